@@ -1,0 +1,23 @@
+#pragma once
+// Backups are byte copies of base files.
+#include <filesystem>
+#include <string>
+
+#include "node_tree.h"
+
+namespace tarnwick {
+
+// "Home (3-7-2004)": the display name with month-day-year, numbers without leading zeros.
+std::string BackupProposal(const std::string& baseName, int year, int month, int day);
+// The backup's file name without its folder and its last extension.
+std::string BackupEntryName(const std::filesystem::path& backupFile);
+
+// Copies the base file to target (replaced atomically). Throws EFileError.
+void MakeBackUp(const std::filesystem::path& baseFile, const std::filesystem::path& target);
+
+// Copies the backup into a new base file named by GetBaseName, appends its catalogue entry and rewrites
+// users.dat. Throws EFileError; when the copy fails nothing is added. Returns the new entry.
+TNode* LoadBackUp(const std::filesystem::path& backupFile, const std::filesystem::path& programDir,
+                  TNodeTree& catalogue);
+
+}  // namespace tarnwick

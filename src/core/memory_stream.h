@@ -1,0 +1,44 @@
+#pragma once
+// A growable byte buffer with a position, as the cipher's stream layer reads and writes it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+// Zeroes memory in a way the optimiser may not drop.
+void SecureWipe(void* data, std::size_t size);
+
+class TMemoryStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string_view bytes) : data_(bytes.begin(), bytes.end()) {}
+
+    std::size_t Size() const { return data_.size(); }
+    std::size_t Position() const { return position_; }
+    void SetPosition(std::size_t position) { position_ = position; }
+    void Clear() {
+        data_.clear();
+        position_ = 0;
+    }
+    void Reserve(std::size_t size) { data_.reserve(size); }
+
+    // Reads up to count bytes from the position on; returns how many were read.
+    std::size_t Read(void* target, std::size_t count);
+    // Writes over the bytes from the position on, growing the stream where needed.
+    void Write(const void* source, std::size_t count);
+
+    const std::uint8_t* Data() const { return data_.data(); }
+    std::string_view View() const { return {reinterpret_cast<const char*>(data_.data()), data_.size()}; }
+    // Zeroes the bytes before releasing them: the stream may hold a decrypted base.
+    void Wipe();
+    ~TMemoryStream() { Wipe(); }
+
+private:
+    std::vector<std::uint8_t> data_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace tarnwick
