@@ -1,0 +1,120 @@
+#include "base_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "blowfish.h"
+#include "file_io.h"
+#include "word_tokenizer.h"
+
+namespace tarnwick {
+namespace {
+
+void PrepareCipher(TBlowfish& cipher, std::string_view password, std::string_view iv) {
+    cipher.SetCipherMode(CBC);
+    cipher.SetIV(iv);
+    cipher.SetKey(password);
+}
+
+// Zeroes a string's bytes before it is released: it may hold a decrypted base.
+struct TWipedString {
+    std::string Text;
+    ~TWipedString() { SecureWipe(Text.data(), Text.size()); }
+};
+
+}  // namespace
+
+std::string JoinLines(const TStringList& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+TStringList SplitLines(std::string_view text) {
+    const std::size_t zero = text.find('\0');
+    if (zero != text.npos) text = text.substr(0, zero);
+    TStringList lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == text.npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        const bool crlf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
+        start = end + (crlf ? 2 : 1);
+    }
+    return lines;
+}
+
+std::string EncryptText(std::string_view plain, std::string_view password, std::string_view iv) {
+    TBlowfish cipher;
+    PrepareCipher(cipher, password, iv);
+    TMemoryStream source(plain);
+    TMemoryStream dest;
+    dest.Reserve(plain.size() + 8);
+    cipher.EncryptStream(source, dest);
+    return std::string(dest.View());
+}
+
+std::string DecryptText(std::string_view cipherText, std::string_view password, std::string_view iv) {
+    TBlowfish cipher;
+    PrepareCipher(cipher, password, iv);
+    TMemoryStream source(cipherText);
+    TMemoryStream dest;
+    dest.Reserve(cipherText.size());
+    cipher.DecryptStream(source, dest);
+    return std::string(dest.View());
+}
+
+void FinalSavePasswords(const std::filesystem::path& file, const TStringList& passList,
+                        std::string_view password, std::string_view iv) {
+    TWipedString plain{JoinLines(passList)};
+    const std::string encrypted =
+        EncryptText(plain.Text, password, iv);  // refuses a bad key before any write
+    WriteFileAtomic(file, encrypted);
+}
+
+TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view password, TStringList& passList,
+                         std::string_view iv) {
+    try {
+        TBlowfish probe;
+        probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
+        const std::string encrypted = ReadWholeFile(file);
+        // The base must be writable too, or it could be opened but never saved.
+        int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
+        ::close(fd);
+        if (encrypted.empty()) {
+            passList.clear();
+            return {true, {}};
+        }
+        TWipedString plain{DecryptText(encrypted, password, iv)};
+        passList = SplitLines(plain.Text);
+    } catch (const std::exception& error) {
+        return {false, error.what()};
+    }
+    if (PassListCorrect(passList)) return {true, {}};
+    return {false, "the decrypted text is not a password list"};
+}
+
+bool PassListCorrect(const TStringList& passList) {
+    for (const std::string& line : passList) {
+        const std::string word = LowerAscii(GetWord(line, 1));
+        if (word != "/folder" && word != "/item" && word != "/optionviewmode") continue;
+        const int words = WordCount(line);
+        if ((word == "/folder" && words >= 3) || (word == "/item" && words == 3) ||
+            (word == "/optionviewmode" && words == 2))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,115 @@
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace tarnwick {
+namespace {
+
+TWriteFaultHook& FaultHook() {
+    static TWriteFaultHook hook;
+    return hook;
+}
+
+[[noreturn]] void Fail(const std::filesystem::path& file, int error) {
+    throw EFileError(file.string() + ": " + std::strerror(error));
+}
+
+int InjectedFault(std::string_view step) {
+    return FaultHook() ? FaultHook()(step) : 0;
+}
+
+// Closes the descriptor and removes the temporary file unless the write went through.
+class TTemporaryFile {
+public:
+    explicit TTemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    ~TTemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_) ::unlink(path_.c_str());
+    }
+    int fd_ = -1;
+    bool committed_ = false;
+    const std::filesystem::path path_;
+};
+
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& file) {
+    static std::mt19937_64 random{std::random_device{}()};
+    std::filesystem::path temp = file;
+    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000ULL);
+    return temp;
+}
+
+}  // namespace
+
+void SetWriteFaultHook(TWriteFaultHook hook) {
+    FaultHook() = std::move(hook);
+}
+
+std::string ReadWholeFile(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(file, errno);
+    std::string data;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        Fail(file, EISDIR);
+    }
+    if (info.st_size > 0) data.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            Fail(file, error);
+        }
+        if (got == 0) break;
+        data.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return data;
+}
+
+void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
+    TTemporaryFile temp(TemporaryNameFor(file));
+    if (int error = InjectedFault("open")) Fail(file, error);
+    // Keep the mode of a file being replaced; a new file gets the owner's read and write only.
+    mode_t mode = 0600;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    temp.fd_ = ::open(temp.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (temp.fd_ < 0) Fail(file, errno);
+    std::size_t written = 0;
+    while (written < data.size()) {
+        if (int error = InjectedFault("write")) Fail(file, error);
+        ssize_t put = ::write(temp.fd_, data.data() + written, data.size() - written);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            Fail(file, errno);
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    if (int error = InjectedFault("sync")) Fail(file, error);
+    if (::fsync(temp.fd_) != 0) Fail(file, errno);
+    if (::close(std::exchange(temp.fd_, -1)) != 0) Fail(file, errno);
+    if (int error = InjectedFault("rename")) Fail(file, error);
+    if (::rename(temp.path_.c_str(), file.c_str()) != 0) Fail(file, errno);
+    temp.committed_ = true;
+    // Make the rename itself durable.
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace tarnwick

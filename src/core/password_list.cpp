@@ -1,0 +1,221 @@
+#include "password_list.h"
+
+#include <unordered_map>
+
+#include "single_line_value.h"
+#include "word_tokenizer.h"
+
+namespace tarnwick {
+namespace {
+
+std::int32_t ParentID(const TNode& node) {
+    return node.Parent() ? node.Parent()->Record.ID : 0;
+}
+
+void AddDateTimeLine(TStringList& lines, const char* key, TDateTime date, TDateTime time) {
+    lines.push_back(std::string(key) + " " + FormatDateTimeWords(date, time));
+}
+
+void AddBlock(TStringList& lines, const char* tag, const TStringList& block) {
+    if (block.empty()) return;
+    lines.emplace_back(tag);
+    for (const std::string& line : block) lines.push_back(SingleLineValue(line));
+}
+
+void AddFolder(TStringList& lines, const TNode& node) {
+    const TPassNode& r = node.Record;
+    lines.push_back("/Folder " + std::to_string(r.ID) + " " + std::to_string(ParentID(node)) + " " +
+                    (node.Expanded ? "1" : "0"));
+    lines.push_back("Name " + SingleLineValue(r.Name));
+    lines.emplace_back("/End");
+    lines.emplace_back();
+}
+
+void AddPassword(TStringList& lines, const TNode& node) {
+    const TPassNode& r = node.Record;
+    lines.push_back("/Item " + std::to_string(r.ID) + " " + std::to_string(ParentID(node)));
+    lines.push_back("Name " + SingleLineValue(r.Name));
+    lines.push_back("UserName " + SingleLineValue(r.UserName));
+    lines.push_back("Password " + SingleLineValue(r.Password));
+    AddDateTimeLine(lines, "ChangeDateTime", r.ChangeDate, r.ChangeTime);
+    if (DecodeDate(r.ModifyDate).Year > 1900)
+        AddDateTimeLine(lines, "ModifyDateTime", r.ModifyDate, r.ModifyTime);
+    if (r.Description) AddBlock(lines, "/BeginDescription", *r.Description);
+    lines.emplace_back("/End");
+    lines.emplace_back();
+    for (const THistoryPass& h : r.History) {
+        lines.push_back("/HistoryItem " + std::to_string(r.ID));
+        lines.push_back("UserName " + SingleLineValue(h.UserName));
+        lines.push_back("Password " + SingleLineValue(h.Password));
+        AddDateTimeLine(lines, "ChangeDateTime", h.ChangeDate, h.ChangeTime);
+        AddBlock(lines, "/ChangeReason", h.Reason);
+        lines.emplace_back("/End");
+        lines.emplace_back();
+    }
+}
+
+// FindNode for the loader: the first node in tree order with an ID, without walking the tree per line.
+// Adding nodes never changes the order of the nodes already there, so the first one stays first
+// unless a newcomer with the same ID lands before it.
+class TLoaderIndex {
+public:
+    explicit TLoaderIndex(const TNodeTree& tree) : tree_(tree) {}
+    void Add(TNode* node) {
+        auto [it, inserted] = first_.try_emplace(node->Record.ID, node);
+        if (!inserted && tree_.IsBefore(node, it->second)) it->second = node;
+    }
+    TNode* Find(std::int32_t id) const {
+        auto it = first_.find(id);
+        return it == first_.end() ? nullptr : it->second;
+    }
+
+private:
+    const TNodeTree& tree_;
+    std::unordered_map<std::int32_t, TNode*> first_;
+};
+
+enum class TReaderState { Outside, InRecord, InDescription, InHistory, InReason };
+
+std::string ValueFrom(const std::string& line, std::size_t skip) {
+    return line.size() > skip ? line.substr(skip) : std::string();
+}
+
+void ReadDateTime(const std::string& line, TDateTime& date, TDateTime& time) {
+    const int day = StrToInt(GetWord(line, 2));
+    const int month = StrToInt(GetWord(line, 3));
+    const int year = StrToInt(GetWord(line, 4));
+    const int hour = StrToInt(GetWord(line, 5));
+    const int minute = StrToInt(GetWord(line, 6));
+    const int second = StrToInt(GetWord(line, 7));
+    const TDateTime newDate = EncodeDate(year, month, day);
+    time = EncodeTime(hour, minute, second, 0);
+    date = newDate;
+}
+
+}  // namespace
+
+std::string FormatDateTimeWords(TDateTime date, TDateTime time) {
+    const DateParts d = DecodeDate(date);
+    const TimeParts t = DecodeTime(time);
+    return std::to_string(d.Day) + " " + std::to_string(d.Month) + " " + std::to_string(d.Year) + " " +
+           std::to_string(t.Hour) + " " + std::to_string(t.Minute) + " " + std::to_string(t.Second);
+}
+
+TStringList SavePasswords(const TNodeTree& tree, int viewMode) {
+    TStringList lines;
+    lines.reserve(static_cast<std::size_t>(tree.TotalCount()) * 10 + 1);
+    lines.push_back("/optionviewmode " + std::to_string(viewMode));
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
+        if (node->Record.Kind == nkFolder) AddFolder(lines, *node);
+        if (node->Record.Kind == nkPassword) AddPassword(lines, *node);
+    }
+    return lines;
+}
+
+void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
+                   const TViewModeHandler& onViewMode) {
+    tree.Clear();
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.ID = 0;
+    root->Record.Kind = nkBase;
+    root->Record.Name = "\"" + baseName + "\"";
+    root->ExpandMark = 1;
+
+    TLoaderIndex index(tree);
+    index.Add(root);
+    TNode* current = root;
+    THistoryPass* entry = nullptr;
+    TReaderState state = TReaderState::Outside;
+
+    auto addNode = [&](const std::string& line, std::int32_t kind) {
+        const std::int32_t id = StrToInt(GetWord(line, 2));
+        TNode* parent = index.Find(StrToInt(GetWord(line, 3)));
+        TNode* node = tree.AddChild(parent);
+        node->Record.ID = id;
+        node->Record.Kind = kind;
+        if (kind == nkPassword) node->Record.Description.emplace();
+        node->ExpandMark = (kind == nkFolder && GetWord(line, 4) == "1") ? 1 : 0;
+        index.Add(node);
+        current = node;
+    };
+
+    std::size_t lineNumber = 0;
+    try {
+        for (const std::string& line : passList) {
+            ++lineNumber;
+            const std::string w1 = LowerAscii(GetWord(line, 1));
+            if (w1 == "/optionviewmode") {
+                const int viewMode = StrToInt(GetWord(line, 2));
+                if (onViewMode) onViewMode(viewMode);
+            }
+            switch (state) {
+                case TReaderState::Outside:
+                    if (w1 == "/folder") {
+                        addNode(line, nkFolder);
+                        state = TReaderState::InRecord;
+                    } else if (w1 == "/item") {
+                        addNode(line, nkPassword);
+                        state = TReaderState::InRecord;
+                    } else if (w1 == "/historyitem") {
+                        if (TNode* owner = index.Find(StrToInt(GetWord(line, 2)))) {
+                            owner->Record.History.emplace_back();
+                            entry = &owner->Record.History.back();
+                            current = owner;
+                            state = TReaderState::InHistory;
+                        }
+                    }
+                    break;
+                case TReaderState::InRecord:
+                    if (w1 == "name") {
+                        current->Record.Name = ValueFrom(line, 5);
+                    } else if (w1 == "username") {
+                        current->Record.UserName = ValueFrom(line, 9);
+                    } else if (w1 == "password") {
+                        current->Record.Password = ValueFrom(line, 9);
+                    } else if (w1 == "changedatetime") {
+                        ReadDateTime(line, current->Record.ChangeDate, current->Record.ChangeTime);
+                    } else if (w1 == "modifydatetime") {
+                        ReadDateTime(line, current->Record.ModifyDate, current->Record.ModifyTime);
+                    } else if (w1 == "/begindescription") {
+                        state = TReaderState::InDescription;
+                    } else if (w1 == "/end") {
+                        state = TReaderState::Outside;
+                    }
+                    break;
+                case TReaderState::InDescription:
+                    if (w1 == "/end") {
+                        state = TReaderState::Outside;
+                    } else if (current->Record.Description) {  // a folder has no list: its lines are dropped
+                        current->Record.Description->push_back(line);
+                    }
+                    break;
+                case TReaderState::InHistory:
+                    if (w1 == "username") {
+                        entry->UserName = ValueFrom(line, 9);
+                    } else if (w1 == "password") {
+                        entry->Password = ValueFrom(line, 9);
+                    } else if (w1 == "changedatetime") {
+                        ReadDateTime(line, entry->ChangeDate, entry->ChangeTime);
+                    } else if (w1 == "/changereason") {
+                        state = TReaderState::InReason;
+                    } else if (w1 == "/end") {
+                        state = TReaderState::Outside;
+                    }
+                    break;
+                case TReaderState::InReason:
+                    if (w1 == "/end") {
+                        state = TReaderState::Outside;
+                    } else {
+                        entry->Reason.push_back(line);
+                    }
+                    break;
+            }
+        }
+    } catch (const EConvertError& error) {
+        throw EConvertError("Line " + std::to_string(lineNumber) + ": " + error.what());
+    }
+    root->Expanded = true;
+    tree.SetExpanding();
+}
+
+}  // namespace tarnwick

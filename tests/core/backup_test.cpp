@@ -1,0 +1,66 @@
+#include "backup.h"
+
+#include <gtest/gtest.h>
+
+#include "base_file.h"
+#include "catalogue.h"
+#include "file_io.h"
+#include "test_support.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempDir;
+using testing::WriteBytes;
+
+TEST(Backup, ProposalAndEntryNames) {
+    EXPECT_EQ(BackupProposal("Home", 2004, 3, 7), "Home (3-7-2004)");
+    EXPECT_EQ(BackupProposal("", 2026, 12, 22), " (12-22-2026)");
+    EXPECT_EQ(BackupEntryName("/some/where/archive.2004.pbb"), "archive.2004");
+    EXPECT_EQ(BackupEntryName("/some/where/noext"), "noext");
+    EXPECT_EQ(BackupEntryName("Home (3-7-2004).pbb"), "Home (3-7-2004)");
+}
+
+TEST(Backup, BackupRestoredTwiceGivesTwoEntriesThatOpenWithTheOldPassword) {
+    TTempDir program, elsewhere;
+    FinalSavePasswords(program / "tarnb0.dat", {"/optionviewmode 1"}, "old password");
+    TNodeTree catalogue;
+    TNode* home = catalogue.AddChild(nullptr);
+    home->Record.Kind = nkBase;
+    home->Record.Name = "Home";
+    home->Record.Password = "tarnb0.dat";
+    SaveBase(program.Path(), catalogue);
+
+    MakeBackUp(program / "tarnb0.dat", elsewhere / "home.pbb");
+    EXPECT_EQ(ReadBytes(elsewhere / "home.pbb"), ReadBytes(program / "tarnb0.dat"));
+    FinalSavePasswords(program / "tarnb0.dat", {"/optionviewmode 3"}, "new password");  // later change
+
+    TNode* first = LoadBackUp(elsewhere / "home.pbb", program.Path(), catalogue);
+    TNode* second = LoadBackUp(elsewhere / "home.pbb", program.Path(), catalogue);
+    EXPECT_EQ(first->Record.Name, "home");
+    EXPECT_EQ(first->Record.Password, "tarnb1.dat");
+    EXPECT_EQ(second->Record.Password, "tarnb2.dat");
+    TStringList lines;
+    EXPECT_TRUE(ReadBaseFile(program / "tarnb2.dat", "old password", lines).Accepted);
+    EXPECT_EQ(lines, TStringList{"/optionviewmode 1"});
+
+    TNodeTree reloaded;
+    LoadBases(program.Path(), reloaded);
+    EXPECT_EQ(reloaded.TopLevelCount(), 3);
+}
+
+TEST(Backup, FailedCopiesAreReportedAndChangeNothing) {
+    TTempDir program, elsewhere;
+    WriteBytes(elsewhere / "old.pbb", "old backup");
+    EXPECT_THROW(MakeBackUp(program / "missing.dat", elsewhere / "old.pbb"), EFileError);
+    EXPECT_EQ(ReadBytes(elsewhere / "old.pbb"), "old backup");
+
+    TNodeTree catalogue;
+    EXPECT_THROW(LoadBackUp(elsewhere / "missing.pbb", program.Path(), catalogue), EFileError);
+    EXPECT_EQ(catalogue.TotalCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(program / "users.dat"));
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,221 @@
+#include "base_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "blowfish.h"
+#include "file_io.h"
+#include "password_list.h"
+#include "test_support.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempDir;
+using testing::WriteBytes;
+
+const TStringList kSampleText = {"/optionviewmode 2",
+                                 "/Item 1 0",
+                                 "Name Mail",
+                                 "UserName bob",
+                                 "Password pw",
+                                 "ChangeDateTime 7 3 2004 9 5 0",
+                                 "/End",
+                                 ""};
+
+TEST(BaseFile, SavedBaseOpensWithItsPasswordOnly) {
+    TTempDir dir;
+    FinalSavePasswords(dir / "tarnb0.dat", kSampleText, "Secret");
+    TStringList lines;
+    EXPECT_TRUE(ReadBaseFile(dir / "tarnb0.dat", "Secret", lines).Accepted);
+    EXPECT_EQ(lines, TStringList(kSampleText.begin(), kSampleText.end() - 1));  // the final empty line goes
+    for (const char* wrong : {"secret", "SECRET", "Secret ", "x"}) {
+        const TReadResult result = ReadBaseFile(dir / "tarnb0.dat", wrong, lines);
+        EXPECT_FALSE(result.Accepted) << wrong;
+        EXPECT_FALSE(result.Reason.empty());
+    }
+}
+
+TEST(BaseFile, FileIsPaddedCiphertextAndDeterministic) {
+    TTempDir dir;
+    FinalSavePasswords(dir / "a.dat", kSampleText, "pw");
+    FinalSavePasswords(dir / "b.dat", kSampleText, "pw");
+    const std::string a = ReadBytes(dir / "a.dat");
+    const std::size_t plain = JoinLines(kSampleText).size();
+    EXPECT_EQ(a.size() % 8, 0u);
+    EXPECT_GE(a.size(), plain + 1);
+    EXPECT_LE(a.size(), plain + 8);
+    EXPECT_EQ(a, ReadBytes(dir / "b.dat"));  // same IV, same key
+}
+
+TEST(BaseFile, EmptyFileOpensWithAnyUsablePassword) {
+    TTempDir dir;
+    WriteBytes(dir / "e.dat", "");
+    TStringList lines = {"stale"};
+    EXPECT_TRUE(ReadBaseFile(dir / "e.dat", "anything", lines).Accepted);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(ReadBaseFile(dir / "e.dat", std::string(56, 'k'), lines).Accepted);
+    EXPECT_FALSE(ReadBaseFile(dir / "e.dat", std::string(57, 'k'), lines).Accepted);
+    EXPECT_FALSE(ReadBaseFile(dir / "e.dat", "", lines).Accepted);
+}
+
+TEST(BaseFile, BadFilesAreRefusedWithAReason) {
+    TTempDir dir;
+    FinalSavePasswords(dir / "good.dat", kSampleText, "pw");
+    const std::string good = ReadBytes(dir / "good.dat");
+    std::string random(4096, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated to whole blocks", good.substr(0, 8)},
+        {"not a multiple of 8", good.substr(0, good.size() - 3)},
+        {"one byte", "x"},
+        {"random bytes", random},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / "bad.dat", c.bytes);
+        TStringList lines;
+        const TReadResult result = ReadBaseFile(dir / "bad.dat", "pw", lines);
+        EXPECT_FALSE(result.Accepted) << c.name;
+        EXPECT_FALSE(result.Reason.empty()) << c.name;
+    }
+    TStringList lines;
+    EXPECT_FALSE(ReadBaseFile(dir / "missing.dat", "pw", lines).Accepted);
+    EXPECT_FALSE(ReadBaseFile(dir.Path(), "pw", lines).Accepted);  // a folder
+}
+
+TEST(BaseFile, ReadOnlyBaseIsRefused) {
+    if (testing::RunningAsRoot()) GTEST_SKIP() << "root may write a read-only file";
+    TTempDir dir;
+    FinalSavePasswords(dir / "ro.dat", kSampleText, "pw");
+    std::filesystem::permissions(dir / "ro.dat", std::filesystem::perms::owner_read);
+    TStringList lines;
+    EXPECT_FALSE(ReadBaseFile(dir / "ro.dat", "pw", lines).Accepted);
+}
+
+TEST(BaseFile, RefusedKeyOrFailedWriteLeavesTheOldFile) {
+    TTempDir dir;
+    FinalSavePasswords(dir / "b.dat", kSampleText, "pw");
+    const std::string before = ReadBytes(dir / "b.dat");
+    EXPECT_THROW(FinalSavePasswords(dir / "b.dat", {"/optionviewmode 1"}, ""), EKeyError);
+    EXPECT_THROW(FinalSavePasswords(dir / "b.dat", {"/optionviewmode 1"}, std::string(57, 'x')), EKeyError);
+    for (const char* step : {"open", "write", "sync", "rename"}) {
+        SetWriteFaultHook([step](std::string_view s) { return s == step ? 5 /* EIO */ : 0; });
+        EXPECT_THROW(FinalSavePasswords(dir / "b.dat", {"/optionviewmode 1"}, "pw"), EFileError) << step;
+        SetWriteFaultHook(nullptr);
+        EXPECT_EQ(ReadBytes(dir / "b.dat"), before) << step;
+    }
+    WriteBytes(dir / "notafolder", "");
+    EXPECT_THROW(FinalSavePasswords(dir / "notafolder" / "b.dat", kSampleText, "pw"), EFileError);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // no temporaries left
+}
+
+TEST(BaseFile, PlausibilityTest) {
+    const struct {
+        TStringList lines;
+        bool correct;
+    } cases[] = {
+        {{}, false},
+        {{"/optionviewmode 1"}, true},
+        {{"/optionviewmode"}, false},
+        {{"/optionviewmode 1 2"}, false},
+        {{"/item 5 0"}, true},
+        {{"/item 5"}, false},
+        {{"/ITEM 5 0 1"}, false},
+        {{"/Folder 3 0 1"}, true},
+        {{"/Folder 3 0"}, true},
+        {{"/Folder 3"}, false},
+        {{"garbage", "\t/Item 1 2"}, true},
+        {{"/itemx 1 2"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PassListCorrect(c.lines), c.correct) << ::testing::PrintToString(c.lines);
+}
+
+TEST(BaseFile, LinesSplitAtEveryBreakAndStopAtZero) {
+    EXPECT_EQ(SplitLines("a\r\nb\rc\nd"), (TStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines("a\r\n"), TStringList{"a"});
+    EXPECT_EQ(SplitLines("a\n\r\nb"), (TStringList{"a", "", "b"}));
+    EXPECT_EQ(SplitLines("\r\n\r\n"), (TStringList{"", ""}));
+    EXPECT_EQ(SplitLines(std::string("a\r\nb\0c\r\nd", 9)), (TStringList{"a", "b"}));
+    EXPECT_EQ(SplitLines(""), TStringList{});
+    EXPECT_EQ(JoinLines({"a", ""}), "a\r\n\r\n");
+}
+
+// A second, independent Blowfish-CBC implementation must read our files and write files we read.
+class OpenSslInterop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("openssl version >/dev/null 2>&1") != 0)
+            FAIL() << "openssl is needed (the test command installs it)";
+    }
+    static std::string Hex(std::string_view bytes) {
+        static const char* digits = "0123456789ABCDEF";
+        std::string hex;
+        for (unsigned char c : bytes) {
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        return hex;
+    }
+    static std::string IvHex() {
+        TBlowfish cipher;
+        cipher.SetIV(CipherIV);
+        return Hex(std::string_view(reinterpret_cast<const char*>(cipher.IV()), 8));
+    }
+    static int OpenSsl(const std::string& direction, const std::string& key, const std::filesystem::path& in,
+                       const std::filesystem::path& out) {
+        const std::string command =
+            "openssl enc " + direction + " -bf-cbc -provider legacy -provider default -K " + Hex(key) +
+            " -iv " + IvHex() + " -in '" + in.string() + "' -out '" + out.string() + "' 2>/dev/null";
+        return std::system(command.c_str());
+    }
+    TTempDir dir_;
+    const std::string key_ = "Sixteen byte key";  // openssl's -K is always 16 bytes for bf-cbc
+};
+
+TEST_F(OpenSslInterop, OurFileDecryptsToTheBaseText) {
+    ASSERT_EQ(key_.size(), 16u);
+    TNodeTree tree;
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    TNode* r = tree.AddChild(root);
+    r->Record.Kind = nkPassword;
+    r->Record.ID = 1;
+    r->Record.Name = "Bank";
+    r->Record.Description = TStringList{"line one"};
+    const TStringList text = SavePasswords(tree, 3);
+    FinalSavePasswords(dir_ / "tarnb0.dat", text, key_);
+    ASSERT_EQ(OpenSsl("-d", key_, dir_ / "tarnb0.dat", dir_ / "plain.txt"), 0);
+    EXPECT_EQ(ReadBytes(dir_ / "plain.txt"), JoinLines(text));
+}
+
+TEST_F(OpenSslInterop, TheirFileOpensWithTheCore) {
+    for (std::size_t length : {0u, 1u, 7u, 8u, 4095u, 4096u, 4097u, 12288u}) {
+        std::string plain = "/optionviewmode 1\r\n";
+        while (plain.size() < length) plain += "x";
+        plain.resize(std::max<std::size_t>(length, 0));
+        WriteBytes(dir_ / "plain.txt", plain);
+        ASSERT_EQ(OpenSsl("-e", key_, dir_ / "plain.txt", dir_ / "theirs.dat"), 0);
+        const std::string theirs = ReadBytes(dir_ / "theirs.dat");
+        EXPECT_EQ(theirs.size(), length + 8 - length % 8);
+        EXPECT_EQ(DecryptText(theirs, key_), plain) << length;
+        EXPECT_EQ(EncryptText(plain, key_), theirs) << length;
+    }
+    WriteBytes(dir_ / "plain.txt", "/optionviewmode 2\r\n/Item 4 0\r\nName From openssl\r\n/End\r\n");
+    ASSERT_EQ(OpenSsl("-e", key_, dir_ / "plain.txt", dir_ / "tarnb1.dat"), 0);
+    TStringList lines;
+    ASSERT_TRUE(ReadBaseFile(dir_ / "tarnb1.dat", key_, lines).Accepted);
+    TNodeTree tree;
+    LoadPasswords(lines, "b", tree, nullptr);
+    ASSERT_NE(tree.FindNode(4), nullptr);
+    EXPECT_EQ(tree.FindNode(4)->Record.Name, "From openssl");
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,165 @@
+#include "catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include "file_io.h"
+#include "test_support.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempDir;
+using testing::WriteBytes;
+
+TNode* AddEntry(TNodeTree& tree, const std::string& name, const std::string& file) {
+    TNode* n = tree.AddChild(nullptr);
+    n->Record.Kind = nkBase;
+    n->Record.Name = name;
+    n->Record.Password = file;
+    return n;
+}
+
+std::string ScrambledFile(std::initializer_list<std::string> plainLines) {
+    std::string text;
+    for (const std::string& line : plainLines) text += ScrambleLine(line) + "\r\n";
+    return text;
+}
+
+TEST(Scrambler, RotatesPrintableBytesAndKeepsControlBytes) {
+    const int k = kScrambleOffset;
+    ASSERT_GE(k, 1);
+    ASSERT_LE(k, 223);
+    EXPECT_EQ(ScrambleLine("\t"), "\t");
+    EXPECT_EQ(ScrambleLine(" "), std::string(1, static_cast<char>(32 + k)));
+    EXPECT_EQ(ScrambleLine("\xff"), std::string(1, static_cast<char>(31 + k)));
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    const std::string scrambled = ScrambleLine(all);
+    EXPECT_EQ(UnscrambleLine(scrambled), all);
+    EXPECT_EQ(scrambled.find_first_of("\r\n"), all.find_first_of("\r\n"));  // no new line breaks
+    std::string sorted = scrambled;
+    std::sort(sorted.begin(), sorted.end(),
+              [](char a, char b) { return (unsigned char)a < (unsigned char)b; });
+    EXPECT_EQ(sorted, all);  // one-to-one
+}
+
+TEST(Catalogue, SaveAndLoadKeepNamesFilesAndOrder) {
+    TTempDir dir;
+    TNodeTree tree;
+    AddEntry(tree, "Home", "tarnb0.dat");
+    AddEntry(tree, "  lead, inner  and trail  ", "tarnb1.dat");
+    AddEntry(tree, "Home", "tarnb2.dat");  // names need not be unique
+    AddEntry(tree, "", "");
+    SaveBase(dir.Path(), tree);
+
+    TNodeTree loaded;
+    AddEntry(loaded, "stale", "x.dat");  // loading clears the tree first
+    LoadBases(dir.Path(), loaded);
+    ASSERT_EQ(loaded.TopLevelCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(loaded.TopLevel(i)->Record.Name, tree.TopLevel(i)->Record.Name);
+        EXPECT_EQ(loaded.TopLevel(i)->Record.Password, tree.TopLevel(i)->Record.Password);
+        EXPECT_EQ(loaded.TopLevel(i)->Record.Kind, nkBase);
+        EXPECT_FALSE(loaded.TopLevel(i)->Record.Description.has_value());
+    }
+    const std::string bytes = ReadBytes(dir / "users.dat");
+    EXPECT_EQ(bytes.substr(0, bytes.find("\r\n")), ScrambleLine("Base Home"));
+}
+
+TEST(Catalogue, ReaderMatchesKeywordsByFirstWordAndTakesValuesByPosition) {
+    TTempDir dir;
+    WriteBytes(dir / "users.dat", ScrambledFile({
+                                      "PasswordFile orphan.dat",  // before any Base: skipped
+                                      "BASE Capital",
+                                      "basement skipped",
+                                      "passwordfile first.dat",
+                                      "PasswordFile second.dat",  // a later line replaces the file name
+                                      "Base",                     // shorter than the keyword and separator
+                                      "garbage line",
+                                      "Base\tTabbed",
+                                      "PasswordFile",
+                                  }) + ScrambleLine("Base Lone LF") +
+                                      "\n" + ScrambleLine("PasswordFile lf.dat"));
+    TNodeTree tree;
+    LoadBases(dir.Path(), tree);
+    ASSERT_EQ(tree.TopLevelCount(), 4);
+    EXPECT_EQ(tree.TopLevel(0)->Record.Name, "Capital");
+    EXPECT_EQ(tree.TopLevel(0)->Record.Password, "second.dat");
+    EXPECT_EQ(tree.TopLevel(1)->Record.Name, "");
+    EXPECT_EQ(tree.TopLevel(1)->Record.Password, "");
+    EXPECT_EQ(tree.TopLevel(2)->Record.Name, "Tabbed");
+    EXPECT_EQ(tree.TopLevel(2)->Record.Password, "");
+    EXPECT_EQ(tree.TopLevel(3)->Record.Name, "Lone LF");
+    EXPECT_EQ(tree.TopLevel(3)->Record.Password, "lf.dat");
+}
+
+TEST(Catalogue, MissingFileIsAnEmptyCatalogueAndUnreadableOneAnError) {
+    TTempDir dir;
+    TNodeTree tree;
+    AddEntry(tree, "stale", "x.dat");
+    EXPECT_NO_THROW(LoadBases(dir.Path(), tree));
+    EXPECT_EQ(tree.TotalCount(), 0);
+
+    WriteBytes(dir / "users.dat", "");
+    EXPECT_NO_THROW(LoadBases(dir.Path(), tree));
+    EXPECT_EQ(tree.TotalCount(), 0);
+
+    std::filesystem::remove(dir / "users.dat");
+    std::filesystem::create_directory(dir / "users.dat");  // exists, cannot be read as a file
+    AddEntry(tree, "stale", "x.dat");
+    EXPECT_THROW(LoadBases(dir.Path(), tree), EFileError);
+    EXPECT_EQ(tree.TotalCount(), 0);
+}
+
+TEST(Catalogue, SaveFailureIsReportedAndKeepsTheOldFile) {
+    TTempDir dir;
+    TNodeTree tree;
+    AddEntry(tree, "Home", "tarnb0.dat");
+    SaveBase(dir.Path(), tree);
+    const std::string before = ReadBytes(dir / "users.dat");
+    AddEntry(tree, "Work", "tarnb1.dat");
+    SetWriteFaultHook([](std::string_view step) { return step == "write" ? 28 /* ENOSPC */ : 0; });
+    EXPECT_THROW(SaveBase(dir.Path(), tree), EFileError);
+    SetWriteFaultHook(nullptr);
+    EXPECT_EQ(ReadBytes(dir / "users.dat"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
+}
+
+TEST(Catalogue, GetBaseNameSkipsUsedNamesAndExistingFiles) {
+    TTempDir dir;
+    TNodeTree tree;
+    EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb0.dat");
+    TNode* first = AddEntry(tree, "a", "tarnb0.dat");
+    AddEntry(tree, "b", "tarnb2.dat");
+    AddEntry(tree, "c", "TARNB1.DAT");  // other letter case does not block the name
+    AddEntry(tree, "new", "");          // the entry being created
+    EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb1.dat");
+    tree.DeleteNode(first);
+    EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb0.dat");
+    WriteBytes(dir / "tarnb0.dat", "a deleted base's file");  // never handed out again
+    WriteBytes(dir / "tarnb1.dat", "");
+    EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb3.dat");
+}
+
+TEST(Catalogue, GetBaseNameFallsBackToLastDatThenRefuses) {
+    TTempDir dir;
+    TNodeTree tree;
+    for (int n = 0; n <= 10000; ++n) AddEntry(tree, "b", "tarnb" + std::to_string(n) + ".dat");
+    EXPECT_EQ(GetBaseName(tree, dir.Path()), "last.dat");
+    AddEntry(tree, "l", "last.dat");
+    EXPECT_THROW(GetBaseName(tree, dir.Path()), EFileError);
+}
+
+TEST(Catalogue, OnlyBareFileNamesNameABase) {
+    for (const char* good : {"tarnb0.dat", "a b.dat", "..x", ".hidden"})
+        EXPECT_TRUE(IsBareFileName(good)) << good;
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "../x.dat", "/etc/passwd",
+                                                           "sub/x.dat", "a\\b", std::string("a\0b", 3)})
+        EXPECT_FALSE(IsBareFileName(bad)) << bad;
+    EXPECT_THROW(BaseFilePath("/p", "../users.dat"), EFileError);
+    EXPECT_EQ(BaseFilePath("/p", "tarnb0.dat"), std::filesystem::path("/p/tarnb0.dat"));
+}
+
+}  // namespace
+}  // namespace tarnwick

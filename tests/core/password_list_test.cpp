@@ -1,0 +1,261 @@
+#include "password_list.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+TNode* AddFolder(TNodeTree& tree, TNode* parent, std::int32_t id, const std::string& name, bool expanded) {
+    TNode* n = tree.AddChild(parent);
+    n->Record.Kind = nkFolder;
+    n->Record.ID = id;
+    n->Record.Name = name;
+    n->Expanded = expanded;
+    return n;
+}
+
+TNode* AddRecord(TNodeTree& tree, TNode* parent, std::int32_t id, const std::string& name) {
+    TNode* n = tree.AddChild(parent);
+    n->Record.Kind = nkPassword;
+    n->Record.ID = id;
+    n->Record.Name = name;
+    n->Record.Description.emplace();
+    return n;
+}
+
+TNode* AddRoot(TNodeTree& tree, const std::string& name) {
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    root->Record.Name = "\"" + name + "\"";
+    root->Expanded = true;
+    return root;
+}
+
+// The example base: view mode 1, expanded folder Mail (1) with record Webmail (2) and one history entry.
+void BuildExample(TNodeTree& tree) {
+    TNode* root = AddRoot(tree, "Home");
+    TNode* mail = AddFolder(tree, root, 1, "Mail", true);
+    TNode* web = AddRecord(tree, mail, 2, "Webmail");
+    web->Record.UserName = "alice";
+    web->Record.Password = "s3cret";
+    web->Record.ChangeDate = EncodeDate(2004, 3, 7);
+    web->Record.ChangeTime = EncodeTime(9, 5, 0, 0);
+    web->Record.Description->push_back("work account");
+    THistoryPass old;
+    old.UserName = "alice";
+    old.Password = "0ld";
+    old.ChangeDate = EncodeDate(2004, 2, 1) + EncodeTime(18, 30, 0, 0);
+    old.ChangeTime = old.ChangeDate;
+    old.Reason.push_back("yearly change");
+    web->Record.History.push_back(old);
+}
+
+TEST(PasswordList, WritesTheExampleBaseLineByLine) {
+    TNodeTree tree;
+    BuildExample(tree);
+    const TStringList expected = {"/optionviewmode 1",
+                                  "/Folder 1 0 1",
+                                  "Name Mail",
+                                  "/End",
+                                  "",
+                                  "/Item 2 1",
+                                  "Name Webmail",
+                                  "UserName alice",
+                                  "Password s3cret",
+                                  "ChangeDateTime 7 3 2004 9 5 0",
+                                  "/BeginDescription",
+                                  "work account",
+                                  "/End",
+                                  "",
+                                  "/HistoryItem 2",
+                                  "UserName alice",
+                                  "Password 0ld",
+                                  "ChangeDateTime 1 2 2004 18 30 0",
+                                  "/ChangeReason",
+                                  "yearly change",
+                                  "/End",
+                                  ""};
+    EXPECT_EQ(SavePasswords(tree, 1), expected);
+}
+
+// Everything the text carries, compared node by node in tree order.
+void ExpectSameTree(const TNodeTree& a, const TNodeTree& b) {
+    ASSERT_EQ(a.TotalCount(), b.TotalCount());
+    for (const TNode *x = a.GetFirst(), *y = b.GetFirst(); x; x = a.GetNext(x), y = b.GetNext(y)) {
+        SCOPED_TRACE("node " + x->Record.Name);
+        EXPECT_EQ(x->Record, y->Record);
+        EXPECT_EQ(x->Level(), y->Level());
+        EXPECT_EQ(x->Row(), y->Row());
+        if (x->Record.Kind == nkFolder) {
+            EXPECT_EQ(x->Expanded, y->Expanded);
+        }
+    }
+}
+
+TEST(PasswordList, SaveAndLoadGiveBackTheWholeTree) {
+    TNodeTree tree;
+    TNode* root = AddRoot(tree, "My base");
+    TNode* a = AddFolder(tree, root, 1, "A folder", true);
+    TNode* sub = AddFolder(tree, a, -7, "  spaced  ", false);  // odd IDs survive
+    TNode* r = AddRecord(tree, sub, 2147483647, "Bank");
+    r->Record.UserName = " user with spaces ";
+    r->Record.Password = "p@ss word\twith tab";
+    r->Record.ChangeDate = EncodeDate(1999, 12, 31);
+    r->Record.ChangeTime = EncodeTime(23, 59, 59, 0);
+    r->Record.ModifyDate = EncodeDate(2001, 1, 2);
+    r->Record.ModifyTime = EncodeTime(3, 4, 5, 0);
+    *r->Record.Description = {"", "  leading spaces", "last line", ""};
+    for (int i = 0; i < 3; ++i) {
+        THistoryPass h;
+        h.UserName = "u" + std::to_string(i);
+        h.Password = i == 1 ? "" : "p" + std::to_string(i);
+        h.ChangeDate = EncodeDate(2000 + i, 1 + i, 10 + i);
+        h.ChangeTime = EncodeTime(i, 2 * i, 3 * i, 0);
+        if (i != 2) h.Reason = {"because " + std::to_string(i), ""};
+        r->Record.History.push_back(h);
+    }
+    AddRecord(tree, a, 5, "");  // empty values
+    AddFolder(tree, root, 6, "B", false);
+    AddRecord(tree, root, 8, "Top level record");
+
+    const TStringList text = SavePasswords(tree, 3);
+    TNodeTree loaded;
+    std::vector<int> modes;
+    LoadPasswords(text, "My base", loaded, [&](int mode) { modes.push_back(mode); });
+    EXPECT_EQ(modes, std::vector<int>{3});
+    ExpectSameTree(tree, loaded);
+    EXPECT_EQ(SavePasswords(loaded, 3), text);
+}
+
+TEST(PasswordList, ModifyStampIsWrittenOnlyAfter1900) {
+    TNodeTree tree;
+    TNode* r = AddRecord(tree, AddRoot(tree, "b"), 1, "r");
+    r->Record.ModifyDate = EncodeDate(1900, 12, 31);
+    const TStringList text = SavePasswords(tree, 2);
+    for (const std::string& line : text) EXPECT_NE(line.rfind("ModifyDateTime", 0), 0u) << line;
+    TNodeTree loaded;
+    LoadPasswords(text, "b", loaded, nullptr);
+    EXPECT_EQ(loaded.GetNext(loaded.GetFirst())->Record.ModifyDate, 0.0);
+}
+
+TEST(PasswordList, LineBreaksInValuesCannotBreakTheText) {
+    TNodeTree tree;
+    TNode* r = AddRecord(tree, AddRoot(tree, "b"), 1, "two\r\nlines");
+    r->Record.Password = std::string("zero\0byte\n/Item 9 0", 19);
+    r->Record.Description->push_back("desc\rline");
+    const TStringList text = SavePasswords(tree, 2);
+    for (const std::string& line : text)
+        EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+    TNodeTree loaded;
+    LoadPasswords(text, "b", loaded, nullptr);
+    ASSERT_EQ(loaded.TotalCount(), 2);
+    const TPassNode& back = loaded.GetNext(loaded.GetFirst())->Record;
+    EXPECT_EQ(back.Name, "two  lines");
+    EXPECT_EQ(back.Password, "zero byte /Item 9 0");
+    EXPECT_EQ(*back.Description, TStringList{"desc line"});
+}
+
+TEST(PasswordList, ReaderRulesForTagsValuesAndParents) {
+    const TStringList text = {
+        "/OPTIONVIEWMODE 7",  // any case; other values only stored
+        "/folder 1 0 01",     // only "1" expands
+        "NAME   spaced",      // values by position: the 6th character on
+        "/end",
+        "/Folder 2 0 true",
+        "/End",
+        "/item 3 99",  // no node 99: top level, beside the root
+        "Password",    // shorter than its key: empty
+        "/End",
+        "/Item 4 1",
+        "/BeginDescription",
+        "  /END of description",  // ends the block
+        "/Item 5 1",              // read outside: a header creates a node
+        "Name five",
+        "/End",
+        "/HistoryItem 42",  // no owner: skipped, its lines read outside
+        "UserName ghost",
+        "/End",
+        "/HistoryItem 5",
+        "UserName before",
+        "/ChangeReason",
+        "/optionviewmode 1",  // stored as a reason line and sets the view mode
+        "/End",
+        "/Folder 6 1 1",
+        "/BeginDescription",  // a folder keeps no description
+        "ignored",
+        "/End",
+    };
+    TNodeTree tree;
+    std::vector<int> modes;
+    LoadPasswords(text, "Base", tree, [&](int m) { modes.push_back(m); });
+    EXPECT_EQ(modes, (std::vector<int>{7, 1}));
+    ASSERT_EQ(tree.TopLevelCount(), 2);
+    TNode* root = tree.TopLevel(0);
+    EXPECT_EQ(root->Record.Name, "\"Base\"");
+    EXPECT_TRUE(root->Expanded);
+    TNode* f1 = root->Child(0);
+    EXPECT_EQ(f1->Record.Name, "  spaced");
+    EXPECT_FALSE(f1->Expanded);
+    EXPECT_FALSE(root->Child(1)->Expanded);
+    TNode* top = tree.TopLevel(1);
+    EXPECT_EQ(top->Record.ID, 3);
+    EXPECT_EQ(top->Record.Password, "");
+    ASSERT_EQ(f1->ChildCount(), 3);
+    EXPECT_EQ(f1->Child(0)->Record.Description->size(), 0u);
+    TNode* five = f1->Child(1);
+    EXPECT_EQ(five->Record.Name, "five");
+    ASSERT_EQ(five->Record.History.size(), 1u);
+    EXPECT_EQ(five->Record.History[0].UserName, "before");
+    EXPECT_EQ(five->Record.History[0].Reason, TStringList{"/optionviewmode 1"});
+    TNode* f6 = f1->Child(2);
+    EXPECT_TRUE(f6->Expanded);
+    EXPECT_FALSE(f6->Record.Description.has_value());
+    // The next save writes the orphan with parent 0.
+    const TStringList again = SavePasswords(tree, 1);
+    EXPECT_NE(std::find(again.begin(), again.end(), "/Item 3 0"), again.end());
+}
+
+TEST(PasswordList, HistoryAttachesToTheFirstNodeInTreeOrderWithItsID) {
+    // Node 3 under folder 1 comes before the later top-level 3 in tree order even though it was read later.
+    const TStringList text = {"/Folder 1 0 1", "/End", "/Item 3 0",      "Name later", "/End", "/Item 3 1",
+                              "Name first",    "/End", "/HistoryItem 3", "UserName h", "/End"};
+    TNodeTree tree;
+    LoadPasswords(text, "b", tree, nullptr);
+    EXPECT_EQ(tree.FindNode(3)->Record.Name, "first");
+    EXPECT_EQ(tree.FindNode(3)->Record.History.size(), 1u);
+}
+
+TEST(PasswordList, BadNumbersAndDatesFailAtTheirLine) {
+    const struct {
+        TStringList text;
+        std::size_t badLine;
+    } cases[] = {
+        {{"/optionviewmode"}, 1},
+        {{"/optionviewmode x"}, 1},
+        {{"/Folder 1"}, 1},
+        {{"/Item a 0"}, 1},
+        {{"/HistoryItem"}, 1},
+        {{"/Item 1 0", "ChangeDateTime 30 2 2004 0 0 0"}, 2},
+        {{"/Item 1 0", "ChangeDateTime 1 13 2004 0 0 0"}, 2},
+        {{"/Item 1 0", "ModifyDateTime 1 1 2004 24 0 0"}, 2},
+        {{"/Item 1 0", "/End", "/HistoryItem 1", "ChangeDateTime 1 1 2004 0 0"}, 4},
+        {{"/Item 1 0", "/BeginDescription", "/optionviewmode"}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.back());
+        TNodeTree tree;
+        try {
+            LoadPasswords(c.text, "b", tree, nullptr);
+            ADD_FAILURE() << "loaded";
+        } catch (const EConvertError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Line " + std::to_string(c.badLine) + ":", 0), 0u)
+                << error.what();
+        }
+        EXPECT_GE(tree.TotalCount(), 1);  // the nodes made so far stay: the caller discards them
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
