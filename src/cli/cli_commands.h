@@ -1,0 +1,29 @@
+#pragma once
+// The commands of tarnwick-cli, each returning the process's exit status.
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRefused = 1;  // a refused password or a bad file
+inline constexpr int kExitUsage = 2;
+
+struct TOptions {
+    std::string Command;
+    std::vector<std::string> Arguments;  // BASE and DIR
+    std::optional<std::string> PasswordFile;
+    bool ShowPasswords = false;
+};
+
+// Parses argv; throws std::invalid_argument on wrong usage.
+TOptions ParseArguments(const std::vector<std::string>& args);
+std::string UsageText();
+
+int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir, std::istream& in,
+               std::ostream& out, std::ostream& err);
+
+}  // namespace tarnwick::cli
