@@ -1,0 +1,142 @@
+// Runs the real tarnwick-cli binary against a temporary program directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "../core/test_support.h"
+#include "base_file.h"
+#include "catalogue.h"
+#include "password_list.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempDir;
+using testing::WriteBytes;
+
+struct TRun {
+    int status;
+    std::string out;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TNodeTree tree;
+        TNode* root = tree.AddChild(nullptr);
+        root->Record.Kind = nkBase;
+        TNode* folder = tree.AddChild(root);
+        folder->Record = {.Name = "Mail", .Kind = nkFolder, .ID = 1};
+        TNode* record = tree.AddChild(folder);
+        record->Record.Kind = nkPassword;
+        record->Record.ID = 2;
+        record->Record.Name = "Webmail";
+        record->Record.UserName = "alice";
+        record->Record.Password = "hunter2";
+        record->Record.Description = TStringList{};
+        text_ = SavePasswords(tree, 1);
+        FinalSavePasswords(dir_ / "tarnb0.dat", text_, "master");
+
+        TNodeTree catalogue;
+        for (auto [name, file] :
+             {std::pair{"Home", "tarnb0.dat"}, {"Twin", "tarnb1.dat"}, {"Twin", "tarnb2.dat"}}) {
+            TNode* n = catalogue.AddChild(nullptr);
+            n->Record.Kind = nkBase;
+            n->Record.Name = name;
+            n->Record.Password = file;
+        }
+        SaveBase(dir_.Path(), catalogue);
+        WriteBytes(dir_ / "pw", "master\n");
+        WriteBytes(dir_ / "wrong", "Master\n");
+    }
+
+    // Runs the tool with a shell command line tail; stdin from `input` when given.
+    TRun Run(const std::string& args, const std::string& input = "") {
+        WriteBytes(dir_ / "stdin", input);
+        const std::string command = std::string("'") + TARNWICK_CLI_PATH + "' " + args + " < '" +
+                                    (dir_ / "stdin").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        err_ = ReadBytes(dir_ / "stderr");
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    }
+    std::string Dir() const { return "'" + dir_.Path().string() + "'"; }
+
+    TTempDir dir_;
+    TStringList text_;
+    std::string err_;
+};
+
+TEST_F(Cli, ListsTheCatalogue) {
+    const TRun run = Run("list " + Dir());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Home\ttarnb0.dat\nTwin\ttarnb1.dat\nTwin\ttarnb2.dat\n");
+    TTempDir empty;
+    EXPECT_EQ(Run("list '" + empty.Path().string() + "'").out, "");
+}
+
+TEST_F(Cli, ExportsTheStoredTextByNameOrFile) {
+    for (const std::string base : {"Home", "tarnb0.dat"}) {
+        const TRun run = Run("export " + base + " " + Dir() + " --password-file " + Dir() + "/pw");
+        EXPECT_EQ(run.status, 0) << err_;
+        EXPECT_EQ(run.out, JoinLines(text_));
+    }
+    const TRun fromStdin = Run("export Home " + Dir() + " --password-file -", "master\n");
+    EXPECT_EQ(fromStdin.out, JoinLines(text_));
+}
+
+TEST_F(Cli, RefusesWrongPasswordsAndBadFiles) {
+    TRun run = Run("export Home " + Dir() + " --password-file " + Dir() + "/wrong");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(err_, "Wrong Password !\n");
+    WriteBytes(dir_ / "junk.dat", "not a base at all");
+    EXPECT_EQ(Run("show junk.dat " + Dir() + " --password-file " + Dir() + "/pw").status, 1);
+    EXPECT_EQ(Run("export Twin " + Dir() + " --password-file " + Dir() + "/pw").status, 1);  // ambiguous
+    EXPECT_NE(err_.find("several bases"), std::string::npos);
+    EXPECT_EQ(Run("export ../tarnb0.dat " + Dir() + " --password-file " + Dir() + "/pw").status, 1);
+}
+
+TEST_F(Cli, ShowMasksPasswordsUnlessAsked) {
+    TRun run = Run("show Home " + Dir() + " --password-file " + Dir() + "/pw");
+    EXPECT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(run.out, "\"Home\"\n  Mail/\n    Webmail | alice | *****\n");
+    run = Run("show Home " + Dir() + " --show-passwords --password-file " + Dir() + "/pw");
+    EXPECT_NE(run.out.find("Webmail | alice | hunter2"), std::string::npos);
+}
+
+TEST_F(Cli, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    EXPECT_EQ(Run("import Home " + Dir() + pw, "just some text\r\n").status, 1);
+    EXPECT_EQ(Run("import Home " + Dir() + pw,
+                  "/optionviewmode 1\r\n/Item 1 0\r\nChangeDateTime 31 2 2004 0 0 0\r\n")
+                  .status,
+              1);
+    EXPECT_EQ(
+        Run("import Home " + Dir() + " --password-file " + Dir() + "/wrong", "/optionviewmode 3\r\n").status,
+        1);
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+
+    const std::string text = "/optionviewmode 3\n/Item 1 0\nName imported\n/End\n";
+    EXPECT_EQ(Run("import Home " + Dir() + pw, text).status, 0) << err_;
+    TStringList lines;
+    ASSERT_TRUE(ReadBaseFile(dir_ / "tarnb0.dat", "master", lines).Accepted);
+    EXPECT_EQ(lines, (TStringList{"/optionviewmode 3", "/Item 1 0", "Name imported", "/End"}));
+}
+
+TEST_F(Cli, WrongUsageExitsWithTwo) {
+    for (const std::string args :
+         {"", "frobnicate", "export", "list a b", "show Home --bogus", "export Home --show-passwords",
+          "import Home --password-file -", "export Home --password-file"})
+        EXPECT_EQ(Run(args).status, 2) << args;
+    EXPECT_EQ(Run("--help").status, 0);
+}
+
+}  // namespace
+}  // namespace tarnwick
