@@ -1,0 +1,33 @@
+#include "entered_text.h"
+
+#include "single_line_value.h"
+#include "word_tokenizer.h"
+
+namespace tarnwick {
+
+std::string EnteredValue(std::string_view typed, const std::string& stored) {
+    if (typed == stored) return stored;
+    return SingleLineValue(typed);
+}
+
+TStringList EnteredLines(const TStringList& typed) {
+    TStringList lines;
+    lines.reserve(typed.size());
+    for (const std::string& line : typed) lines.push_back(SingleLineValue(line));
+    return lines;
+}
+
+std::optional<std::size_t> FindReservedBlockLine(const TStringList& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (IsReservedBlockLine(lines[i])) return i;
+    return std::nullopt;
+}
+
+std::string ReservedLineMessage(std::string_view what, const TStringList& lines, std::size_t index) {
+    const std::string word = index < lines.size() ? GetWord(lines[index], 1) : std::string();
+    return "Line " + std::to_string(index + 1) + " of the " + std::string(what) + " begins with \"" + word +
+           "\".\nA line beginning with \"/end\" or \"/optionviewmode\" cannot be stored in a base. "
+           "Please change that line.";
+}
+
+}  // namespace tarnwick

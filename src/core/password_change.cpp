@@ -1,0 +1,27 @@
+#include "password_change.h"
+
+#include "entered_text.h"
+
+namespace tarnwick {
+
+TChangeResult ChangePasswords(TPassNode& record, const TPasswordChange& change, const TClock& clock) {
+    if (record.Kind != nkPassword) return TChangeResult::NoRecord;
+    std::string userName = EnteredValue(change.UserName, record.UserName);
+    std::string password = EnteredValue(change.Password, record.Password);
+    if (userName == record.UserName && password == record.Password) return TChangeResult::NoChanges;
+
+    THistoryPass entry;
+    entry.Password = record.Password;
+    entry.UserName = record.UserName;
+    entry.ChangeDate = clock();
+    entry.ChangeTime = clock();
+    entry.Reason = EnteredLines(change.Reason);
+    record.History.push_back(std::move(entry));
+
+    record.UserName = std::move(userName);
+    record.Password = std::move(password);
+    record.Changed = 1;
+    return TChangeResult::Changed;
+}
+
+}  // namespace tarnwick
