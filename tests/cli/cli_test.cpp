@@ -28,7 +28,9 @@ protected:
         TNode* root = tree.AddChild(nullptr);
         root->Record.Kind = nkBase;
         TNode* folder = tree.AddChild(root);
-        folder->Record = {.Name = "Mail", .Kind = nkFolder, .ID = 1};
+        folder->Record.Name = "Mail";
+        folder->Record.Kind = nkFolder;
+        folder->Record.ID = 1;
         TNode* record = tree.AddChild(folder);
         record->Record.Kind = nkPassword;
         record->Record.ID = 2;

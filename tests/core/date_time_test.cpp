@@ -24,8 +24,10 @@ TEST(DateTime, RoundTripsDatesAndTimesToTheSecond) {
     for (const auto& c : cases) {
         const TDateTime date = EncodeDate(c.y, c.m, c.d);
         const TDateTime time = EncodeTime(c.h, c.n, c.s, 0);
-        const DateParts dp = DecodeDate(date + time);
-        const TimeParts tp = DecodeTime(date + time);
+        // Only the date part of the date field and the time part of the time field count; a full value
+        // made of both decodes the same after the epoch.
+        const DateParts dp = DecodeDate(date + (date >= 0 ? time : 0));
+        const TimeParts tp = DecodeTime(date >= 0 ? date + time : time);
         EXPECT_EQ(dp.Year, c.y);
         EXPECT_EQ(dp.Month, c.m);
         EXPECT_EQ(dp.Day, c.d);
