@@ -2,6 +2,7 @@
 // Blowfish (64-bit blocks, 16 rounds, 1 to 56 key bytes) in ECB, CBC, CFB and OFB over memory streams.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -58,6 +59,11 @@ public:
     void DecipherBlock();
     void CheckKeys() const;
 
+    // The fast paths (interleaved CBC decryption, serial CBC encryption, key schedule) are on by default;
+    // off, every block goes through Core().Block one at a time. Both give the same bytes.
+    void SetFastPaths(bool enabled) { fastPaths_ = enabled; }
+    bool FastPaths() const { return fastPaths_; }
+
     std::uint8_t* Buffer() { return buffer_; }
     const TBlowCore& Core() const { return *core_; }
     TBlowCore& Core() { return *core_; }
@@ -69,7 +75,9 @@ private:
     void InitTables();
     void ExpandKey(const std::uint8_t* key, std::size_t length);
 
-    TBlowCore* core_;  // owned; allocated once per instance
+    void CheckCount(std::size_t count) const;
+
+    std::unique_ptr<TBlowCore> core_;  // allocated once per instance
     bool keySet_ = false;
     bool ivSet_ = false;
     std::uint8_t iv_[8] = {};
@@ -77,6 +85,7 @@ private:
     std::uint8_t buffer_[kChunkSize + 9] = {};
     TCipherMode FCipherMode = ECB;
     TStringMode FStringMode = smEncode;
+    bool fastPaths_ = true;
 };
 
 // The published initial P-array and S-boxes (hexadecimal digits of pi).

@@ -19,11 +19,10 @@ public:
     std::size_t Size() const { return data_.size(); }
     std::size_t Position() const { return position_; }
     void SetPosition(std::size_t position) { position_ = position; }
-    void Clear() {
-        data_.clear();
-        position_ = 0;
-    }
-    void Reserve(std::size_t size) { data_.reserve(size); }
+    // Empties the stream; the old bytes are wiped first.
+    void Clear() { Wipe(); }
+    // Makes room for size bytes; the bytes are moved, and their old place wiped, only when it must grow.
+    void Reserve(std::size_t size);
 
     // Reads up to count bytes from the position on; returns how many were read.
     std::size_t Read(void* target, std::size_t count);
@@ -32,11 +31,15 @@ public:
 
     const std::uint8_t* Data() const { return data_.data(); }
     std::string_view View() const { return {reinterpret_cast<const char*>(data_.data()), data_.size()}; }
-    // Zeroes the bytes before releasing them: the stream may hold a decrypted base.
+    // Zeroes the bytes and releases them, leaving an empty stream: it may have held a decrypted base.
     void Wipe();
     ~TMemoryStream() { Wipe(); }
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
 
 private:
+    void Grow(std::size_t size);
+
     std::vector<std::uint8_t> data_;
     std::size_t position_ = 0;
 };
