@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "form1.h"
-#include "form2.h"
+#include "records/form1.h"
+#include "records/form2.h"
 #include "scripted_prompts.h"
 
 using namespace tarnwick;
