@@ -1,0 +1,349 @@
+// The commands on bases: listing the catalogue, opening, saving and closing a base, creating, renaming and
+// deleting bases, the master password, and backups.
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "backup.h"
+#include "base_file.h"
+#include "catalogue.h"
+#include "file_io.h"
+#include "form4.h"
+#include "form5.h"
+#include "main_form.h"
+#include "password_list.h"
+#include "prompts.h"
+#include "text.h"
+#include "tree_model.h"
+#include "tree_view.h"
+
+namespace tarnwick {
+
+namespace {
+
+const QString kWrongPassword = QStringLiteral("Wrong Password !");
+const QString kBackupFilter = QStringLiteral("BackUp files (*.pbb)|*.pbb|All files (*.*)|*.*");
+const QString kBackupExtension = QStringLiteral("pbb");
+
+std::filesystem::path PathOf(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+void TMainForm::ShowFailure(const QString& what, const std::exception& error) {
+    prompts_.ShowError(this, what + "\n\n" + ToQ(error.what()));
+}
+
+void TMainForm::ShowBases() {
+    try {
+        TTreeModel::TReset reset(*model_);
+        LoadBases(programDir_, tree_);
+    } catch (const std::exception& error) {
+        // The system's text for the file error; the catalogue stays empty and a base can still be created.
+        prompts_.ShowError(this, ToQ(error.what()));
+    }
+}
+
+void TMainForm::SpeedButton11Click() {
+    if (ProgMode == 0) OpenBase();
+}
+
+void TMainForm::OpenBase() {
+    TNode* entry = FocusedNode();
+    if (!entry) {
+        SilentOpen = false;
+        return;
+    }
+    Form4->MakeToOpen();
+    Form4->Edit1->clear();
+    Form4->setWindowTitle(ToQ(entry->Record.Name));
+    Form4->Edit1->setFocus();
+
+    std::string password;
+    if (SilentOpen) {
+        Form4->Edit1->setText(ToQ(BasePassword));
+        password = BasePassword;
+    } else {
+        const int result = prompts_.ExecDialog(*Form4);
+        if (result != mrOk || Form4->Edit1->text().isEmpty()) {
+            Form4->Edit1->clear();
+            SilentOpen = false;
+            return;
+        }
+        password = FromQ(Form4->Edit1->text());
+    }
+    Form4->Edit1->clear();  // the typed password is not left in the dialog
+    SilentOpen = false;
+
+    const int entryRow = entry->Row();
+    const std::string entryName = entry->Record.Name;
+    std::filesystem::path file;
+    TReadResult read;
+    try {
+        file = BaseFilePath(programDir_, entry->Record.Password);
+        read = ReadBaseFile(file, password, PassList);
+    } catch (const std::exception&) {
+        read.Accepted = false;  // a file name that is not a bare name counts as a missing file
+    }
+    if (!read.Accepted) {
+        prompts_.ShowError(this, kWrongPassword);
+        return;
+    }
+
+    ProgMode = 1;
+    SetProgMode(1);
+    BaseFileName = file;
+    BaseName = entryName;
+    try {
+        TTreeModel::TReset reset(*model_);
+        LoadPasswords(PassList, BaseName, tree_, [this](int mode) { OnViewModeLine(mode); });
+    } catch (const std::exception&) {
+        prompts_.ShowError(this, kWrongPassword);
+        ReturnToCatalogue(entryRow);
+        return;
+    }
+    ApplyExpansion();
+    Modified = false;
+    BasePassword = password;
+}
+
+void TMainForm::OnViewModeLine(int mode) {
+    switch (mode) {
+        case 1:
+            SecretMode1Click();
+            break;
+        case 2:
+            Semisecretmode1Click();
+            break;
+        case 3:
+            NonsecretMode1Click();
+            break;
+        default:
+            ViewMode = mode;  // only stored: no command runs
+            model_->SetViewMode(mode);
+            break;
+    }
+}
+
+void TMainForm::ReturnToCatalogue(int entryRow) {
+    // The text was accepted but its tree could not be built: nothing of it may stay where a save could
+    // write it, so the window goes back to the catalogue as after closing.
+    PassList.clear();
+    ProgMode = 0;
+    SetProgMode(0);
+    ShowBases();
+    if (entryRow >= 0 && entryRow < tree_.TopLevelCount()) FocusNode(tree_.TopLevel(entryRow));
+}
+
+void TMainForm::ApplyExpansion() {
+    for (TNode* node = tree_.GetFirst(); node; node = tree_.GetNext(node))
+        if (node->Expanded) VST3->setExpanded(model_->IndexOf(node), true);
+}
+
+void TMainForm::SpeedButton1Click() {
+    // The context menu may still offer Save after the base was closed.
+    if (ProgMode == 1) SaveOpenBase();
+}
+
+bool TMainForm::SaveOpenBase() {
+    PassList = SavePasswords(tree_, ViewMode);
+    try {
+        FinalSavePasswords(BaseFileName, PassList, BasePassword);
+    } catch (const std::exception& error) {
+        ShowFailure("The password base could not be saved; your changes are kept.", error);
+        return false;
+    }
+    tree_.UnChangeAll();
+    Modified = false;
+    RepaintTree();
+    return true;
+}
+
+void TMainForm::SpeedButton2Click() {
+    if (ProgMode == 1) CloseBase();
+}
+
+void TMainForm::CloseBase() {
+    if (Modified) {
+        const int answer = prompts_.MessageBox(this, TMessageKind::Confirmation, "Save Password Base ?",
+                                               mbYes | mbNo | mbCancel);
+        if (answer == mbYes) {
+            if (!SaveOpenBase()) return;  // the base stays open with its changes
+        } else if (answer != mbNo) {
+            return;
+        }
+    }
+    PassList.clear();
+    ProgMode = 0;
+    SetProgMode(0);
+    ShowBases();
+}
+
+void TMainForm::CreateNewBase() {
+    if (ProgMode != 0) return;
+    Form5->Edit1->clear();
+    Form5->Edit2->clear();
+    Form5->Edit3->clear();
+    Form5->Edit1->setFocus();
+    const int result = prompts_.ExecDialog(*Form5);
+    const QString name = Form5->Edit1->text();
+    const std::string password = FromQ(Form5->Edit2->text());
+    Form5->Edit2->clear();
+    Form5->Edit3->clear();
+    if (result != mrOk) return;
+
+    TNode* entry = tree_.AddChild(nullptr);
+    FocusNode(entry);
+    entry->Record.Kind = nkBase;
+    entry->Record.Name = FromQ(name);
+    BasePassword = password;
+    entry->Record.Password.clear();
+    try {
+        entry->Record.Password = GetBaseName(tree_, programDir_);
+        WriteFileAtomic(BaseFilePath(programDir_, entry->Record.Password), "");
+    } catch (const std::exception& error) {
+        // Nothing was written: the entry goes again rather than point at a file that does not exist.
+        tree_.DeleteNode(entry);
+        ShowFailure("The new password base could not be created.", error);
+        return;
+    }
+    try {
+        SaveBase(programDir_, tree_);
+    } catch (const std::exception& error) {
+        tree_.DeleteNode(entry);
+        ShowFailure("The catalogue could not be written, so the new password base was not added.", error);
+        return;
+    }
+    SilentOpen = true;
+    OpenBase();
+    if (ProgMode == 1 && !SaveOpenBase()) Modified = true;  // closing will offer to save it again
+}
+
+void TMainForm::EditBase() {
+    if (ProgMode != 0) return;  // the root of an open base is no catalogue entry
+    TNode* entry = FocusedNode();
+    if (!entry || entry->Record.Kind != nkBase) return;
+    const QString old = ToQ(entry->Record.Name);
+    QString value = old;
+    if (!prompts_.InputBox(this, "Rename Base ", "Name of The Base", value)) value = old;
+    if (SameText(value, entry->Record.Name)) return;
+    entry->Record.Name = FromQ(value);
+    model_->NodeChanged(entry);
+    try {
+        SaveBase(programDir_, tree_);
+    } catch (const std::exception& error) {
+        ShowFailure("The catalogue could not be written.", error);
+    }
+}
+
+void TMainForm::DeletePasswordBase() {
+    if (ProgMode != 0) return;
+    TNode* entry = FocusedNode();
+    if (!entry) return;
+    Form4->MakeToDelete();
+    Form4->Edit1->clear();
+    Form4->Edit1->setFocus();
+    const int result = prompts_.ExecDialog(*Form4);
+    const std::string password = FromQ(Form4->Edit1->text());
+    Form4->Edit1->clear();
+    if (result != mrOk || password.empty()) return;
+
+    TReadResult read;
+    try {
+        read = ReadBaseFile(BaseFilePath(programDir_, entry->Record.Password), password, PassList);
+    } catch (const std::exception&) {
+        read.Accepted = false;
+    }
+    PassList.clear();  // only the password's proof was wanted
+    if (!read.Accepted) {
+        prompts_.ShowError(this, kWrongPassword);
+        return;
+    }
+    const QString question = "Delete Password Base \"" + ToQ(entry->Record.Name) + "\"?";
+    if (prompts_.MessageBox(this, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK) return;
+    tree_.DeleteNode(entry);
+    try {
+        SaveBase(programDir_, tree_);
+    } catch (const std::exception& error) {
+        ShowFailure("The catalogue could not be written.", error);
+    }
+    RepaintTree();
+}
+
+void TMainForm::ChangeSuperPassword() {
+    if (ProgMode != 1) return;
+    Form5->ArrangeForPasswordOnly();
+    Form5->Edit2->setText(ToQ(BasePassword));
+    Form5->Edit3->setText(ToQ(BasePassword));
+    Form5->Edit2->setFocus();
+    const int result = prompts_.ExecDialog(*Form5);
+    if (result == mrOk) {
+        if (!SameText(Form5->Edit2->text(), BasePassword)) {
+            BasePassword = FromQ(Form5->Edit2->text());
+            Modified = true;
+        }
+        RepaintTree();
+    }
+    Form5->Edit2->clear();
+    Form5->Edit3->clear();
+    Form5->ArrangeForNewBase();
+}
+
+void TMainForm::MakeBackUp() {
+    std::string name;
+    std::filesystem::path source;
+    if (ProgMode == 1) {
+        name = BaseName;
+        source = BaseFileName;
+    } else if (ProgMode == 0) {
+        TNode* entry = FocusedNode();
+        if (!entry) return;
+        name = entry->Record.Name;
+        try {
+            source = BaseFilePath(programDir_, entry->Record.Password);
+        } catch (const std::exception& error) {
+            ShowFailure("The backup could not be made.", error);
+            return;
+        }
+    } else {
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    TFileDialogRequest request;
+    request.Title = "BackUp Password Base";
+    request.Filter = kBackupFilter;
+    request.DefaultExtension = kBackupExtension;
+    request.ProposedPath = ToQ(BackupProposal(name, today.year(), today.month(), today.day()));
+    const QString target = prompts_.SaveFileName(this, request);
+    if (target.isEmpty()) return;
+    if (QFileInfo::exists(target)) {
+        const QString question = "File \"" + target + "\" exists. Save ?";
+        if (prompts_.MessageBox(this, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK) return;
+    }
+    try {
+        tarnwick::MakeBackUp(source, PathOf(target));
+    } catch (const std::exception& error) {
+        ShowFailure("The backup could not be made.", error);
+    }
+}
+
+void TMainForm::LoadBackUp() {
+    if (ProgMode != 0) return;
+    TFileDialogRequest request;
+    request.Title = "Load BackUp";
+    request.Filter = kBackupFilter;
+    request.DefaultExtension = kBackupExtension;
+    const QString path = prompts_.OpenFileName(this, request);
+    if (path.isEmpty()) return;
+    try {
+        TNode* entry = tarnwick::LoadBackUp(PathOf(path), programDir_, tree_);
+        FocusNode(entry);
+    } catch (const std::exception& error) {
+        ShowFailure("The backup could not be restored.", error);
+    }
+    RepaintTree();
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,325 @@
+// Creating, renaming and deleting bases, and changing the master password.
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "base_file.h"
+#include "file_io.h"
+#include "form4.h"
+#include "form5.h"
+#include "test_support.h"
+#include "tree_model.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+class BaseManagementTest : public QObject {
+    Q_OBJECT
+private slots:
+    void NewBaseDialogChecks_data();
+    void NewBaseDialogChecks();
+    void FirstBaseGetsTarnb0AndOpensSaved();
+    void SameNameTwiceMakesTwoBases();
+    void DeletedBaseFileIsNotReused();
+    void FailedCreationAddsNothing();
+    void Rename_data();
+    void Rename();
+    void DeleteAsksPasswordThenConfirmation();
+    void DeleteWithWrongPasswordDeletesNothing();
+    void MasterPasswordChange();
+    void MasterPasswordDialogIsRestored();
+};
+
+void BaseManagementTest::NewBaseDialogChecks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("retype");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    QTest::newRow("empty name") << ""
+                                << "pw"
+                                << "pw"
+                                << "Field \"Name\" is Empty !";
+    QTest::newRow("empty password") << "Home"
+                                    << ""
+                                    << ""
+                                    << "You have to Enter Password !";
+    QTest::newRow("passwords differ") << "Home"
+                                      << "pw"
+                                      << "pW"
+                                      << "Re-type password !";
+    QTest::newRow("all three faults: the first") << ""
+                                                 << ""
+                                                 << "x"
+                                                 << "Field \"Name\" is Empty !";
+    QTest::newRow("57 bytes") << "Home" << QString(57, 'a') << QString(57, 'a') << "too long";
+    QTest::newRow("29 letters of two bytes each")
+        << "Home" << QString(29, QChar(0xE9)) << QString(29, QChar(0xE9)) << "too long";
+    QTest::newRow("56 bytes") << "Home" << QString(56, 'a') << QString(56, 'a') << "";
+    QTest::newRow("a name of spaces") << "   "
+                                      << "pw"
+                                      << "pw"
+                                      << "";
+}
+
+void BaseManagementTest::NewBaseDialogChecks() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, retype);
+    QFETCH(QString, message);
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    int firstClick = -1;
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        TScriptedPrompts::SetText(dialog, "Edit1", name);
+        TScriptedPrompts::SetText(dialog, "Edit2", password);
+        TScriptedPrompts::SetText(dialog, "Edit3", retype);
+        firstClick = TScriptedPrompts::ClickButton(dialog, "Button1");
+        return firstClick != 0 ? firstClick : TScriptedPrompts::ClickButton(dialog, "Button2");
+    });
+    form->SpeedButton12->click();
+    QCOMPARE(prompts.Dialogs.at(0).Title, QString("New Password Base"));
+    if (message.isEmpty()) {
+        QCOMPARE(firstClick, int(mrOk));
+        QVERIFY(prompts.Messages.empty());
+        QCOMPARE(form->ProgMode, 1);
+        QCOMPARE(form->BasePassword, password.toStdString());
+    } else {
+        QCOMPARE(firstClick, 0);  // the dialog stays open with its message
+        QCOMPARE(prompts.Messages.size(), std::size_t(1));
+        QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
+        QVERIFY2(prompts.Messages[0].Text.contains(message), qPrintable(prompts.Messages[0].Text));
+        QCOMPARE(form->ProgMode, 0);
+        QCOMPARE(form->Tree().TotalCount(), 0);
+        QVERIFY(!std::filesystem::exists(env.File("users.dat")));
+    }
+}
+
+void BaseManagementTest::FirstBaseGetsTarnb0AndOpensSaved() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
+    form->Create1->trigger();
+    QVERIFY(prompts.AllAnswered());
+    QCOMPARE(prompts.Dialogs.size(), std::size_t(1));  // the password prompt is not shown
+    QCOMPARE(form->ProgMode, 1);
+    QVERIFY(!form->Modified);
+    QCOMPARE(form->Tree().TotalCount(), 1);  // only its root
+    QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("\"Home\""));
+    const auto catalogue = ReadCatalogue(env);
+    QCOMPARE(catalogue.size(), std::size_t(1));
+    QCOMPARE(catalogue[0].Name, std::string("Home"));
+    QCOMPARE(catalogue[0].File, std::string("tarnb0.dat"));
+    QVERIFY(std::filesystem::file_size(env.File("tarnb0.dat")) > 0);
+    TStringList lines;
+    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "pw", lines).Accepted);
+    QVERIFY(!ReadBaseFile(env.File("tarnb0.dat"), "pW", lines).Accepted);
+    QVERIFY(form->Form5->Edit2->text().isEmpty());  // the password does not stay in the dialog
+}
+
+void BaseManagementTest::SameNameTwiceMakesTwoBases() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    for (int i = 0; i < 2; ++i) {
+        prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
+        form->SpeedButton12->click();
+        QCOMPARE(form->ProgMode, 1);
+        form->SpeedButton2->click();
+    }
+    const auto catalogue = ReadCatalogue(env);
+    QCOMPARE(catalogue.size(), std::size_t(2));
+    QCOMPARE(catalogue[1].Name, std::string("Home"));
+    QCOMPARE(catalogue[1].File, std::string("tarnb1.dat"));
+    QCOMPARE(form->Tree().TopLevelCount(), 2);
+}
+
+void BaseManagementTest::DeletedBaseFileIsNotReused() {
+    // The file of a deleted base stays on disk; a new base must not empty it.
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Other", "tarnb1.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "old");
+    const std::string kept = ReadWholeFile(env.File("tarnb0.dat"));
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    prompts.AnswerDialog(FillNewBase("New", "pw", "pw"));
+    form->SpeedButton12->click();
+    QCOMPARE(ReadCatalogue(env).back().File, std::string("tarnb2.dat"));
+    QCOMPARE(ReadWholeFile(env.File("tarnb0.dat")), kept);
+}
+
+void BaseManagementTest::FailedCreationAddsNothing() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    SetWriteFaultHook([](std::string_view step) { return step == "rename" ? EACCES : 0; });
+    prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
+    form->SpeedButton12->click();
+    SetWriteFaultHook(nullptr);
+    QCOMPARE(prompts.Messages.size(), std::size_t(1));
+    QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
+    QCOMPARE(form->ProgMode, 0);
+    QCOMPARE(form->Tree().TotalCount(), 0);  // no entry that points at a file that is not there
+    QVERIFY(!std::filesystem::exists(env.File("users.dat")));
+}
+
+void BaseManagementTest::Rename_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("new name") << false << "Work"
+                              << "Work" << true;
+    QTest::newRow("letter case is a change") << false << "home"
+                                             << "home" << true;
+    QTest::newRow("empty name accepted") << false << ""
+                                         << "" << true;
+    QTest::newRow("unchanged") << false << "Home"
+                               << "Home" << false;
+    QTest::newRow("cancel") << true << "ignored"
+                            << "Home" << false;
+}
+
+void BaseManagementTest::Rename() {
+    QFETCH(bool, cancel);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(bool, rewritten);
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    const auto written = std::filesystem::last_write_time(env.File("users.dat"));
+    std::filesystem::last_write_time(env.File("users.dat"), written - std::chrono::hours(1));
+    const auto old = std::filesystem::last_write_time(env.File("users.dat"));
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 0);
+    prompts.AnswerInput(cancel ? std::nullopt : std::optional<QString>(typed));
+    form->SpeedButton13->click();
+    QCOMPARE(prompts.Inputs.size(), std::size_t(1));
+    QCOMPARE(prompts.Inputs[0].Title, QString("Rename Base "));
+    QCOMPARE(prompts.Inputs[0].Prompt, QString("Name of The Base"));
+    QCOMPARE(prompts.Inputs[0].Default, QString("Home"));
+    QCOMPARE(form->Model()->index(0, 0).data().toString(), stored);
+    QCOMPARE(std::filesystem::last_write_time(env.File("users.dat")) != old, rewritten);
+    QCOMPARE(QString::fromStdString(ReadCatalogue(env)[0].Name), stored);
+    QCOMPARE(ReadCatalogue(env)[0].File, std::string("tarnb0.dat"));
+}
+
+void BaseManagementTest::DeleteAsksPasswordThenConfirmation() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "pw");
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    prompts.AnswerMessage(mbCancel);
+    form->Delete2->trigger();
+    QCOMPARE(prompts.Dialogs[0].Title, QString("Delete Password Base"));
+    QCOMPARE(form->Form4->Label1->text(), QString("Enter Password to Delete the Base"));
+    QCOMPARE(prompts.MessageTexts(), QStringList{"Delete Password Base \"Home\"?"});
+    QCOMPARE(prompts.Messages[0].Buttons, mbOK | mbCancel);
+    QCOMPARE(ReadCatalogue(env).size(), std::size_t(2));  // Cancel deletes nothing
+
+    prompts.ClearLog();
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    prompts.AnswerMessage(mbOK);
+    form->Delete3->trigger();
+    QVERIFY(prompts.AllAnswered());
+    QCOMPARE(form->Tree().TopLevelCount(), 1);
+    const auto catalogue = ReadCatalogue(env);
+    QCOMPARE(catalogue.size(), std::size_t(1));
+    QCOMPARE(catalogue[0].Name, std::string("Work"));
+    QVERIFY(std::filesystem::exists(env.File("tarnb0.dat")));  // only the entry goes
+}
+
+void BaseManagementTest::DeleteWithWrongPasswordDeletesNothing() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}, {"Lost", "tarnb9.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "pw");
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    for (int row : {0, 1}) {  // a wrong password, and an entry whose file is missing
+        FocusRow(*form, row);
+        prompts.AnswerDialog(TypePassword("pw2"));
+        form->Delete2->trigger();
+    }
+    FocusRow(*form, 1);
+    prompts.AnswerDialog(TypePassword("pw"));
+    form->Delete2->trigger();
+    QCOMPARE(prompts.MessageTexts(),
+             QStringList({"Wrong Password !", "Wrong Password !", "Wrong Password !"}));
+    QCOMPARE(ReadCatalogue(env).size(), std::size_t(2));
+    QVERIFY(prompts.AllAnswered());
+}
+
+void BaseManagementTest::MasterPasswordChange() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "old");
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("old"));
+    form->SpeedButton11->click();
+    QCOMPARE(form->ProgMode, 1);
+
+    // OK without editing: the dialog showed the current password twice and no name row.
+    bool nameRowHidden = false;
+    QString shown, shownAgain;
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        nameRowHidden = dialog.findChild<QLineEdit*>("Edit1")->isHidden();
+        shown = TScriptedPrompts::Text(dialog, "Edit2");
+        shownAgain = TScriptedPrompts::Text(dialog, "Edit3");
+        return TScriptedPrompts::ClickButton(dialog, "Button1");
+    });
+    form->SpeedButton3->click();
+    QCOMPARE(prompts.Dialogs.back().Title, QString("New Password"));
+    QVERIFY(nameRowHidden);
+    QCOMPARE(shown, QString("old"));
+    QCOMPARE(shownAgain, QString("old"));
+    QVERIFY(!form->Modified);
+
+    // A new password that is refused keeps the old one; a good one marks the base modified.
+    prompts.AnswerDialog(FillNewBase("", QString(60, 'x'), QString(60, 'x')));
+    form->ChangePassword2->trigger();
+    QCOMPARE(form->BasePassword, std::string("old"));
+    QVERIFY(!form->Modified);
+    prompts.AnswerDialog(FillNewBase("", "new", "new"));
+    form->SetMainPassword1->trigger();
+    QCOMPARE(form->BasePassword, std::string("new"));
+    QVERIFY(form->Modified);
+    TStringList lines;
+    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);  // not written until saved
+    form->SpeedButton1->click();
+    QVERIFY(!ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);
+    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "new", lines).Accepted);
+}
+
+void BaseManagementTest::MasterPasswordDialogIsRestored() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    TForm5& dialog = *form->Form5;
+    const QPoint label2 = dialog.Label2->pos(), edit3 = dialog.Edit3->pos();
+    prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
+    form->SpeedButton12->click();
+    QPoint movedEdit3;
+    prompts.AnswerDialog([&](QDialog& d) {
+        movedEdit3 = d.findChild<QLineEdit*>("Edit3")->pos();
+        return TScriptedPrompts::ClickButton(d, "Button2");
+    });
+    form->SpeedButton3->click();
+    QCOMPARE(movedEdit3, edit3 - QPoint(0, 16));
+    QCOMPARE(dialog.windowTitle(), QString("New Password Base"));
+    QCOMPARE(dialog.Label2->pos(), label2);
+    QCOMPARE(dialog.Edit3->pos(), edit3);
+    QVERIFY(!dialog.Edit1->isHidden() && !dialog.Label1->isHidden());
+    QVERIFY(!form->Modified);  // Cancel changes nothing
+}
+
+QTEST_MAIN(BaseManagementTest)
+#include "base_management_test.moc"

@@ -1,0 +1,113 @@
+// A base of 100,000 records opens through the window without an item per node: the model reads only the
+// cells that are painted. The time it takes is printed (no timing is asserted).
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "base_file.h"
+#include "password_list.h"
+#include "test_support.h"
+#include "tree_model.h"
+#include "tree_view.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+constexpr int kFolders = 100;
+constexpr int kRecordsPerFolder = 1000;
+
+TStringList LargeBaseText() {
+    TNodeTree tree;
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    root->Expanded = true;
+    for (int f = 0; f < kFolders; ++f) {
+        TNode* folder = tree.AddChild(root);
+        folder->Record.Kind = nkFolder;
+        folder->Record.Name = "Folder " + std::to_string(f);
+        folder->Expanded = true;  // every record is a visible row
+        for (int r = 0; r < kRecordsPerFolder; ++r) {
+            TNode* record = tree.AddChild(folder);
+            record->Record.Kind = nkPassword;
+            record->Record.Name = "Record " + std::to_string(f) + "." + std::to_string(r);
+            record->Record.UserName = "user" + std::to_string(r);
+            record->Record.Password = "pass" + std::to_string(r * 7919);
+            record->Record.Description = TStringList{"line one", "line two"};
+        }
+    }
+    tree.OrderID();
+    return SavePasswords(tree, 2);
+}
+
+}  // namespace
+
+class LargeBaseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void HundredThousandRecordsOpenLazily();
+};
+
+void LargeBaseTest::HundredThousandRecordsOpenLazily() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Large", "tarnb0.dat"}});
+    WriteBase(env, "tarnb0.dat", LargeBaseText(), "pw");
+    qInfo("base file: %lld bytes",
+          static_cast<long long>(std::filesystem::file_size(env.File("tarnb0.dat"))));
+
+    // The core alone, for comparison.
+    QElapsedTimer core;
+    core.start();
+    TStringList lines;
+    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "pw", lines).Accepted);
+    const qint64 readMs = core.elapsed();
+    TNodeTree tree;
+    LoadPasswords(lines, "Large", tree, {});
+    qInfo("core: read and decrypt %lld ms, build the tree %lld ms", static_cast<long long>(readMs),
+          static_cast<long long>(core.elapsed() - readMs));
+
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    form->resize(800, 600);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    const std::uint64_t before = form->Model()->TextRequests();
+
+    QElapsedTimer timer;
+    timer.start();
+    form->SpeedButton11->click();
+    const qint64 openMs = timer.elapsed();
+    QCoreApplication::processEvents();  // lay out and paint the first screen
+    form->VST3->viewport()->repaint();
+    const qint64 shownMs = timer.elapsed();
+    qInfo("window: open %lld ms, first screen painted after %lld ms", static_cast<long long>(openMs),
+          static_cast<long long>(shownMs));
+
+    QCOMPARE(form->ProgMode, 1);
+    QCOMPARE(form->Tree().TotalCount(), 1 + kFolders + kFolders * kRecordsPerFolder);
+    const QModelIndex root = form->Model()->IndexOf(form->Tree().TopLevel(0));
+    QCOMPARE(form->Model()->rowCount(root), kFolders);
+    QVERIFY(form->VST3->isExpanded(form->Model()->IndexOf(form->Tree().TopLevel(0)->Child(kFolders - 1))));
+    // Only the cells on screen were read: a few columns of a few dozen rows, not 100,000.
+    const std::uint64_t read = form->Model()->TextRequests() - before;
+    qInfo("cell texts read for the first screen: %llu", static_cast<unsigned long long>(read));
+    QVERIFY(read > 0);
+    QVERIFY2(read < 2000, qPrintable(QString::number(read)));
+
+    // Scrolling to the end stays cheap too.
+    timer.restart();
+    form->VST3->verticalScrollBar()->setValue(form->VST3->verticalScrollBar()->maximum());
+    form->VST3->viewport()->repaint();
+    qInfo("scrolled to the last row in %lld ms", static_cast<long long>(timer.elapsed()));
+    const TNode* last = form->Tree().TopLevel(0)->Child(kFolders - 1)->Child(kRecordsPerFolder - 1);
+    const QRect lastRow = form->VST3->visualRect(form->Model()->IndexOf(last, 1));
+    QVERIFY(form->VST3->viewport()->rect().contains(lastRow));
+}
+
+QTEST_MAIN(LargeBaseTest)
+#include "large_base_test.moc"

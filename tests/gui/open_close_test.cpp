@@ -1,0 +1,375 @@
+// Opening, saving and closing a base: the password prompt, the mode-1 layout, view modes marking the base
+// modified, "Save Password Base ?", ending the program, failed saves and a text that fails to load.
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <cerrno>
+
+#include "base_file.h"
+#include "file_io.h"
+#include "form4.h"
+#include "test_support.h"
+#include "tree_model.h"
+#include "tree_view.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+const QString kWrong = "Wrong Password !";
+const QString kSaveQuestion = "Save Password Base ?";
+
+struct TFaultGuard {
+    explicit TFaultGuard(int error) {
+        SetWriteFaultHook([error](std::string_view step) { return step == "write" ? error : 0; });
+    }
+    ~TFaultGuard() { SetWriteFaultHook(nullptr); }
+};
+
+// Home (tarnb0.dat, password "pw", the sample text in view mode 3) and Work (tarnb1.dat, "work").
+struct TFixture {
+    TTestEnvironment Env;
+    TScriptedPrompts Prompts;
+    std::unique_ptr<TMainForm> Form;
+
+    TFixture() {
+        WriteCatalogue(Env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}});
+        WriteBase(Env, "tarnb0.dat", SampleBaseText(3), "pw");
+        WriteBase(Env, "tarnb1.dat", {"/optionviewmode 1"}, "work");
+        Form = MakeForm(Env, Prompts);
+    }
+    void Open(int row, const QString& password) {
+        FocusRow(*Form, row);
+        Prompts.AnswerDialog(TypePassword(password));
+        Form->SpeedButton11->click();
+    }
+    std::string FileBytes(const std::string& name) const { return ReadWholeFile(Env.File(name)); }
+};
+
+}  // namespace
+
+class OpenCloseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void Open_data();
+    void Open();
+    void OpenShowsTheBaseAsSaved();
+    void ModeOneLayout();
+    void ViewModeCommandsMarkTheBaseModified();
+    void Close_data();
+    void Close();
+    void ClosingWithoutChangesAsksNothing();
+    void EndingTheProgramWithAModifiedBase();
+    void SaveClearsMarksAndSaveAfterCloseDoesNothing();
+    void FailedSaveIsReportedAndKeepsTheChanges();
+    void TextThatFailsToLoadGoesBackToTheCatalogue();
+    void FolderColumnWidthSurvivesCloseAndReopen();
+};
+
+void OpenCloseTest::Open_data() {
+    QTest::addColumn<QString>("file");        // the entry's file name; "" keeps tarnb0.dat
+    QTest::addColumn<QByteArray>("content");  // "" keeps the encrypted sample; "empty" a zero-byte file
+    QTest::addColumn<QString>("answer");      // ok, enter, cancel
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("message");
+    const QString none;
+    QTest::newRow("right password") << "" << QByteArray() << "ok"
+                                    << "pw" << 1 << none;
+    QTest::newRow("Enter acts as OK") << "" << QByteArray() << "enter"
+                                      << "pw" << 1 << none;
+    QTest::newRow("wrong password") << "" << QByteArray() << "ok"
+                                    << "px" << 0 << kWrong;
+    QTest::newRow("letter case counts") << "" << QByteArray() << "ok"
+                                        << "PW" << 0 << kWrong;
+    QTest::newRow("cancel") << "" << QByteArray() << "cancel"
+                            << "pw" << 0 << none;
+    QTest::newRow("OK with an empty password") << "" << QByteArray() << "ok"
+                                               << "" << 0 << none;
+    QTest::newRow("missing file") << "tarnb7.dat" << QByteArray() << "ok"
+                                  << "pw" << 0 << kWrong;
+    QTest::newRow("no file name") << "-" << QByteArray() << "ok"
+                                  << "pw" << 0 << kWrong;
+    QTest::newRow("not a bare file name") << "../tarnb0.dat" << QByteArray() << "ok"
+                                          << "pw" << 0 << kWrong;
+    QTest::newRow("empty file, any password") << "" << QByteArray("empty") << "ok"
+                                              << "anything" << 1 << none;
+    QTest::newRow("empty file, 57 bytes")
+        << "" << QByteArray("empty") << "ok" << QString(57, 'k') << 0 << kWrong;
+}
+
+void OpenCloseTest::Open() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, answer);
+    QFETCH(QString, password);
+    QFETCH(int, mode);
+    QFETCH(QString, message);
+    TTestEnvironment env;
+    const std::string name = file.isEmpty() ? "tarnb0.dat" : file == "-" ? "" : file.toStdString();
+    WriteCatalogue(env, {{"Other", "tarnb5.dat"}, {"Home", name}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "pw");
+    if (content == "empty") WriteFileAtomic(env.File("tarnb0.dat"), "");
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 1);
+    if (answer == "ok") prompts.AnswerDialog(TypePassword(password));
+    if (answer == "enter") prompts.AnswerDialog(TypePasswordAndEnter(password));
+    if (answer == "cancel") prompts.AnswerDialog(CancelDialog());
+    form->Open2->trigger();
+
+    QVERIFY(prompts.AllAnswered());
+    QCOMPARE(prompts.Dialogs.size(), std::size_t(1));
+    QCOMPARE(prompts.Dialogs[0].ObjectName, QString("TForm4"));
+    QCOMPARE(prompts.Dialogs[0].Title, QString("Home"));  // the base's name replaces the caption
+    QCOMPARE(form->Form4->Label1->text(), QString("Enter Password to Open the Base"));
+    QCOMPARE(form->ProgMode, mode);
+    QCOMPARE(prompts.MessageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
+    if (mode == 1) {
+        QVERIFY(!form->Modified);
+        QCOMPARE(form->BasePassword, password.toStdString());
+        QCOMPARE(form->BaseName, std::string("Home"));
+        QCOMPARE(form->BaseFileName, env.File("tarnb0.dat"));
+        QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("\"Home\""));
+    } else {
+        QCOMPARE(form->Tree().TopLevelCount(), 2);  // still the catalogue, the same entry focused
+        QCOMPARE(form->FocusedNode(), form->Tree().TopLevel(1));
+    }
+    QVERIFY(form->Form4->Edit1->text().isEmpty());  // the password does not stay in the prompt
+}
+
+void OpenCloseTest::OpenShowsTheBaseAsSaved() {
+    TFixture f;
+    f.Open(0, "pw");
+    TMainForm& form = *f.Form;
+    QCOMPARE(form.ViewMode, 3);  // from the base's view-mode line
+    QVERIFY(form.NonsecretMode1->isChecked() && form.ShowAllPasswords1->isChecked());
+    QCOMPARE(form.RxSpeedButton1->icon().pixmap(48, 32).toImage(), form.Image4.toImage());
+    TTreeModel& model = *form.Model();
+    TNode* mail = FindByName(form, "Mail");
+    TNode* bank = FindByName(form, "Bank");
+    QVERIFY(form.VST3->isExpanded(model.IndexOf(form.Tree().TopLevel(0))));
+    QVERIFY(form.VST3->isExpanded(model.IndexOf(mail)));
+    QVERIFY(!form.VST3->isExpanded(model.IndexOf(bank)));
+    TNode* record = FindByName(form, "Webmail");
+    QCOMPARE(model.IndexOf(record, 1).data().toString(), QString("alice"));
+    QCOMPARE(model.IndexOf(record, 2).data().toString(), QString("secret"));
+    QCOMPARE(model.IndexOf(record, 0).data(Qt::ToolTipRole).toString(), QString("work account"));
+    form.SecretMode1->trigger();
+    QCOMPARE(model.IndexOf(record, 2).data().toString(), QString("*****"));
+}
+
+void OpenCloseTest::ModeOneLayout() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    f.Open(0, "pw");
+    QCOMPARE(form.ProgMode, 1);
+    for (QWidget* shown : std::initializer_list<QWidget*>{
+             form.SpeedButton1, form.SpeedButton2, form.SpeedButton3, form.SpeedButton4, form.RxSpeedButton1,
+             form.Bevel1, form.SpeedButton5, form.SpeedButton6, form.SpeedButton7, form.SpeedButton8,
+             form.SpeedButton9, form.SpeedButton10})
+        QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{form.SpeedButton11, form.SpeedButton12, form.SpeedButton13})
+        QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
+    QCOMPARE(form.SpeedButton4->x(), 169);
+    QCOMPARE(form.SpeedButton9->toolTip(), QString("Change Password and\nstore to history old one"));
+    QCOMPARE(form.RxSpeedButton1->text(), QString("View Mode"));
+    for (QAction* enabled : {form.Save1, form.Close2, form.ChangePassword2, form.Cut2, form.Copy2,
+                             form.Paste2, form.Delete1, form.CreateFolder1, form.CreatePassword2,
+                             form.Change1, form.ViewHistory2, form.ViewMode1->menuAction(), form.MakeBackUp1})
+        QVERIFY2(enabled->isEnabled(), qPrintable(enabled->objectName()));
+    QVERIFY(!form.LoadBackUp1->isEnabled() && !form.Delete2->isEnabled());
+    QVERIFY(!form.Create1->isVisible() && !form.Open2->isVisible());
+
+    QHeaderView* header = form.VST3->header();
+    QVERIFY(!header->isSectionHidden(1) && !header->isSectionHidden(2));
+    QStringList titles;
+    for (int c = 0; c < 3; ++c) titles << form.Model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, QStringList({"Folders", "User Name", "Password"}));
+    QCOMPARE(header->sectionSize(0), 220);  // the first opening after start-up
+    QCOMPARE(header->sectionResizeMode(2), QHeaderView::Stretch);
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
+    QCOMPARE(form.VST3->font().pointSize(), 8);
+    QCOMPARE(form.VST3->visualRect(form.Model()->IndexOf(form.Tree().TopLevel(0))).height(), 19);
+    QCOMPARE(form.VST3->Delegate()->Margin(), 0);
+    QVERIFY(form.VST3->dragEnabled());
+}
+
+void OpenCloseTest::ViewModeCommandsMarkTheBaseModified() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    f.Open(0, "pw");
+    QVERIFY(!form.Modified);
+    form.NonsecretMode1->trigger();  // the mode it already has: still a change
+    QVERIFY(form.Modified);
+    QCOMPARE(form.ViewMode, 3);
+    form.HideAllPasswords1->trigger();  // the main menu's item ticks the drop-down's too
+    QCOMPARE(form.ViewMode, 1);
+    QVERIFY(form.SecretMode1->isChecked() && form.HideAllPasswords1->isChecked());
+    QVERIFY(!form.NonsecretMode1->isChecked());
+    QCOMPARE(form.RxSpeedButton1->icon().pixmap(48, 32).toImage(), form.Image2.toImage());
+
+    f.Prompts.AnswerMessage(mbYes);
+    form.SpeedButton2->click();
+    QCOMPARE(f.Prompts.MessageTexts(), QStringList{kSaveQuestion});
+    QCOMPARE(f.Prompts.Messages[0].Buttons, mbYes | mbNo | mbCancel);
+    QCOMPARE(form.ProgMode, 0);
+    // The view mode was saved with the base and comes back with it.
+    form.SecretMode1->trigger();
+    form.NonsecretMode1->trigger();
+    f.Open(0, "pw");
+    QCOMPARE(form.ViewMode, 1);
+    QVERIFY(form.SecretMode1->isChecked());
+}
+
+void OpenCloseTest::Close_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Yes saves and closes") << int(mbYes) << 0 << true;
+    QTest::newRow("No closes without saving") << int(mbNo) << 0 << false;
+    QTest::newRow("Cancel keeps the base open") << int(mbCancel) << 1 << false;
+}
+
+void OpenCloseTest::Close() {
+    QFETCH(int, answer);
+    QFETCH(int, mode);
+    QFETCH(bool, saved);
+    TFixture f;
+    const std::string before = f.FileBytes("tarnb0.dat");
+    f.Open(0, "pw");
+    f.Form->SecretMode1->trigger();
+    f.Prompts.AnswerMessage(answer);
+    f.Form->Close2->trigger();
+    QCOMPARE(f.Prompts.MessageTexts(), QStringList{kSaveQuestion});
+    QCOMPARE(f.Form->ProgMode, mode);
+    QCOMPARE(f.FileBytes("tarnb0.dat") != before, saved);
+    if (mode == 0) QCOMPARE(f.Form->Tree().TopLevelCount(), 2);  // the catalogue again
+    if (mode == 1) QVERIFY(f.Form->Modified);
+    if (saved) {
+        TStringList lines;
+        QVERIFY(ReadBaseFile(f.Env.File("tarnb0.dat"), "pw", lines).Accepted);
+        QCOMPARE(QString::fromStdString(lines.front()), QString("/optionviewmode 1"));
+    }
+}
+
+void OpenCloseTest::ClosingWithoutChangesAsksNothing() {
+    TFixture f;
+    f.Open(0, "pw");
+    f.Form->SpeedButton2->click();
+    QCOMPARE(f.Form->ProgMode, 0);
+    QVERIFY(f.Prompts.Messages.empty());
+}
+
+void OpenCloseTest::EndingTheProgramWithAModifiedBase() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    form.show();
+    f.Open(0, "pw");
+    form.SecretMode1->trigger();
+    f.Prompts.AnswerMessage(mbCancel);
+    QVERIFY(!form.close());  // Cancel keeps the program running with the base open
+    QCOMPARE(form.ProgMode, 1);
+    QVERIFY(form.isVisible());
+    const std::string before = f.FileBytes("tarnb0.dat");
+    f.Prompts.AnswerMessage(mbNo);
+    QVERIFY(form.close());
+    QCOMPARE(f.FileBytes("tarnb0.dat"), before);
+    QCOMPARE(f.Prompts.MessageTexts(), QStringList({kSaveQuestion, kSaveQuestion}));
+}
+
+void OpenCloseTest::SaveClearsMarksAndSaveAfterCloseDoesNothing() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    f.Open(0, "pw");
+    TNode* record = FindByName(form, "Webmail");
+    record->Record.Changed = 1;
+    form.Modified = true;
+    form.Save1->trigger();
+    QVERIFY(!form.Modified);
+    QCOMPARE(int(record->Record.Changed), 0);
+    QVERIFY(f.Prompts.Messages.empty());
+    form.SpeedButton2->click();  // saved: closing asks nothing
+    QVERIFY(f.Prompts.Messages.empty());
+    const std::string closed = f.FileBytes("tarnb0.dat");
+    form.Save2->trigger();  // left over in the context menu from the last opening
+    form.SpeedButton1Click();
+    QCOMPARE(f.FileBytes("tarnb0.dat"), closed);
+    QCOMPARE(form.ProgMode, 0);
+}
+
+void OpenCloseTest::FailedSaveIsReportedAndKeepsTheChanges() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    const std::string before = f.FileBytes("tarnb0.dat");
+    f.Open(0, "pw");
+    TNode* record = FindByName(form, "Webmail");
+    record->Record.Changed = 1;
+    form.SecretMode1->trigger();
+    {
+        TFaultGuard fault(ENOSPC);
+        form.SpeedButton1->click();
+        QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
+        QCOMPARE(f.Prompts.Messages[0].Kind, TMessageKind::Error);
+        QVERIFY2(f.Prompts.Messages[0].Text.contains("could not be saved"),
+                 qPrintable(f.Prompts.Messages[0].Text));
+        QVERIFY(form.Modified);
+        QCOMPARE(int(record->Record.Changed), 1);
+        // Yes to "Save Password Base ?" with a save that fails keeps the base open.
+        f.Prompts.AnswerMessage(mbYes);
+        form.SpeedButton2->click();
+        QCOMPARE(form.ProgMode, 1);
+        QCOMPARE(f.Prompts.MessageTexts().size(), 3);
+    }
+    QCOMPARE(f.FileBytes("tarnb0.dat"), before);
+    f.Prompts.AnswerMessage(mbYes);
+    form.SpeedButton2->click();
+    QCOMPARE(form.ProgMode, 0);
+    QVERIFY(f.FileBytes("tarnb0.dat") != before);
+}
+
+void OpenCloseTest::TextThatFailsToLoadGoesBackToTheCatalogue() {
+    TFixture f;
+    // Passes the plausibility test, then fails on a header without a number.
+    WriteBase(f.Env, "tarnb1.dat", {"/optionviewmode 2", "/Folder 1 0 1", "Name A", "/End", "/Item x 1"},
+              "work");
+    const std::string before = f.FileBytes("tarnb1.dat");
+    TMainForm& form = *f.Form;
+    f.Open(1, "work");
+    QCOMPARE(f.Prompts.MessageTexts(), QStringList{kWrong});
+    QCOMPARE(form.ProgMode, 0);
+    QCOMPARE(form.Tree().TopLevelCount(), 2);
+    QCOMPARE(form.FocusedNode(), form.Tree().TopLevel(1));
+    QVERIFY(form.SpeedButton11->isVisibleTo(&form));
+    form.Save2->trigger();
+    form.SpeedButton1Click();
+    QCOMPARE(f.FileBytes("tarnb1.dat"), before);  // the partial tree was never written
+    f.Open(0, "pw");                              // and the window works on
+    QCOMPARE(form.ProgMode, 1);
+}
+
+void OpenCloseTest::FolderColumnWidthSurvivesCloseAndReopen() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    f.Open(0, "pw");
+    form.VST3->header()->resizeSection(0, 300);
+    form.SpeedButton2->click();
+    QVERIFY(form.VST3->header()->sectionSize(0) > 300);  // the catalogue's column fills the tree
+    f.Open(1, "work");
+    QCOMPARE(form.VST3->header()->sectionSize(0), 300);
+    form.VST3->header()->resizeSection(0, 100);  // below the folder column's minimum
+    QCOMPARE(form.VST3->header()->sectionSize(0), 160);
+}
+
+QTEST_MAIN(OpenCloseTest)
+#include "open_close_test.moc"

@@ -1,0 +1,220 @@
+// Start-up: the first start, a catalogue that cannot be read, the layout of mode 0, the initial view mode,
+// the tree shade, the window placement and the two help commands.
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include "html_help.h"
+#include "registry.h"
+#include "test_support.h"
+#include "tree_model.h"
+#include "tree_view.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+class StartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void FirstStartListsNothingAndSaysNothing();
+    void UnreadableCatalogueIsReportedWithTheSystemText();
+    void CatalogueIsListedInFileOrder();
+    void ModeZeroLayout();
+    void InitialViewModeIsTwoInBothMenus();
+    void TreeIsShadedAndGridKeepsWindowColour();
+    void PlacementDefaultsAndRoundTrip();
+    void PlacementIgnoresValuesThatDoNotFit();
+    void HelpShowsTopicsWithoutBlocking();
+    void MissingHelpFileShowsANotice();
+    void EditCommandRenamesInModeZero();
+};
+
+void StartTest::FirstStartListsNothingAndSaysNothing() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    QCOMPARE(form->ProgMode, 0);
+    QCOMPARE(form->Tree().TotalCount(), 0);
+    QVERIFY(prompts.Messages.empty());
+    QVERIFY(!std::filesystem::exists(env.File("users.dat")));  // nothing is written until a base exists
+}
+
+void StartTest::UnreadableCatalogueIsReportedWithTheSystemText() {
+    TTestEnvironment env;
+    std::filesystem::create_directory(env.File("users.dat"));  // exists, but cannot be read as a file
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    QCOMPARE(prompts.Messages.size(), std::size_t(1));
+    QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
+    QVERIFY2(prompts.Messages[0].Text.contains("users.dat"), qPrintable(prompts.Messages[0].Text));
+    QCOMPARE(form->Tree().TotalCount(), 0);
+    QCOMPARE(form->ProgMode, 0);
+    QVERIFY(form->SpeedButton12->isVisibleTo(form.get()));  // a base can still be created
+}
+
+void StartTest::CatalogueIsListedInFileOrder() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Work", "tarnb1.dat"}, {" Home ", "tarnb0.dat"}, {"Work", "tarnb2.dat"}});
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    TTreeModel& model = *form->Model();
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(0, 0).data().toString(), QString("Work"));
+    QCOMPARE(model.index(1, 0).data().toString(), QString(" Home "));
+    QCOMPARE(model.index(2, 0).data().toString(), QString("Work"));
+    QVERIFY(!model.index(0, 0).data(Qt::DecorationRole).isNull());
+}
+
+void StartTest::ModeZeroLayout() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QCOMPARE(form->windowTitle(), QString("Tarnwick"));
+    for (QWidget* shown : std::initializer_list<QWidget*>{form->SpeedButton11, form->SpeedButton4,
+                                                          form->SpeedButton12, form->SpeedButton13})
+        QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             form->SpeedButton1, form->SpeedButton2, form->SpeedButton3, form->RxSpeedButton1, form->Bevel1,
+             form->SpeedButton5, form->SpeedButton6, form->SpeedButton7, form->SpeedButton8,
+             form->SpeedButton9, form->SpeedButton10})
+        QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
+    QCOMPARE(form->SpeedButton4->x(), 59);
+    QCOMPARE(form->SpeedButton11->text(), QString("Open"));
+    QCOMPARE(form->SpeedButton4->text(), QString("Buckup"));
+    QCOMPARE(form->SpeedButton4->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(form->SpeedButton12->toolTip(), QString("Create Password Base"));
+
+    for (QAction* enabled : {form->LoadBackUp1, form->Delete2, form->MakeBackUp1, form->Exit1, form->Edit1})
+        QVERIFY2(enabled->isEnabled(), qPrintable(enabled->objectName()));
+    for (QAction* disabled : {form->Save1, form->Close2, form->ChangePassword2, form->Cut2, form->Copy2,
+                              form->Paste2, form->Delete1, form->CreateFolder1, form->CreatePassword2,
+                              form->Change1, form->ViewHistory2, form->ViewMode1->menuAction()})
+        QVERIFY2(!disabled->isEnabled(), qPrintable(disabled->objectName()));
+    QVERIFY(form->Create1->isVisible() && form->Open2->isVisible());
+
+    QHeaderView* header = form->VST3->header();
+    QVERIFY(!header->isSectionHidden(0));
+    QVERIFY(header->isSectionHidden(1) && header->isSectionHidden(2));
+    QCOMPARE(form->Model()->headerData(0, Qt::Horizontal).toString(), QString("Password Bases"));
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(header->sectionSize(0), header->width());  // the one column fills the tree
+    QCOMPARE(form->VST3->font().pointSize(), 10);
+    QCOMPARE(form->VST3->visualRect(form->Model()->index(0, 0)).height(), 23);
+    QCOMPARE(form->VST3->Delegate()->Margin(), 24);
+    QVERIFY(!form->VST3->dragEnabled());
+}
+
+void StartTest::InitialViewModeIsTwoInBothMenus() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    QCOMPARE(form->ViewMode, 2);
+    QVERIFY(form->Semisecretmode1->isChecked());
+    QVERIFY(form->ShowPasswordonlyinEditBox1->isChecked());
+    QVERIFY(!form->SecretMode1->isChecked() && !form->NonsecretMode1->isChecked());
+    QVERIFY(!form->HideAllPasswords1->isChecked() && !form->ShowAllPasswords1->isChecked());
+    QCOMPARE(form->RxSpeedButton1->icon().pixmap(48, 32).toImage(), form->Image3.toImage());
+    for (QAction* a : {form->SecretMode1, form->Semisecretmode1, form->NonsecretMode1})
+        QVERIFY(a->isEnabled());
+}
+
+void StartTest::TreeIsShadedAndGridKeepsWindowColour() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    QPalette white = QApplication::palette();
+    white.setColor(QPalette::Base, Qt::white);
+    QApplication::setPalette(white);
+    auto form = MakeForm(env, prompts);
+    QCOMPARE(form->VST3->palette().color(QPalette::Base), QColor(240, 240, 240));
+    QCOMPARE(form->VST3->GridColour(), QColor(Qt::white));
+}
+
+void StartTest::PlacementDefaultsAndRoundTrip() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    {
+        auto form = MakeForm(env, prompts);
+        QCOMPARE(form->pos(), QPoint(175, 154));
+        QCOMPARE(form->size(), QSize(534, 422));
+        form->move(300, 200);
+        form->resize(640, 480);
+    }  // destroying the window writes the placement
+    QSettings settings(kRegistryOrganisation, kRegistryApplication);
+    QCOMPARE(settings.value("Left").toInt(), 300);
+    QCOMPARE(settings.value("Height").toInt(), 480);
+    auto again = MakeForm(env, prompts);
+    QCOMPARE(again->pos(), QPoint(300, 200));
+    QCOMPARE(again->size(), QSize(640, 480));
+}
+
+void StartTest::PlacementIgnoresValuesThatDoNotFit() {
+    TTestEnvironment env;
+    {
+        QSettings settings(kRegistryOrganisation, kRegistryApplication);
+        settings.setValue("Left", 222);
+        settings.setValue("Top", "not a number");
+        settings.setValue("Width", qlonglong(1) << 40);  // more than 4 bytes
+    }
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    QCOMPARE(form->pos(), QPoint(222, 154));
+    QCOMPARE(form->size(), QSize(534, 422));
+}
+
+void StartTest::HelpShowsTopicsWithoutBlocking() {
+    TTestEnvironment env;
+    const QString built = TARNWICK_HELP_CHM;
+    QVERIFY2(QFile::exists(built), qPrintable(built));
+    QFile::copy(built, QDir(env.ProgramDir()).filePath("help.chm"));
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    form->HelpTopics1Click();  // returns at once: no modal loop runs
+    auto* help = form->findChild<THelpWindow*>("HelpWindow");
+    QVERIFY(help && help->isVisible() && !help->isModal());
+    QVERIFY(help->HelpFileOpen());
+    QVERIFY2(help->Browser()->toPlainText().contains("How to use Tarnwick"),
+             qPrintable(help->Browser()->toPlainText()));
+    form->About1Click();
+    QCOMPARE(form->findChildren<THelpWindow*>().size(), 1);  // one help window, reused
+    QVERIFY(help->Browser()->toPlainText().contains("password manager"));
+    QVERIFY(help->Browser()->source().path().endsWith("1.html"));
+    // A link inside the help file leads to the other topic.
+    help->Browser()->setSource(QUrl("chm:/2.html"));
+    QVERIFY(help->Browser()->toPlainText().contains("View modes"));
+}
+
+void StartTest::MissingHelpFileShowsANotice() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    form->About1Click();
+    auto* help = form->findChild<THelpWindow*>("HelpWindow");
+    QVERIFY(help && help->isVisible());
+    QVERIFY(!help->HelpFileOpen());
+    QVERIFY(help->Browser()->toPlainText().contains("cannot be opened"));
+    QVERIFY(prompts.Messages.empty());
+}
+
+void StartTest::EditCommandRenamesInModeZero() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 0);
+    prompts.AnswerInput(QString("House"));
+    form->Edit1->trigger();
+    QCOMPARE(prompts.Inputs.size(), std::size_t(1));
+    QCOMPARE(prompts.Inputs[0].Title, QString("Rename Base "));
+    QCOMPARE(ReadCatalogue(env)[0].Name, std::string("House"));
+}
+
+QTEST_MAIN(StartTest)
+#include "start_test.moc"

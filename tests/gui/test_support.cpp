@@ -1,0 +1,122 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+
+#include "base_file.h"
+#include "catalogue.h"
+#include "file_io.h"
+#include "node_tree.h"
+
+namespace tarnwick::test {
+
+TTestEnvironment::TTestEnvironment() {
+    if (!dir_.isValid()) qFatal("no temporary folder");
+    QDir(dir_.path()).mkpath("program");
+    QDir(dir_.path()).mkpath("scratch");
+    QDir(dir_.path()).mkpath("settings");
+    // Window placement goes to this test's own store.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath("settings"));
+}
+
+std::filesystem::path TTestEnvironment::Dir() const {
+    return std::filesystem::path(QFile::encodeName(ProgramDir()).toStdString());
+}
+
+std::unique_ptr<TMainForm> MakeForm(const TTestEnvironment& env, TScriptedPrompts& prompts) {
+    return std::make_unique<TMainForm>(env.ProgramDir(), prompts);
+}
+
+void WriteCatalogue(const TTestEnvironment& env, const std::vector<TEntry>& entries) {
+    TNodeTree tree;
+    for (const auto& entry : entries) {
+        TNode* node = tree.AddChild(nullptr);
+        node->Record.Kind = nkBase;
+        node->Record.Name = entry.Name;
+        node->Record.Password = entry.File;
+    }
+    SaveBase(env.Dir(), tree);
+}
+
+void WriteBase(const TTestEnvironment& env, const std::string& file, const TStringList& lines,
+               const std::string& password) {
+    FinalSavePasswords(env.File(file), lines, password);
+}
+
+TStringList SampleBaseText(int viewMode) {
+    return {"/optionviewmode " + std::to_string(viewMode),
+            "/Folder 1 0 1",
+            "Name Mail",
+            "/End",
+            "",
+            "/Item 2 1",
+            "Name Webmail",
+            "UserName alice",
+            "Password secret",
+            "ChangeDateTime 7 3 2004 9 5 0",
+            "/BeginDescription",
+            "work account",
+            "/End",
+            "",
+            "/Folder 3 0 0",
+            "Name Bank",
+            "/End",
+            ""};
+}
+
+std::vector<TEntry> ReadCatalogue(const TTestEnvironment& env) {
+    TNodeTree tree;
+    LoadBases(env.Dir(), tree);
+    std::vector<TEntry> entries;
+    for (int row = 0; row < tree.TopLevelCount(); ++row)
+        entries.push_back({tree.TopLevel(row)->Record.Name, tree.TopLevel(row)->Record.Password});
+    return entries;
+}
+
+TDialogScript TypePassword(const QString& password) {
+    return [password](QDialog& dialog) {
+        TScriptedPrompts::SetText(dialog, "Edit1", password);
+        return TScriptedPrompts::ClickButton(dialog, "Button1");
+    };
+}
+
+TDialogScript TypePasswordAndEnter(const QString& password) {
+    return [password](QDialog& dialog) {
+        auto* edit = dialog.findChild<QLineEdit*>("Edit1");
+        edit->setText(password);
+        dialog.setResult(0);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return dialog.result();
+    };
+}
+
+TDialogScript CancelDialog() {
+    return [](QDialog& dialog) { return TScriptedPrompts::ClickButton(dialog, "Button2"); };
+}
+
+TDialogScript FillNewBase(const QString& name, const QString& password, const QString& retype) {
+    return [=](QDialog& dialog) {
+        TScriptedPrompts::SetText(dialog, "Edit1", name);
+        TScriptedPrompts::SetText(dialog, "Edit2", password);
+        TScriptedPrompts::SetText(dialog, "Edit3", retype);
+        const int result = TScriptedPrompts::ClickButton(dialog, "Button1");
+        // Still open after a refused OK: the user gives up with Cancel.
+        return result != 0 ? result : TScriptedPrompts::ClickButton(dialog, "Button2");
+    };
+}
+
+void FocusRow(TMainForm& form, int row, int column) {
+    form.FocusNode(form.Tree().TopLevel(row), column);
+}
+
+TNode* FindByName(TMainForm& form, const std::string& name) {
+    for (TNode* node = form.Tree().GetFirst(); node; node = form.Tree().GetNext(node))
+        if (node->Record.Name == name) return node;
+    return nullptr;
+}
+
+}  // namespace tarnwick::test

@@ -1,0 +1,57 @@
+#pragma once
+// What every GUI test needs: its own program directory and settings store, a main window on them, bases
+// and catalogues written with the core, and dialog scripts for the password prompt and the new-base dialog.
+#include <QString>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "main_form.h"
+#include "pass_node.h"
+#include "scripted_prompts.h"
+
+namespace tarnwick::test {
+
+class TTestEnvironment {
+public:
+    TTestEnvironment();  // a fresh program directory and settings store
+    QString ProgramDir() const { return dir_.filePath("program"); }
+    std::filesystem::path Dir() const;
+    std::filesystem::path File(const std::string& name) const { return Dir() / name; }
+    QString Scratch() const { return dir_.filePath("scratch"); }  // a folder for backups and the like
+
+private:
+    QTemporaryDir dir_;
+};
+
+std::unique_ptr<TMainForm> MakeForm(const TTestEnvironment& env, TScriptedPrompts& prompts);
+
+struct TEntry {
+    std::string Name;
+    std::string File;
+};
+void WriteCatalogue(const TTestEnvironment& env, const std::vector<TEntry>& entries);
+// Writes an encrypted base file holding lines.
+void WriteBase(const TTestEnvironment& env, const std::string& file, const TStringList& lines,
+               const std::string& password);
+// A small base: root, folder "Mail" (expanded) holding record "Webmail" (alice / secret, one description
+// line), and an empty folder "Bank".
+TStringList SampleBaseText(int viewMode = 2);
+// The catalogue entries as the file users.dat lists them now.
+std::vector<TEntry> ReadCatalogue(const TTestEnvironment& env);
+
+// Dialog scripts: the password prompt answered with a password and OK, or Enter in the edit.
+TDialogScript TypePassword(const QString& password);
+TDialogScript TypePasswordAndEnter(const QString& password);
+TDialogScript CancelDialog();
+// The new-base dialog filled and OK pressed until it closes; faults are answered by error boxes.
+TDialogScript FillNewBase(const QString& name, const QString& password, const QString& retype);
+
+// Focus the top-level node at row, then run the command.
+void FocusRow(TMainForm& form, int row, int column = 0);
+TNode* FindByName(TMainForm& form, const std::string& name);
+
+}  // namespace tarnwick::test
