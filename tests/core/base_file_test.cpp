@@ -206,7 +206,9 @@ TEST_F(OpenSslInterop, TheirFileOpensWithTheCore) {
         EXPECT_EQ(theirs.size(), length + 8 - length % 8);
         EXPECT_EQ(DecryptText(theirs, key_), plain) << length;
         // An empty text is the one difference: the stream layer writes nothing, not a padding block.
-        if (length > 0) EXPECT_EQ(EncryptText(plain, key_), theirs) << length;
+        if (length > 0) {
+            EXPECT_EQ(EncryptText(plain, key_), theirs) << length;
+        }
     }
     WriteBytes(dir_ / "plain.txt", "/optionviewmode 2\r\n/Item 4 0\r\nName From openssl\r\n/End\r\n");
     ASSERT_EQ(OpenSsl("-e", key_, dir_ / "plain.txt", dir_ / "tarnb1.dat"), 0);
