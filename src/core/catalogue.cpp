@@ -35,14 +35,17 @@ void LoadBases(const std::filesystem::path& programDir, TNodeTree& tree) {
     tree.Clear();
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return;  // first start
-    const std::string text = ReadWholeFile(file);
+    ParseBases(ReadWholeFile(file), tree);
+}
 
+void ParseBases(std::string_view text, TNodeTree& tree) {
+    tree.Clear();
     TNode* current = nullptr;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = UnscrambleLine(std::string_view(text).substr(start, end - start));
+        const std::string line = UnscrambleLine(text.substr(start, end - start));
         start = end;
         if (start < text.size() && text[start] == '\r') ++start;
         if (start < text.size() && text[start] == '\n') ++start;
@@ -58,7 +61,7 @@ void LoadBases(const std::filesystem::path& programDir, TNodeTree& tree) {
     }
 }
 
-void SaveBase(const std::filesystem::path& programDir, const TNodeTree& tree) {
+std::string CatalogueText(const TNodeTree& tree) {
     std::string text;
     for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
         text += ScrambleLine("Base " + node->Record.Name);
@@ -66,7 +69,11 @@ void SaveBase(const std::filesystem::path& programDir, const TNodeTree& tree) {
         text += ScrambleLine("PasswordFile " + node->Record.Password);
         text += "\r\n";
     }
-    WriteFileAtomic(programDir / kCatalogueFileName, text);
+    return text;
+}
+
+void SaveBase(const std::filesystem::path& programDir, const TNodeTree& tree) {
+    WriteFileAtomic(programDir / kCatalogueFileName, CatalogueText(tree));
 }
 
 std::string GetBaseName(const TNodeTree& tree, const std::filesystem::path& programDir) {

@@ -19,6 +19,10 @@ std::string UnscrambleLine(std::string_view stored);
 // Clears the tree and fills it with the catalogue. No users.dat is an empty catalogue;
 // one that exists but cannot be read throws EFileError (the tree is then left empty).
 void LoadBases(const std::filesystem::path& programDir, TNodeTree& tree);
+// LoadBases on bytes already read: clears the tree and fills it with the entries of the text.
+void ParseBases(std::string_view text, TNodeTree& tree);
+// The bytes SaveBase writes for the tree.
+std::string CatalogueText(const TNodeTree& tree);
 // Rewrites users.dat from the tree; throws EFileError.
 void SaveBase(const std::filesystem::path& programDir, const TNodeTree& tree);
 // The first of tarnb0.dat ... tarnb10000.dat that no node uses and no file in programDir has, else

@@ -1,6 +1,7 @@
 #include "file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,38 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& file) {
     return temp;
 }
 
+// The process id in a name made by TemporaryNameFor ("<file>.tmp<pid>-<number>"), or 0.
+pid_t WriterOfTemporary(const std::string& name) {
+    const std::size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos || tmp == 0) return 0;
+    const std::size_t dash = name.find('-', tmp);
+    auto digits = [&](std::size_t from, std::size_t to) {
+        if (from >= to) return false;
+        for (std::size_t i = from; i < to; ++i)
+            if (name[i] < '0' || name[i] > '9') return false;
+        return true;
+    };
+    if (dash == std::string::npos || !digits(tmp + 4, dash) || !digits(dash + 1, name.size()) ||
+        dash - (tmp + 4) > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(name.substr(tmp + 4, dash - (tmp + 4))));
+}
+
 }  // namespace
+
+std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+    std::size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const pid_t writer = WriterOfTemporary(entry.path().filename().string());
+        if (writer <= 0 || writer == ::getpid()) continue;
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;  // its writer may still be at work
+        if (std::filesystem::remove(entry.path(), ignored)) ++removed;
+    }
+    return removed;
+}
 
 void SetWriteFaultHook(TWriteFaultHook hook) {
     FaultHook() = std::move(hook);

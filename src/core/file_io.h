@@ -18,6 +18,10 @@ public:
 std::string ReadWholeFile(const std::filesystem::path& file);
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
 
+// Removes the temporary files that writes into folder left behind when their process was killed before
+// the rename (the process that made one no longer runs). Returns how many were removed.
+std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
+
 // Test seam: when set, called before each step of WriteFileAtomic ("open", "write", "sync", "rename");
 // returning an errno value other than 0 makes that step fail with it.
 using TWriteFaultHook = std::function<int(std::string_view step)>;

@@ -1,0 +1,69 @@
+#pragma once
+// Keeps two programs from undoing each other's work: one running Tarnwick per program directory, and
+// one writer per open base. The locks are flock() locks on small lock files, so the system releases
+// them when their holder ends, also after a crash: a lock file left behind is not a lock.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace tarnwick {
+
+// An exclusive lock on one lock file, held until Release() or destruction.
+class TFileLock {
+public:
+    // nullopt when another open file holds the lock (another process, or another TFileLock here).
+    // Throws EFileError when the lock file cannot be created or opened.
+    static std::optional<TFileLock> TryAcquire(const std::filesystem::path& lockFile);
+
+    TFileLock(TFileLock&& other) noexcept;
+    TFileLock& operator=(TFileLock&& other) noexcept;
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+    ~TFileLock() { Release(); }
+
+    // Removes the lock file and gives the lock up; does nothing when it is already released.
+    void Release() noexcept;
+    bool Held() const { return fd_ >= 0; }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    TFileLock(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// What a second start of the window program tells the user before it ends.
+inline constexpr std::string_view kAlreadyRunningMessage =
+    "Tarnwick is already running for this folder. Use the window that is open.";
+
+// The running program's claim on its directory ("tarnwick.lock" there).
+class TProgramLock {
+public:
+    static constexpr std::string_view kFileName = "tarnwick.lock";
+
+    // nullopt when another Tarnwick serves programDir; throws EFileError when the lock file cannot be
+    // made. Once the directory is ours, temporary files left there by killed writes are removed.
+    static std::optional<TProgramLock> TryAcquire(const std::filesystem::path& programDir);
+    void Release() noexcept { lock_.Release(); }
+
+private:
+    explicit TProgramLock(TFileLock lock) : lock_(std::move(lock)) {}
+    TFileLock lock_;
+};
+
+// A claim on one base file while it is open or being written ("<base file>.lock" beside it). It lives
+// beside the base, not on it, because every save replaces the base file with a new one.
+class TBaseLock {
+public:
+    static std::filesystem::path LockFileFor(const std::filesystem::path& baseFile);
+
+    // nullopt when another holder has the base; throws EFileError when the lock file cannot be made.
+    static std::optional<TBaseLock> TryAcquire(const std::filesystem::path& baseFile);
+    void Release() noexcept { lock_.Release(); }
+
+private:
+    explicit TBaseLock(TFileLock lock) : lock_(std::move(lock)) {}
+    TFileLock lock_;
+};
+
+}  // namespace tarnwick
