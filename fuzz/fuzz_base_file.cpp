@@ -1,0 +1,95 @@
+// The whole read of a base file: ReadBaseFile (decryption, plausibility test) and LoadPasswords.
+// The first byte picks what the rest is: the file's bytes as they are, or a plain text that is encrypted
+// first and then possibly cut short or damaged. Whatever is accepted passes the plausibility test, an
+// intact file gives back exactly its text, and whatever loads saves and reads back to the same tree.
+#include <stdlib.h>  // mkdtemp
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base_file.h"
+#include "file_io.h"
+#include "password_list.h"
+#include "tree_compare.h"
+
+using namespace tarnwick;
+using tarnwick::fuzz::Check;
+
+namespace {
+
+constexpr std::string_view kPassword = "fuzz-master";
+
+const std::filesystem::path& Folder() {
+    static const std::filesystem::path folder = [] {
+        // Memory-backed where there is one: every write is synced to disk.
+        const std::filesystem::path shm = "/dev/shm";
+        const std::filesystem::path parent =
+            std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+        std::string name = (parent / "tarnwick-fuzz-XXXXXX").string();
+        Check(::mkdtemp(name.data()) != nullptr, "a temporary folder can be made");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Folder(), ignored);
+        });
+        return std::filesystem::path(name);
+    }();
+    return folder;
+}
+
+void CheckLoadSaveRead(const TStringList& lines) {
+    TNodeTree tree;
+    int viewMode = 2;
+    try {
+        LoadPasswords(lines, "Fuzz", tree, [&](int mode) { viewMode = mode; });
+    } catch (const EConvertError&) {
+        return;  // reported as "Wrong Password !"
+    }
+    const TStringList saved = SavePasswords(tree, viewMode);
+    const std::filesystem::path file = Folder() / "saved.dat";
+    FinalSavePasswords(file, saved, kPassword);
+    TStringList read;
+    Check(ReadBaseFile(file, kPassword, read).Accepted, "a saved base opens with its password");
+    Check(read == saved, "a saved base reads back as its text");
+    TNodeTree reloaded;
+    LoadPasswords(read, "Fuzz", reloaded, nullptr);
+    if (fuzz::IDsAreUnique(tree)) fuzz::CheckSameTree(tree, reloaded);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::TByteReader reader(data, size);
+    const std::uint8_t how = reader.Byte();
+    std::string fileBytes;
+    bool intact = false;
+    TStringList plainLines;
+    if (how % 4 == 0) {
+        fileBytes = std::string(reader.Rest());
+    } else {
+        const std::uint8_t cut = reader.Byte();
+        const std::uint8_t flipAt = reader.Byte();
+        const std::string plain(reader.Rest());
+        plainLines = SplitLines(plain);
+        fileBytes = EncryptText(plain, kPassword);
+        intact = how % 4 == 1;
+        if (how % 4 == 2) fileBytes.resize(fileBytes.size() > cut ? fileBytes.size() - cut : 0);
+        if (how % 4 == 3 && !fileBytes.empty())
+            fileBytes[flipAt % fileBytes.size()] ^= static_cast<char>(cut | 1);
+    }
+    const std::filesystem::path file = Folder() / "base.dat";
+    WriteFileAtomic(file, fileBytes);
+
+    TStringList lines;
+    const TReadResult result = ReadBaseFile(file, kPassword, lines);
+    if (fileBytes.empty()) Check(result.Accepted && lines.empty(), "an empty file opens empty");
+    if (!fileBytes.empty() && result.Accepted)
+        Check(PassListCorrect(lines), "only a password list is accepted");
+    if (!result.Accepted) Check(!result.Reason.empty(), "a refusal says why");
+    if (intact) {
+        Check(result.Accepted == (fileBytes.empty() || PassListCorrect(plainLines)),
+              "an intact base opens exactly when its text looks like a password list");
+        if (result.Accepted) Check(lines == plainLines, "an intact base reads back as its text");
+    }
+    if (result.Accepted) CheckLoadSaveRead(lines);
+    return 0;
+}

@@ -1,0 +1,35 @@
+// Base text reader: anything that loads saves and loads again to the same tree, and the second save is
+// the first one line for line. Loading fails only by a conversion error.
+#include "base_file.h"
+#include "password_list.h"
+#include "tree_compare.h"
+
+using namespace tarnwick;
+using tarnwick::fuzz::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const TStringList lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    int viewMode = 2;
+    TNodeTree loaded;
+    try {
+        LoadPasswords(lines, "Fuzz", loaded, [&](int mode) { viewMode = mode; });
+    } catch (const EConvertError&) {
+        return 0;
+    }
+    const TStringList saved = SavePasswords(loaded, viewMode);
+    Check(PassListCorrect(saved), "a saved text passes the plausibility test");
+
+    int reloadedMode = 0;
+    TNodeTree reloaded;
+    try {
+        LoadPasswords(saved, "Fuzz", reloaded, [&](int mode) { reloadedMode = mode; });
+    } catch (const EConvertError&) {
+        Check(false, "a saved text loads");
+    }
+    Check(reloaded.TotalCount() == loaded.TotalCount(), "every folder and record comes back");
+    if (!fuzz::IDsAreUnique(loaded)) return 0;
+    fuzz::CheckSameTree(loaded, reloaded);
+    Check(SavePasswords(reloaded, viewMode) == saved, "the second save is the first");
+    if (!fuzz::BlockLineSetsViewMode(loaded)) Check(reloadedMode == viewMode, "the view mode survives");
+    return 0;
+}
