@@ -1,0 +1,143 @@
+// A process that saves again and again is killed with SIGKILL at random moments. After every kill the
+// file must open and hold exactly one version that was saved: never a mix, never a truncated file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "../core/test_support.h"
+#include "base_file.h"
+#include "catalogue.h"
+#include "file_io.h"
+#include "versions.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::TTempDir;
+
+constexpr int kRounds = 200;
+constexpr int kVersionsPerRound = 100000;  // each round saves fresh version numbers
+
+// Starts save_loop, waits until it runs, lets it save for a random while and kills it.
+void RunAndKill(const std::string& what, const std::filesystem::path& dir, int first, std::mt19937& random) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const std::string firstText = std::to_string(first);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(ready[1], STDOUT_FILENO);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::execl(TARNWICK_SAVE_LOOP_PATH, "save_loop", what.c_str(), dir.c_str(), firstText.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const ssize_t got = ::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    ASSERT_EQ(got, 1) << "save_loop did not start";
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "save_loop ended by itself: " << status;
+}
+
+// The version number in a first record or entry named "version <k>", or -1.
+int VersionIn(const std::string& name) {
+    if (name.rfind("version ", 0) != 0) return -1;
+    return std::stoi(name.substr(8));
+}
+
+std::size_t CountTemporaries(const std::filesystem::path& dir) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find(".tmp") != std::string::npos) ++count;
+    return count;
+}
+
+class KillDuringSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const unsigned seed = std::random_device{}();
+        random_.seed(seed);
+        RecordProperty("seed", static_cast<int>(seed));
+    }
+    void Report(const char* what, int changed) {
+        const std::size_t leftovers = CountTemporaries(dir_.Path());
+        std::cout << what << ": " << kRounds << " kills, the saved version moved on in " << changed
+                  << " rounds, " << leftovers << " temporary files left by kills inside a write\n";
+        EXPECT_EQ(RemoveStaleTemporaryFiles(dir_.Path()), leftovers);
+        EXPECT_EQ(CountTemporaries(dir_.Path()), 0u);
+    }
+
+    TTempDir dir_;
+    std::mt19937 random_;
+};
+
+TEST_F(KillDuringSave, BaseFileAlwaysHoldsOneSavedVersion) {
+    const std::filesystem::path file = dir_ / "tarnb0.dat";
+    FinalSavePasswords(file, testing::BaseVersion(0), testing::kVersionPassword);
+    int last = 0;
+    int changed = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        const int first = round * kVersionsPerRound;
+        RunAndKill("base", dir_.Path(), first, random_);
+        if (HasFatalFailure()) return;
+
+        TStringList lines;
+        const TReadResult read = ReadBaseFile(file, testing::kVersionPassword, lines);
+        ASSERT_TRUE(read.Accepted) << "round " << round << ": " << read.Reason;
+        TNodeTree tree;
+        LoadPasswords(lines, "Kill", tree, nullptr);
+        int k = -1;
+        for (const TNode* n = tree.GetFirst(); n && k < 0; n = tree.GetNext(n)) k = VersionIn(n->Record.Name);
+        ASSERT_TRUE(k == last || (k >= first && k < first + kVersionsPerRound))
+            << "round " << round << " found version " << k << ", last was " << last;
+        ASSERT_EQ(lines, testing::BaseVersion(k)) << "round " << round << ": not exactly version " << k;
+        changed += k != last;
+        last = k;
+    }
+    // What the kills left behind confuses neither the catalogue nor the choice of a new file name.
+    TNodeTree catalogue;
+    LoadBases(dir_.Path(), catalogue);
+    EXPECT_EQ(catalogue.TotalCount(), 0);
+    EXPECT_EQ(GetBaseName(catalogue, dir_.Path()), "tarnb1.dat");
+    Report("base file", changed);
+}
+
+TEST_F(KillDuringSave, CatalogueAlwaysHoldsOneSavedVersion) {
+    TNodeTree expected;
+    testing::CatalogueVersion(0, expected);
+    SaveBase(dir_.Path(), expected);
+    int last = 0;
+    int changed = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        const int first = round * kVersionsPerRound;
+        RunAndKill("catalogue", dir_.Path(), first, random_);
+        if (HasFatalFailure()) return;
+
+        TNodeTree catalogue;
+        LoadBases(dir_.Path(), catalogue);
+        ASSERT_GE(catalogue.TotalCount(), 1) << "round " << round;
+        const int k = VersionIn(catalogue.GetFirst()->Record.Name);
+        ASSERT_TRUE(k == last || (k >= first && k < first + kVersionsPerRound))
+            << "round " << round << " found version " << k << ", last was " << last;
+        testing::CatalogueVersion(k, expected);
+        ASSERT_EQ(CatalogueText(catalogue), CatalogueText(expected)) << "round " << round;
+        changed += k != last;
+        last = k;
+    }
+    Report("users.dat", changed);
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,29 @@
+// Helper for the crash tests: saves numbered versions of a base (or of the catalogue) one after the other
+// until it is killed. Usage: save_loop base|catalogue DIR FIRST
+// It writes one byte to standard output once it has started, so the test knows when to aim its kill.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base_file.h"
+#include "catalogue.h"
+#include "versions.h"
+
+int main(int argc, char** argv) {
+    using namespace tarnwick;
+    if (argc != 4) return 2;
+    const std::string what = argv[1];
+    const std::filesystem::path dir = argv[2];
+    int k = std::stoi(argv[3]);
+    if (::write(STDOUT_FILENO, "r", 1) != 1) return 1;
+    TNodeTree catalogue;
+    for (;; ++k) {
+        if (what == "base") {
+            FinalSavePasswords(dir / "tarnb0.dat", testing::BaseVersion(k), testing::kVersionPassword);
+        } else {
+            testing::CatalogueVersion(k, catalogue);
+            SaveBase(dir, catalogue);
+        }
+    }
+}
