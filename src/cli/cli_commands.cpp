@@ -10,6 +10,7 @@
 #include "file_io.h"
 #include "password_input.h"
 #include "password_list.h"
+#include "program_lock.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -81,6 +82,13 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         throw std::invalid_argument(
             "import reads the base text from standard input; give the password another way");
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
+    // Held until the base is written, so the window program cannot open it half way either.
+    const std::optional<TBaseLock> lock = TBaseLock::TryAcquire(base.File);
+    if (!lock) {
+        err << "tarnwick-cli: the base \"" << base.DisplayName
+            << "\" is open in Tarnwick; close it there first, or its next save would undo the import\n";
+        return kExitRefused;
+    }
     const std::string text(std::istreambuf_iterator<char>(in), {});
     const TStringList lines = SplitLines(text);
     if (!PassListCorrect(lines)) {

@@ -8,6 +8,7 @@
 #include "base_file.h"
 #include "catalogue.h"
 #include "password_list.h"
+#include "program_lock.h"
 
 namespace tarnwick {
 namespace {
@@ -130,6 +131,21 @@ TEST_F(Cli, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
     TStringList lines;
     ASSERT_TRUE(ReadBaseFile(dir_ / "tarnb0.dat", "master", lines).Accepted);
     EXPECT_EQ(lines, (TStringList{"/optionviewmode 3", "/Item 1 0", "Name imported", "/End"}));
+}
+
+TEST_F(Cli, ImportRefusesABaseTheProgramHasOpen) {
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");  // as the window holds it
+    ASSERT_TRUE(open);
+    for (const std::string base : {"Home", "tarnb0.dat"}) {
+        EXPECT_EQ(Run("import " + base + " " + Dir() + pw, "/optionviewmode 3\r\n").status, 1);
+        EXPECT_NE(err_.find("\"Home\" is open in Tarnwick"), std::string::npos) << err_;
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+    open->Release();
+    EXPECT_EQ(Run("import Home " + Dir() + pw, "/optionviewmode 3\r\n").status, 0) << err_;
+    EXPECT_FALSE(std::filesystem::exists(TBaseLock::LockFileFor(dir_ / "tarnb0.dat")));
 }
 
 TEST_F(Cli, WrongUsageExitsWithTwo) {
