@@ -335,8 +335,8 @@ void DrawTreeImage(QPainter& p, int index) {
             Cross(p, QRectF(7, 7, 18, 18));
             break;
         case tiBaseKey:
-            Ball(p, QPointF(16, 16), 13, QColor(40, 90, 200));
-            Key(p, QPointF(10, 16), 0.72, 0);
+            Ball(p, QPointF(16, 16), 14, QColor(40, 90, 200));
+            Key(p, QPointF(8.5, 16), 0.95, 0);
             break;
         case tiRefresh:
             CircleArrows(p, QPointF(16, 16), 10);
@@ -383,10 +383,9 @@ void FieldBox(QPainter& p, const QRectF& r, bool editBox, const QString& text) {
     }
     QFont font("DejaVu Sans");
     font.setPixelSize(9);
-    font.setBold(text.startsWith('*'));
     p.setFont(font);
     p.setPen(QColor(20, 20, 30));
-    const QRectF textRect = editBox ? r.adjusted(3, 0, -2, 0) : r.adjusted(r.width() * 0.45 + 3, 0, -2, 0);
+    const QRectF textRect = editBox ? r.adjusted(3, 0, -2, 0) : r.adjusted(r.width() * 0.3 + 3, 0, -2, 0);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
     if (editBox) {
         p.setPen(QPen(QColor(20, 20, 30), 1));
@@ -395,7 +394,7 @@ void FieldBox(QPainter& p, const QRectF& r, bool editBox, const QString& text) {
     } else {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(200, 150, 40));
-        p.drawRect(QRectF(r.left() + 3, r.top() + 3, r.width() * 0.45 - 6, r.height() - 6));
+        p.drawRect(QRectF(r.left() + 3, r.top() + 3, r.width() * 0.3 - 6, r.height() - 6));
     }
 }
 

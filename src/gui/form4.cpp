@@ -13,6 +13,7 @@ namespace tarnwick {
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     setObjectName("TForm4");
     setWindowTitle("Open Password Base");
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(256, 110);
 
     Label1 = new QLabel(this);

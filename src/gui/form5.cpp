@@ -14,7 +14,9 @@ namespace tarnwick {
 TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts) {
     setObjectName("TForm5");
     setWindowTitle("New Password Base");
-    setFixedSize(276, 159);
+    // The labels need more room in Linux fonts than the layout's 56 pixels: the edits sit 12 further right.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(288, 159);
 
     auto label = [this](const char* name, const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
@@ -31,21 +33,21 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
         return e;
     };
     Label1 = label("Label1", "Name", 16, 19);
-    Edit1 = edit("Edit1", 72, 16, false);
+    Edit1 = edit("Edit1", 84, 16, false);
     Label2 = label("Label2", "Password", 16, 51);
-    Edit2 = edit("Edit2", 72, 48, true);
+    Edit2 = edit("Edit2", 84, 48, true);
     Label3 = label("Label3", "Re-type\nPassword", 16, 76);
-    Edit3 = edit("Edit3", 72, 80, true);
+    Edit3 = edit("Edit3", 84, 80, true);
     Label1->setBuddy(Edit1);
     Label2->setBuddy(Edit2);
     Label3->setBuddy(Edit3);
 
     Button1 = new QPushButton("OK", this);
     Button1->setObjectName("Button1");
-    Button1->setGeometry(56, 120, 75, 26);
+    Button1->setGeometry(62, 120, 75, 26);
     Button2 = new QPushButton("Cancel", this);
     Button2->setObjectName("Button2");
-    Button2->setGeometry(144, 120, 75, 26);
+    Button2->setGeometry(150, 120, 75, 26);
     for (QPushButton* button : {Button1, Button2}) {
         button->setAutoDefault(false);
         button->setDefault(false);

@@ -114,7 +114,10 @@ THelpWindow* HtmlHelpA(QWidget* owner, const QString& path, int command, int) {
     const QString file = split < 0 ? path : path.left(split);
     const QString topic = split < 0 ? QString("/1.html") : path.mid(split + 2);
     auto* window = owner ? owner->findChild<THelpWindow*>("HelpWindow", Qt::FindDirectChildrenOnly) : nullptr;
-    if (!window) window = new THelpWindow(owner);
+    if (!window) {
+        window = new THelpWindow(owner);
+        if (owner) window->move(owner->frameGeometry().topLeft() + QPoint(40, 40));
+    }
     window->ShowTopic(file, topic);
     window->show();
     window->raise();

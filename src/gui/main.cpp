@@ -9,7 +9,6 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(tarnwick::kRegistryOrganisation);
     QApplication::setApplicationName(tarnwick::kRegistryApplication);
-    QApplication::setApplicationDisplayName("Tarnwick");
     tarnwick::TQtPrompts prompts;
     tarnwick::TMainForm form(QCoreApplication::applicationDirPath(), prompts);
     form.show();

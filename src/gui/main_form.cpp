@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,8 +46,27 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setToolTip(hint);
     button->setStatusTip(QString(hint).replace('\n', ' '));
     button->setFocusPolicy(Qt::NoFocus);
+    if (!caption.isEmpty()) {
+        // Captions such as "Password" fit the 54-pixel buttons only in a smaller face.
+        QFont font = button->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        button->setFont(font);
+        button->setStyleSheet("QToolButton { padding: 1px; }");
+    }
     return button;
 }
+
+class TMenuIconStyle : public QProxyStyle {
+public:
+    explicit TMenuIconStyle(int size) : size_(size) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize) return size_;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int size_;
+};
 
 }  // namespace
 
@@ -276,7 +296,10 @@ void TMainForm::BuildPopupMenus() {
                                &TMainForm::Semisecretmode1Click);
     RxPopupMenu2->addSeparator()->setObjectName("N4");
     NonsecretMode1 = viewItem("NonsecretMode1", "Show All Passwords", 3, &TMainForm::NonsecretMode1Click);
-    RxPopupMenu2->setStyleSheet("QMenu { icon-size: 48px; }");
+    // The view-mode pictures are shown at their own size beside the items.
+    auto* style = new TMenuIconStyle(48);
+    style->setParent(RxPopupMenu2);
+    RxPopupMenu2->setStyle(style);
     dropDownGroup_ = new QActionGroup(this);
     for (QAction* a : {SecretMode1, Semisecretmode1, NonsecretMode1}) dropDownGroup_->addAction(a);
 

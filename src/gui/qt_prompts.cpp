@@ -1,7 +1,9 @@
 #include "qt_prompts.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -95,6 +97,7 @@ bool TQtPrompts::InputBox(QWidget* parent, const QString& title, const QString& 
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);
     dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setMinimumWidth(320);
     if (dialog.exec() != QDialog::Accepted) return false;
     value = dialog.textValue();
     return true;
@@ -110,9 +113,15 @@ static QString RunFileDialog(QWidget* parent, const TFileDialogRequest& request,
     if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(QtNameFilters(request.Filter));
     dialog.setDefaultSuffix(request.DefaultExtension);
+    // A bare proposal goes into the folder used last, at first the home folder: never the program's own
+    // folder by accident.
+    static QString lastFolder = QDir::homePath();
+    dialog.setDirectory(lastFolder);
     if (!request.ProposedPath.isEmpty()) dialog.selectFile(request.ProposedPath);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    lastFolder = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 QString TQtPrompts::SaveFileName(QWidget* parent, const TFileDialogRequest& request) {

@@ -1,5 +1,6 @@
 #include "tree_view.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -37,6 +38,14 @@ void TTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
 
 void TTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
+    if (margin_ > 0) {
+        // The margin belongs to the cell: it carries the cell's background and selection.
+        QStyleOptionViewItem background(option);
+        initStyleOption(&background, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+    }
     QStyleOptionViewItem shifted(option);
     shifted.rect.adjust(margin_, 0, 0, 0);
     QStyledItemDelegate::paint(painter, shifted, index);

@@ -25,6 +25,7 @@ private slots:
     void FailedCreationAddsNothing();
     void Rename_data();
     void Rename();
+    void UntouchedNameKeepsItsBytes();
     void DeleteAsksPasswordThenConfirmation();
     void DeleteWithWrongPasswordDeletesNothing();
     void MasterPasswordChange();
@@ -205,6 +206,23 @@ void BaseManagementTest::Rename() {
     QCOMPARE(std::filesystem::last_write_time(env.File("users.dat")) != old, rewritten);
     QCOMPARE(QString::fromStdString(ReadCatalogue(env)[0].Name), stored);
     QCOMPARE(ReadCatalogue(env)[0].File, std::string("tarnb0.dat"));
+}
+
+void BaseManagementTest::UntouchedNameKeepsItsBytes() {
+    // A name that is not UTF-8 (from another code page) is shown as well as it can be; handed back
+    // unchanged it is no change, and its bytes stay as they are.
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Caf\xe9 \xa7", "tarnb0.dat"}});
+    const std::string before = ReadWholeFile(env.File("users.dat"));
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 0);
+    const QString shown = form->Model()->index(0, 0).data().toString();
+    prompts.AnswerInput(shown);
+    form->SpeedButton13->click();
+    QCOMPARE(prompts.Inputs.at(0).Default, shown);
+    QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("Caf\xe9 \xa7"));
+    QCOMPARE(ReadWholeFile(env.File("users.dat")), before);
 }
 
 void BaseManagementTest::DeleteAsksPasswordThenConfirmation() {

@@ -58,6 +58,7 @@ private slots:
     void Open_data();
     void Open();
     void OpenShowsTheBaseAsSaved();
+    void DoubleClickOpensAnEntry();
     void ModeOneLayout();
     void ViewModeCommandsMarkTheBaseModified();
     void Close_data();
@@ -162,6 +163,21 @@ void OpenCloseTest::OpenShowsTheBaseAsSaved() {
     QCOMPARE(model.IndexOf(record, 0).data(Qt::ToolTipRole).toString(), QString("work account"));
     form.SecretMode1->trigger();
     QCOMPARE(model.IndexOf(record, 2).data().toString(), QString("*****"));
+}
+
+void OpenCloseTest::DoubleClickOpensAnEntry() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect work = form.VST3->visualRect(form.Model()->index(1, 0));
+    f.Prompts.AnswerDialog(TypePassword("work"));
+    QTest::mouseClick(form.VST3->viewport(), Qt::LeftButton, {}, work.center());
+    QTest::mouseDClick(form.VST3->viewport(), Qt::LeftButton, {}, work.center());
+    QCOMPARE(f.Prompts.Dialogs.size(), std::size_t(1));
+    QCOMPARE(f.Prompts.Dialogs[0].Title, QString("Work"));
+    QCOMPARE(form.ProgMode, 1);
+    QCOMPARE(form.BaseName, std::string("Work"));
 }
 
 void OpenCloseTest::ModeOneLayout() {
