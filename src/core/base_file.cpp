@@ -42,7 +42,12 @@ std::string JoinLines(const TStringList& lines) {
 TStringList SplitLines(std::string_view text) {
     const std::size_t zero = text.find('\0');
     if (zero != text.npos) text = text.substr(0, zero);
+    // Room for every line up front: a growing list would free the moved lines' bytes unwiped.
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
     TStringList lines;
+    lines.reserve(breaks + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);

@@ -12,6 +12,31 @@ std::int32_t ParentID(const TNode& node) {
     return node.Parent() ? node.Parent()->Record.ID : 0;
 }
 
+// "Key value" in one allocation, line breaks and zero bytes of the value made spaces as SingleLineValue
+// does: a temporary copy of a password, grown into the line, would be freed unwiped.
+std::string KeyLine(std::string_view key, std::string_view value) {
+    std::string line;
+    line.reserve(key.size() + 1 + value.size());
+    line.append(key).append(1, ' ').append(value);
+    for (std::size_t i = key.size() + 1; i < line.size(); ++i)
+        if (line[i] == '\r' || line[i] == '\n' || line[i] == '\0') line[i] = ' ';
+    return line;
+}
+
+// An upper bound of the lines SavePasswords writes, so the list never grows and leaves moved lines
+// behind in freed memory.
+std::size_t LinesFor(const TNodeTree& tree) {
+    std::size_t count = 1;
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
+        const TPassNode& r = node->Record;
+        if (r.Kind == nkFolder) count += 4;
+        if (r.Kind != nkPassword) continue;
+        count += 8 + (r.Description ? 1 + r.Description->size() : 0);
+        for (const THistoryPass& h : r.History) count += 7 + h.Reason.size();
+    }
+    return count;
+}
+
 void AddDateTimeLine(TStringList& lines, const char* key, TDateTime date, TDateTime time) {
     lines.push_back(std::string(key) + " " + FormatDateTimeWords(date, time));
 }
@@ -26,7 +51,7 @@ void AddFolder(TStringList& lines, const TNode& node) {
     const TPassNode& r = node.Record;
     lines.push_back("/Folder " + std::to_string(r.ID) + " " + std::to_string(ParentID(node)) + " " +
                     (node.Expanded ? "1" : "0"));
-    lines.push_back("Name " + SingleLineValue(r.Name));
+    lines.push_back(KeyLine("Name", r.Name));
     lines.emplace_back("/End");
     lines.emplace_back();
 }
@@ -34,9 +59,9 @@ void AddFolder(TStringList& lines, const TNode& node) {
 void AddPassword(TStringList& lines, const TNode& node) {
     const TPassNode& r = node.Record;
     lines.push_back("/Item " + std::to_string(r.ID) + " " + std::to_string(ParentID(node)));
-    lines.push_back("Name " + SingleLineValue(r.Name));
-    lines.push_back("UserName " + SingleLineValue(r.UserName));
-    lines.push_back("Password " + SingleLineValue(r.Password));
+    lines.push_back(KeyLine("Name", r.Name));
+    lines.push_back(KeyLine("UserName", r.UserName));
+    lines.push_back(KeyLine("Password", r.Password));
     AddDateTimeLine(lines, "ChangeDateTime", r.ChangeDate, r.ChangeTime);
     if (DecodeDate(r.ModifyDate).Year > 1900)
         AddDateTimeLine(lines, "ModifyDateTime", r.ModifyDate, r.ModifyTime);
@@ -45,8 +70,8 @@ void AddPassword(TStringList& lines, const TNode& node) {
     lines.emplace_back();
     for (const THistoryPass& h : r.History) {
         lines.push_back("/HistoryItem " + std::to_string(r.ID));
-        lines.push_back("UserName " + SingleLineValue(h.UserName));
-        lines.push_back("Password " + SingleLineValue(h.Password));
+        lines.push_back(KeyLine("UserName", h.UserName));
+        lines.push_back(KeyLine("Password", h.Password));
         AddDateTimeLine(lines, "ChangeDateTime", h.ChangeDate, h.ChangeTime);
         AddBlock(lines, "/ChangeReason", h.Reason);
         lines.emplace_back("/End");
@@ -103,7 +128,7 @@ std::string FormatDateTimeWords(TDateTime date, TDateTime time) {
 
 TStringList SavePasswords(const TNodeTree& tree, int viewMode) {
     TStringList lines;
-    lines.reserve(static_cast<std::size_t>(tree.TotalCount()) * 10 + 1);
+    lines.reserve(LinesFor(tree));
     lines.push_back("/optionviewmode " + std::to_string(viewMode));
     for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
         if (node->Record.Kind == nkFolder) AddFolder(lines, *node);
