@@ -246,6 +246,28 @@ void TBlowfish::DecryptBuffer(std::size_t count) {
     }
 }
 
+void TBlowfish::EncryptFrom(const std::uint8_t* from, std::size_t count) {
+    CheckKeys();
+    CheckCount(count);
+    if (fastPaths_ && FCipherMode == CBC) {
+        CbcEncryptBlocks(*core_, from, buffer_, count / 8, iv_);
+        return;
+    }
+    std::memcpy(buffer_, from, count);
+    EncryptBuffer(count);
+}
+
+void TBlowfish::DecryptFrom(const std::uint8_t* from, std::size_t count) {
+    CheckKeys();
+    CheckCount(count);
+    if (fastPaths_ && FCipherMode == CBC) {
+        CbcDecryptBlocks(*core_, from, buffer_, count / 8, iv_);
+        return;
+    }
+    std::memcpy(buffer_, from, count);
+    DecryptBuffer(count);
+}
+
 void TBlowfish::EncryptStream(TMemoryStream& source, TMemoryStream& dest) {
     CheckKeys();  // misuse is refused whatever the length, before anything is written
     const std::size_t length = source.Size();
@@ -253,8 +275,8 @@ void TBlowfish::EncryptStream(TMemoryStream& source, TMemoryStream& dest) {
     dest.SetPosition(0);
     if (length == 0) return;
     for (std::size_t chunk = 0; chunk < length / kChunkSize; ++chunk) {
-        source.Read(buffer_, kChunkSize);
-        EncryptBuffer(kChunkSize);
+        EncryptFrom(source.Data() + source.Position(), kChunkSize);
+        source.SetPosition(source.Position() + kChunkSize);
         dest.Write(buffer_, kChunkSize);
     }
     const std::size_t rest = length % kChunkSize;
@@ -274,13 +296,13 @@ void TBlowfish::DecryptStream(TMemoryStream& source, TMemoryStream& dest) {
     if (length == 0) return;
     const std::size_t before = (length - 1) / kChunkSize;  // the final chunk holds 1 to 4096 bytes
     for (std::size_t chunk = 0; chunk < before; ++chunk) {
-        source.Read(buffer_, kChunkSize);
-        DecryptBuffer(kChunkSize);
+        DecryptFrom(source.Data() + source.Position(), kChunkSize);
+        source.SetPosition(source.Position() + kChunkSize);
         dest.Write(buffer_, kChunkSize);
     }
     const std::size_t last = length - before * kChunkSize;
-    source.Read(buffer_, last);
-    DecryptBuffer(last);
+    DecryptFrom(source.Data() + source.Position(), last);
+    source.SetPosition(length);
     const std::size_t padding = buffer_[last - 1];
     if (padding < last) dest.Write(buffer_, last - padding);
 }

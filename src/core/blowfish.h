@@ -76,13 +76,17 @@ private:
     void ExpandKey(const std::uint8_t* key, std::size_t length);
 
     void CheckCount(std::size_t count) const;
+    // Reading count bytes into Buffer and then EncryptBuffer/DecryptBuffer, with the copy folded into
+    // the cipher's pass where a fast path can read from elsewhere.
+    void EncryptFrom(const std::uint8_t* from, std::size_t count);
+    void DecryptFrom(const std::uint8_t* from, std::size_t count);
 
     std::unique_ptr<TBlowCore> core_;  // allocated once per instance
     bool keySet_ = false;
     bool ivSet_ = false;
     std::uint8_t iv_[8] = {};
     std::uint8_t scratch_[8] = {};
-    std::uint8_t buffer_[kChunkSize + 9] = {};
+    alignas(64) std::uint8_t buffer_[kChunkSize + 9] = {};  // aligned: blocks never straddle cache lines
     TCipherMode FCipherMode = ECB;
     TStringMode FStringMode = smEncode;
     bool fastPaths_ = true;

@@ -4,23 +4,21 @@
 #include <cstring>
 
 namespace tarnwick {
-namespace {
-
-void WipeStorage(std::vector<std::uint8_t>& bytes) {
-    bytes.resize(bytes.capacity());  // within capacity: no reallocation, every byte held gets zeroed
-    SecureWipe(bytes.data(), bytes.size());
-}
-
-}  // namespace
 
 void SecureWipe(void* data, std::size_t size) {
     if (data != nullptr && size > 0) ::explicit_bzero(data, size);
 }
 
+TMemoryStream::TMemoryStream(std::string_view bytes) {
+    Reserve(bytes.size());
+    if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
+    size_ = bytes.size();
+}
+
 std::size_t TMemoryStream::Read(void* target, std::size_t count) {
-    if (position_ >= data_.size()) return 0;
-    count = std::min(count, data_.size() - position_);
-    std::memcpy(target, data_.data() + position_, count);
+    if (position_ >= size_) return 0;
+    count = std::min(count, size_ - position_);
+    std::memcpy(target, data_.get() + position_, count);
     position_ += count;
     return count;
 }
@@ -28,29 +26,30 @@ std::size_t TMemoryStream::Read(void* target, std::size_t count) {
 void TMemoryStream::Write(const void* source, std::size_t count) {
     if (count == 0) return;
     const std::size_t end = position_ + count;
-    if (end > data_.capacity()) Grow(std::max(end, 2 * data_.capacity()));
-    if (end > data_.size()) data_.resize(end);  // a position past the end leaves zero bytes between
-    std::memcpy(data_.data() + position_, source, count);
+    if (end > capacity_) Grow(std::max(end, 2 * capacity_));
+    if (position_ > size_) std::memset(data_.get() + size_, 0, position_ - size_);  // a gap reads as zeros
+    std::memcpy(data_.get() + position_, source, count);
+    size_ = std::max(size_, end);
     position_ = end;
 }
 
 void TMemoryStream::Reserve(std::size_t size) {
-    if (size > data_.capacity()) Grow(size);
+    if (size > capacity_) Grow(size);
 }
 
-// The vector would free its old storage unwiped when it reallocates, so move the bytes by hand.
+// The old place is wiped before it is released: it may hold a decrypted base.
 void TMemoryStream::Grow(std::size_t size) {
-    std::vector<std::uint8_t> larger;
-    larger.reserve(size);
-    larger.assign(data_.begin(), data_.end());
-    WipeStorage(data_);
-    data_.swap(larger);
+    std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[size]);
+    if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
+    SecureWipe(data_.get(), capacity_);
+    data_ = std::move(larger);
+    capacity_ = size;
 }
 
 void TMemoryStream::Wipe() {
-    WipeStorage(data_);
-    std::vector<std::uint8_t>().swap(data_);
-    position_ = 0;
+    SecureWipe(data_.get(), capacity_);
+    data_.reset();
+    size_ = capacity_ = position_ = 0;
 }
 
 }  // namespace tarnwick

@@ -2,9 +2,8 @@
 // A growable byte buffer with a position, as the cipher's stream layer reads and writes it.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace tarnwick {
 
@@ -14,9 +13,9 @@ void SecureWipe(void* data, std::size_t size);
 class TMemoryStream {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::string_view bytes) : data_(bytes.begin(), bytes.end()) {}
+    explicit TMemoryStream(std::string_view bytes);
 
-    std::size_t Size() const { return data_.size(); }
+    std::size_t Size() const { return size_; }
     std::size_t Position() const { return position_; }
     void SetPosition(std::size_t position) { position_ = position; }
     // Empties the stream; the old bytes are wiped first.
@@ -29,8 +28,8 @@ public:
     // Writes over the bytes from the position on, growing the stream where needed.
     void Write(const void* source, std::size_t count);
 
-    const std::uint8_t* Data() const { return data_.data(); }
-    std::string_view View() const { return {reinterpret_cast<const char*>(data_.data()), data_.size()}; }
+    const std::uint8_t* Data() const { return data_.get(); }
+    std::string_view View() const { return {reinterpret_cast<const char*>(data_.get()), size_}; }
     // Zeroes the bytes and releases them, leaving an empty stream: it may have held a decrypted base.
     void Wipe();
     ~TMemoryStream() { Wipe(); }
@@ -40,7 +39,10 @@ public:
 private:
     void Grow(std::size_t size);
 
-    std::vector<std::uint8_t> data_;
+    // Bytes past size_ are not initialised; growing never fills what is written over right away.
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::size_t position_ = 0;
 };
 

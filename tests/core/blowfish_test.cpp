@@ -139,28 +139,41 @@ TEST_P(BlowfishVectors, CbcCfbOfbMatchPublishedVectors) {
 INSTANTIATE_TEST_SUITE_P(FastAndPlain, BlowfishVectors, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Fast" : "Plain"; });
 
-TEST(BlowfishFastPaths, CbcVectorThroughFourWayAndSingleSteps) {
-    TBlowfish cipher;
-    cipher.SetKey(kVectorKey);
+// Every build of the fast paths: key schedule, and CBC in the wide step and the narrower tail steps
+// (the vector's four blocks as 4, 3, 1 + 3 and 2 + 2).
+TEST(BlowfishFastPaths, EveryKernelBuildMatchesTheVectors) {
     const std::string expected = FromHex("6B77B4D63006DEE605B156E27403979358DEB9E7154616D959F1652BD5FF92CC");
     const auto* plain = reinterpret_cast<const std::uint8_t*>(kVectorPlain.data());
     const auto* encrypted = reinterpret_cast<const std::uint8_t*>(expected.data());
-    // 4 blocks take the interleaved step, 3 only the single-block tail; 1 + 3 continues the chain.
-    for (const std::vector<std::size_t>& split : {std::vector<std::size_t>{4}, {3}, {1, 3}, {2, 2}}) {
-        std::uint8_t out[32] = {};
-        std::uint8_t iv[8];
-        std::memcpy(iv, kVectorIV.data(), 8);
-        std::size_t done = 0;
-        for (std::size_t blocks : split) {
-            CbcDecryptBlocks(cipher.Core(), encrypted + 8 * done, out + 8 * done, blocks, iv);
-            done += blocks;
+    for (const TBlowfishKernels* kernels : AvailableBlowfishKernels()) {
+        SCOPED_TRACE(kernels->Name);
+        TBlowCore core;
+        for (const TEcbVector& v : kEcbVectors) {
+            const std::string key = FromHex(v.key);
+            kernels->ExpandKey(core, reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+            std::uint8_t iv[8] = {};  // CBC from a zero register is ECB for one block
+            std::uint8_t block[8];
+            std::memcpy(block, FromHex(v.plain).data(), 8);
+            kernels->CbcEncrypt(core, block, block, 1, iv);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 8), FromHex(v.cipher)) << v.key;
         }
-        EXPECT_EQ(0, std::memcmp(out, plain, 8 * done)) << split.size();
-        EXPECT_EQ(0, std::memcmp(iv, encrypted + 8 * done - 8, 8));
-        std::memcpy(iv, kVectorIV.data(), 8);
-        std::memcpy(out, plain, 32);
-        CbcEncryptBlocks(cipher.Core(), out, out, done, iv);  // in place
-        EXPECT_EQ(0, std::memcmp(out, encrypted, 8 * done));
+        kernels->ExpandKey(core, reinterpret_cast<const std::uint8_t*>(kVectorKey.data()), kVectorKey.size());
+        for (const std::vector<std::size_t>& split : {std::vector<std::size_t>{4}, {3}, {1, 3}, {2, 2}}) {
+            std::uint8_t out[32] = {};
+            std::uint8_t iv[8];
+            std::memcpy(iv, kVectorIV.data(), 8);
+            std::size_t done = 0;
+            for (std::size_t blocks : split) {
+                kernels->CbcDecrypt(core, encrypted + 8 * done, out + 8 * done, blocks, iv);
+                done += blocks;
+            }
+            EXPECT_EQ(0, std::memcmp(out, plain, 8 * done)) << split.size();
+            EXPECT_EQ(0, std::memcmp(iv, encrypted + 8 * done - 8, 8));
+            std::memcpy(iv, kVectorIV.data(), 8);
+            std::memcpy(out, plain, 32);
+            kernels->CbcEncrypt(core, out, out, done, iv);  // in place
+            EXPECT_EQ(0, std::memcmp(out, encrypted, 8 * done));
+        }
     }
 }
 

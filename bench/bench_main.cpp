@@ -1,0 +1,48 @@
+// One program for every row, so that all ratios come from one run; prints the ratios at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bench_registry.h"
+
+namespace {
+
+// Keeps what the console shows and remembers each row's time and throughput for the summary.
+class TCollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            // With repetitions the median stands for the row; otherwise each run does.
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "median") continue;
+            std::string name = run.run_name.str();
+            const std::size_t suffix = name.find("/real_time");
+            if (suffix != std::string::npos) name.erase(suffix);
+            tarnwick::bench::TRowResult& row = results[name];
+            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            row.NanosecondsPerIteration = run.GetAdjustedRealTime() * toNs;
+            auto bytes = run.counters.find("bytes_per_second");
+            row.BytesPerSecond = bytes != run.counters.end() ? double(bytes->second) : 0;
+        }
+    }
+    tarnwick::bench::TResults results;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tarnwick::bench::RegisterCipherBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TCollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\nRatios from this run (%ld cores online):\n", ::sysconf(_SC_NPROCESSORS_ONLN));
+    for (const std::string& line : tarnwick::bench::CipherSummary(reporter.results))
+        std::printf("  %s\n", line.c_str());
+    return 0;
+}
