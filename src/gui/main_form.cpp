@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 
 #include "artwork.h"
+#include "edit_link.h"
+#include "form1.h"
+#include "form2.h"
 #include "form4.h"
 #include "form5.h"
 #include "html_help.h"
@@ -130,10 +133,13 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
 
     Form4 = new TForm4(this);
     Form5 = new TForm5(prompts_, this);
+    Form1 = new TForm1(this);
+    Form2 = new TForm2(this);
 }
 
 TMainForm::~TMainForm() {
     SaveSettings();  // FormDestroy
+    CancelOpenEdit();  // an open edit must not store into a tree that is going away
     // The view and the model go before the tree they show.
     delete VST3;
     VST3 = nullptr;
@@ -388,6 +394,16 @@ void TMainForm::BuildTree() {
         [this](QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) {
             return VST3CreateEditor(parent, index);
         });
+    // Clearing or refilling the tree cancels an open edit before its node goes.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &TMainForm::CancelOpenEdit);
+    VST3->SetDragHandlers({
+        [this](const QModelIndex& index) { return VST3DragAllowed(model_->NodeOf(index)); },
+        [this] { EndOpenEdit(); },
+        [this](const QModelIndex& target) { return VST3DragOver(model_->NodeOf(target)); },
+        [this](QObject* source, const QMimeData* data, const QModelIndex& target, Qt::DropAction effect) {
+            return VST3DragDrop(source, data, model_->NodeOf(target), effect);
+        },
+    });
 }
 
 void TMainForm::FormCreate() {

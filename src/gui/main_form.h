@@ -15,6 +15,7 @@ class QActionGroup;
 class QFrame;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QMenuBar;
 class QStatusBar;
 class QToolButton;
@@ -22,8 +23,11 @@ class TPrompts;
 
 namespace tarnwick {
 
+class TForm1;
+class TForm2;
 class TForm4;
 class TForm5;
+class TPropertyEditLink;
 class TTreeModel;
 class TVirtualTree;
 
@@ -54,8 +58,9 @@ public:
     TNode* FocusedNode() const;
     int FocusedColumn() const;
     void FocusNode(TNode* node, int column = 0);
-    // Whether an in-place edit is open.
+    // Whether an in-place edit is open, and its link while it is.
     bool IsEditing() const;
+    TPropertyEditLink* EditLink() const;
     // Repaints every cell, so texts and colours follow the state.
     void RepaintTree();
 
@@ -92,8 +97,7 @@ public:
     void RxPopupMenu3Popup();
     void VST3DblClick();
 
-    // Editing an open base. These arrive with the editing work: until then they do nothing and no
-    // in-place editor opens. Their buttons and menu items are wired already.
+    // Editing an open base.
     void CreateNewFolder();
     void CreateNewPassword();
     void EditFolder();
@@ -105,7 +109,16 @@ public:
     void Copy1Click();
     void Cut1Click();
     void Paste1Click();
+    // A new edit link for the cell, prepared and begun; its line edit goes over the cell. nullptr for a
+    // cell the link refuses.
     QWidget* VST3CreateEditor(QWidget* parent, const QModelIndex& index);
+
+    // Moving records by drag and drop.
+    bool VST3DragAllowed(const TNode* node) const;
+    bool VST3DragOver(const TNode* target) const;
+    // source: the object the drag came from; effect: the drop effect proposed. Returns the effect carried
+    // out: a move for a drop of this tree's own node, whatever keys are held, or none.
+    Qt::DropAction VST3DragDrop(QObject* source, const QMimeData* data, TNode* target, Qt::DropAction effect);
 
     // Controls, named as their objectName.
     QWidget* Panel1;
@@ -139,6 +152,8 @@ public:
 
     TForm4* Form4;
     TForm5* Form5;
+    TForm1* Form1;
+    TForm2* Form2;
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
@@ -159,12 +174,16 @@ private:
     void ApplyExpansion();
     void OnViewModeLine(int mode);
     void ShowFailure(const QString& what, const std::exception& error);
+    // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
+    void EndOpenEdit();
+    void CancelOpenEdit();
 
     std::filesystem::path programDir_;
     QString programDirText_;  // with a trailing separator
     TPrompts& prompts_;
     TNodeTree tree_;
     TTreeModel* model_ = nullptr;
+    QPointer<TPropertyEditLink> editLink_;
     QActionGroup* dropDownGroup_ = nullptr;
     QActionGroup* menuGroup_ = nullptr;
 };

@@ -144,7 +144,9 @@ void TMainForm::ApplyExpansion() {
 
 void TMainForm::SpeedButton1Click() {
     // The context menu may still offer Save after the base was closed.
-    if (ProgMode == 1) SaveOpenBase();
+    if (ProgMode != 1) return;
+    EndOpenEdit();  // what is typed in an open cell is saved with the rest
+    SaveOpenBase();
 }
 
 bool TMainForm::SaveOpenBase() {
@@ -166,6 +168,7 @@ void TMainForm::SpeedButton2Click() {
 }
 
 void TMainForm::CloseBase() {
+    EndOpenEdit();  // a text typed in an open cell counts as a change to offer for saving
     if (Modified) {
         const int answer = prompts_.MessageBox(this, TMessageKind::Confirmation, "Save Password Base ?",
                                                mbYes | mbNo | mbCancel);

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "edit_link.h"
 #include "main_form.h"
 #include "tree_model.h"
 #include "tree_presentation.h"
@@ -29,7 +30,11 @@ void TMainForm::FocusNode(TNode* node, int column) {
 }
 
 bool TMainForm::IsEditing() const {
-    return VST3->Editing();
+    return editLink_ && editLink_->Open();
+}
+
+TPropertyEditLink* TMainForm::EditLink() const {
+    return IsEditing() ? editLink_.data() : nullptr;
 }
 
 void TMainForm::RepaintTree() {

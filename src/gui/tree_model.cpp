@@ -1,6 +1,11 @@
 #include "tree_model.h"
 
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+
 #include "artwork.h"
+#include "node_moves.h"
 #include "text.h"
 #include "tree_presentation.h"
 
@@ -112,7 +117,42 @@ Qt::ItemFlags TTreeModel::flags(const QModelIndex& index) const {
     if (!node) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (VST3Editing(*node, index.column())) flags |= Qt::ItemIsEditable;
+    if (DragAllowed(node)) flags |= Qt::ItemIsDragEnabled;
+    flags |= Qt::ItemIsDropEnabled;  // a record, a folder or the root takes a drop
     return flags;
+}
+
+QStringList TTreeModel::mimeTypes() const {
+    return {QString::fromLatin1(kNodeMimeType)};
+}
+
+QMimeData* TTreeModel::mimeData(const QModelIndexList& indexes) const {
+    if (indexes.size() != 1) return nullptr;
+    const TNode* node = NodeOf(indexes.front());
+    if (!node) return nullptr;
+    QList<qint32> rows;
+    for (const TNode* n = node; n; n = n->Parent()) rows.prepend(n->Row());
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << rows;
+    auto* data = new QMimeData;
+    data->setData(kNodeMimeType, bytes);
+    return data;
+}
+
+TNode* TTreeModel::NodeOfMimeData(const QMimeData& data) const {
+    if (!data.hasFormat(kNodeMimeType)) return nullptr;
+    const QByteArray bytes = data.data(kNodeMimeType);
+    QDataStream stream(bytes);
+    QList<qint32> rows;
+    stream >> rows;
+    if (stream.status() != QDataStream::Ok || rows.isEmpty()) return nullptr;
+    TNode* node = nullptr;
+    for (const qint32 row : rows) {
+        if (row < 0 || row >= tree_.ChildCountOf(node)) return nullptr;
+        node = tree_.ChildOf(node, row);
+    }
+    return node;
 }
 
 void TTreeModel::BeforeInsert(TNode* parent, int row) {

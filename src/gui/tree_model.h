@@ -11,6 +11,10 @@
 
 namespace tarnwick {
 
+// The tree's own drag format: it names a node of this tree by its rows from the top, so it means nothing
+// to another program, and the tree takes it only from a drag it started itself.
+inline constexpr char kNodeMimeType[] = "application/x-tarnwick-node";
+
 class TTreeModel : public QAbstractItemModel, private TTreeObserver {
     Q_OBJECT
 public:
@@ -43,6 +47,9 @@ public:
         TTreeModel& model_;
     };
 
+    // The node a drag of this tree carries, or nullptr when the data names none.
+    TNode* NodeOfMimeData(const QMimeData& data) const;
+
     // How many cell texts the view has asked for, to show that opening reads only what is painted.
     std::uint64_t TextRequests() const { return textRequests_; }
 
@@ -54,6 +61,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
 
 private:
     void BeforeInsert(TNode* parent, int row) override;

@@ -1,9 +1,15 @@
 #include "tree_view.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPainter>
+#include <QTimerEvent>
 
+#include "edit_link.h"
 #include "tree_model.h"
 #include "tree_presentation.h"
 
@@ -58,6 +64,36 @@ QWidget* TTreeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     return editorFactory_(parent, option, index);
 }
 
+void TTreeDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (!TPropertyEditLink::OfEditor(editor)) QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TTreeDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (!TPropertyEditLink::OfEditor(editor)) QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void TTreeDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    if (TPropertyEditLink* link = TPropertyEditLink::OfEditor(editor))
+        link->SetBounds(option.rect);
+    else
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+}
+
+void TTreeDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    if (TPropertyEditLink* link = TPropertyEditLink::OfEditor(editor))
+        link->Release();  // the link frees its editor when it goes
+    else
+        QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool TTreeDelegate::eventFilter(QObject* object, QEvent* event) {
+    // An edit link handles its editor's keys and focus itself; the delegate's own Escape, Enter and
+    // focus-out handling would cancel or end edits the link keeps open.
+    if (TPropertyEditLink::OfEditor(qobject_cast<QWidget*>(object))) return false;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 TVirtualTree::TVirtualTree(QWidget* parent) : QTreeView(parent) {
     setUniformRowHeights(true);  // a base of 100,000 records lays out without measuring rows
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -71,6 +107,11 @@ TVirtualTree::TVirtualTree(QWidget* parent) : QTreeView(parent) {
     setRootIsDecorated(true);
     setEditTriggers(QAbstractItemView::CurrentChanged);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDragDropOverwriteMode(true);  // a drop lands on the node, wherever on its row
+    setDropIndicatorShown(true);
+    setAutoScroll(true);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setHighlightSections(false);
@@ -190,6 +231,107 @@ void TVirtualTree::RepaintRow(const QModelIndex& index) {
     const QRect cell = visualRect(index);
     if (cell.isNull()) return;
     viewport()->update(QRect(0, cell.top(), viewport()->width(), cell.height()));
+}
+
+}  // namespace tarnwick
+
+namespace tarnwick {
+
+void TVirtualTree::startDrag(Qt::DropActions) {
+    QModelIndex index = currentIndex();
+    if (!index.isValid() || !model_ || !dragHandlers_.Allowed || !dragHandlers_.Allowed(index)) return;
+    if (dragHandlers_.Starting) dragHandlers_.Starting();
+    const QModelIndex row = index.siblingAtColumn(0);
+    QMimeData* data = model_->mimeData({row});
+    if (!data) return;
+    auto* drag = new QDrag(this);  // Qt disposes of it when the drag is over
+    drag->setMimeData(data);
+    const QRect rect = visualRect(row);
+    if (!rect.isEmpty()) {
+        drag->setPixmap(viewport()->grab(rect));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
+    }
+    // Only a move is offered; the drop moves the node itself, so nothing is removed here afterwards.
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    expandTimer_.stop();
+}
+
+bool TVirtualTree::OwnDrag(const QDropEvent& event) const {
+    return event.source() == this && event.mimeData() && event.mimeData()->hasFormat(kNodeMimeType);
+}
+
+void TVirtualTree::dragEnterEvent(QDragEnterEvent* event) {
+    // Nothing dragged in from other programs or other windows.
+    if (!OwnDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    setState(DraggingState);
+}
+
+void TVirtualTree::dragMoveEvent(QDragMoveEvent* event) {
+    if (!OwnDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    // The item view draws the drop indicator and scrolls near the edges; the tree view's own timer would
+    // also collapse an expanded node, so it is left out.
+    QAbstractItemView::dragMoveEvent(event);
+    const QModelIndex target = indexAt(event->position().toPoint());
+    HoverForExpand(target);
+    if (dragHandlers_.Over && dragHandlers_.Over(target)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TVirtualTree::dragLeaveEvent(QDragLeaveEvent* event) {
+    expandTimer_.stop();
+    expandCandidate_ = QPersistentModelIndex();
+    QTreeView::dragLeaveEvent(event);
+}
+
+void TVirtualTree::dropEvent(QDropEvent* event) {
+    expandTimer_.stop();
+    expandCandidate_ = QPersistentModelIndex();
+    const QModelIndex target = indexAt(event->position().toPoint());
+    Qt::DropAction done = Qt::IgnoreAction;
+    if (OwnDrag(*event) && dragHandlers_.Drop)
+        done = dragHandlers_.Drop(event->source(), event->mimeData(), target, event->dropAction());
+    if (done != Qt::IgnoreAction) {
+        event->setDropAction(done);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+}
+
+void TVirtualTree::HoverForExpand(const QModelIndex& index) {
+    const QModelIndex row = index.siblingAtColumn(0);
+    if (row == expandCandidate_) return;
+    expandCandidate_ = QPersistentModelIndex(row);
+    if (row.isValid() && !isExpanded(row) && model()->hasChildren(row))
+        expandTimer_.start(kAutoExpandDelay, this);
+    else
+        expandTimer_.stop();
+}
+
+void TVirtualTree::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != expandTimer_.timerId()) {
+        QTreeView::timerEvent(event);
+        return;
+    }
+    expandTimer_.stop();
+    // Only opens: a drag never collapses a node.
+    if (state() == DraggingState && expandCandidate_.isValid() && !isExpanded(expandCandidate_))
+        expand(expandCandidate_);
 }
 
 }  // namespace tarnwick

@@ -1,16 +1,22 @@
 #pragma once
 // The tree control VST3: a QTreeView with grid lines, dotted tree lines, the focus resting on one cell,
 // Tab moving cell by cell, a per-mode row height and margin, and a veto on collapsing.
+#include <QBasicTimer>
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <functional>
+
+class QMimeData;
 
 namespace tarnwick {
 
 class TTreeModel;
 
-// Draws the cells: bold folders, blue changed nodes, red cells of the focused node (VST3PaintText).
+// Draws the cells: bold folders, blue changed nodes, red cells of the focused node (VST3PaintText). The
+// in-place editors it hands out belong to their edit links, which fill them, place them, watch their keys
+// and write their text back; the delegate leaves all that to the link.
 class TTreeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -34,9 +40,15 @@ public:
                const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     QTreeView& view_;
@@ -68,7 +80,32 @@ public:
     QModelIndex NextCell(const QModelIndex& current) const;
     QModelIndex PreviousCell(const QModelIndex& current) const;
 
+    // The tree's end-edit operation: it leaves its editing state, takes the focus back and lets go of the
+    // editor. Nothing happens when the tree is already closing the editor (its focus leaving ends the edit).
+    void EndEditing(QWidget* editor) {
+        if (state() == EditingState) closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+    // Drag and drop of the tree's own nodes. Only drags started here are taken; a drop always moves.
+    struct TDragHandlers {
+        std::function<bool(const QModelIndex& index)> Allowed;  // may this node be dragged?
+        std::function<void()> Starting;                         // a drag is about to start
+        std::function<bool(const QModelIndex& target)> Over;    // is a drop on this node accepted?
+        std::function<Qt::DropAction(QObject* source, const QMimeData* data, const QModelIndex& target,
+                                     Qt::DropAction effect)>
+            Drop;  // carries the drop out; returns what was done
+    };
+    void SetDragHandlers(TDragHandlers handlers) { dragHandlers_ = std::move(handlers); }
+    // How long a drag hovers over a collapsed node before it opens.
+    static constexpr int kAutoExpandDelay = 700;
+
 protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
@@ -78,12 +115,17 @@ protected:
 private:
     void RepaintRow(const QModelIndex& index);
     void OnCollapsed(const QModelIndex& index);
+    bool OwnDrag(const QDropEvent& event) const;
+    void HoverForExpand(const QModelIndex& index);
 
     TTreeModel* model_ = nullptr;
     TTreeDelegate* delegate_ = nullptr;
     QColor gridColour_ = Qt::white;
     std::function<bool(const QModelIndex&)> collapseCheck_;
     bool reExpanding_ = false;
+    TDragHandlers dragHandlers_;
+    QBasicTimer expandTimer_;
+    QPersistentModelIndex expandCandidate_;
 };
 
 }  // namespace tarnwick

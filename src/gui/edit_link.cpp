@@ -1,0 +1,207 @@
+#include "edit_link.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+#include "entered_text.h"
+#include "main_form.h"
+#include "text.h"
+#include "tree_model.h"
+#include "tree_view.h"
+#include "widget_text.h"
+
+namespace tarnwick {
+
+TEditBox::TEditBox(TPropertyEditLink& link, QWidget* parent) : QLineEdit(parent), link_(&link) {}
+
+void TEditBox::keyPressEvent(QKeyEvent* event) {
+    QLineEdit::keyPressEvent(event);
+    event->accept();
+}
+
+TPropertyEditLink::TPropertyEditLink(TMainForm& form) : QObject(&form), form_(form) {}
+
+TPropertyEditLink::~TPropertyEditLink() {
+    delete editor_.data();
+}
+
+TPropertyEditLink* TPropertyEditLink::OfEditor(const QWidget* editor) {
+    const auto* box = qobject_cast<const TEditBox*>(editor);
+    return box ? box->Link() : nullptr;
+}
+
+bool TPropertyEditLink::PrepareEdit(TVirtualTree* tree, TNode* node, int column, QWidget* parent) {
+    if (ended_) return false;
+    tree_ = tree;
+    node_ = node;
+    column_ = column;
+    delete editor_.data();
+    if (!node || node->Record.Kind != nkPassword || (column != 1 && column != 2)) return false;
+
+    auto* edit = new TEditBox(*this, parent);  // laid over the cell; freed with the link
+    edit->setObjectName("EditBox");
+    edit->hide();
+    edit->setFrame(false);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));  // not the tree's shade
+    edit->setPalette(palette);
+    edit->setContextMenuPolicy(Qt::NoContextMenu);  // the tree's menu, with Cut, Copy and Paste
+    editor_ = edit;
+    form_.EditBox = edit;
+    if (form_.ViewMode == 1 && column == 2) MaskWithAsterisks(*edit, true);
+    const TPassNode& record = node->Record;
+    edit->setText(ToQ(column == 1 ? record.UserName : record.Password));
+    shown_ = edit->text();
+    return true;
+}
+
+QRect TPropertyEditLink::GetBounds() const {
+    return editor_ ? editor_->geometry() : QRect();
+}
+
+void TPropertyEditLink::SetBounds(const QRect& cell) {
+    if (editor_) editor_->setGeometry(cell.adjusted(1, 0, 0, 0));
+}
+
+bool TPropertyEditLink::BeginEdit() {
+    if (ended_ || !editor_) return false;
+    editor_->installEventFilter(this);
+    begun_ = true;
+    // The tree shows the line edit over its cell and gives it the focus.
+    return true;
+}
+
+bool TPropertyEditLink::EndEdit() {
+    if (ended_) return true;
+    ended_ = true;
+    Unhook();
+    if (node_ && editor_) {
+        TPassNode& record = node_->Record;
+        std::string& field = column_ == 1 ? record.UserName : record.Password;
+        std::string text = EndedText(field);
+        if (text != field) {
+            field = std::move(text);
+            record.Changed = 1;
+            form_.Modified = true;
+            form_.Model()->NodeChanged(node_);
+        }
+    }
+    // The tree leaves its editing state and takes the focus back before the line edit is hidden, so the
+    // focus does not wander to another control.
+    if (tree_ && editor_) tree_->EndEditing(editor_);
+    if (editor_) editor_->hide();
+    return true;
+}
+
+bool TPropertyEditLink::CancelEdit() {
+    if (!ended_) {
+        ended_ = true;
+        Unhook();
+        if (tree_ && editor_) tree_->EndEditing(editor_);
+        if (editor_) editor_->hide();
+    }
+    return true;
+}
+
+void TPropertyEditLink::Release() {
+    if (!ended_) {
+        ended_ = true;
+        Unhook();
+    }
+    if (editor_) editor_->hide();
+    deleteLater();
+}
+
+void TPropertyEditLink::Unhook() {
+    if (editor_) editor_->removeEventFilter(this);
+}
+
+std::string TPropertyEditLink::EndedText(const std::string& stored) const {
+    QString text = editor_->text();
+    // A value left as it was shown keeps its bytes, even a stored value longer than an edit may store.
+    if (text == shown_) return stored;
+    if (text.size() > kMaxTextLength) {
+        qsizetype keep = kMaxTextLength;
+        if (text.at(keep - 1).isHighSurrogate()) --keep;  // never half a character
+        text.truncate(keep);
+    }
+    return EnteredValue(FromQ(text), stored);
+}
+
+bool TPropertyEditLink::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != editor_ || ended_) return false;
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            // The tree selects the whole text when it opens an editor; the edit starts unselected.
+            if (!focused_) {
+                focused_ = true;
+                editor_->deselect();
+            }
+            return false;
+        case QEvent::FocusOut: {
+            // A menu opening keeps the edit, so its Cut, Copy and Paste act on it.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason) EndEdit();
+            return false;
+        }
+        case QEvent::KeyPress:
+            return EditKeyDown(*static_cast<QKeyEvent*>(event));
+        case QEvent::MouseButtonDblClick: {
+            // As a double click on the cell: the record dialog. The link stays alive until the event loop
+            // is reached again, but nothing here touches it after the dialog.
+            TMainForm& form = form_;
+            EndEdit();
+            form.VST3DblClick();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TPropertyEditLink::EditKeyDown(QKeyEvent& event) {
+    // The clipboard keys run the window's commands, so a copied secret is marked and a paste is one line.
+    if (event.matches(QKeySequence::Copy)) {
+        form_.Copy1Click();
+        return true;
+    }
+    if (event.matches(QKeySequence::Cut)) {
+        form_.Cut1Click();
+        return true;
+    }
+    if (event.matches(QKeySequence::Paste)) {
+        form_.Paste1Click();
+        return true;
+    }
+    const Qt::KeyboardModifiers held =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = event.key();
+    QPointer<TVirtualTree> tree = tree_;
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(held & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Leaving the edit with Tab keeps its text and goes on to the next or previous cell.
+        const bool back = key == Qt::Key_Backtab || (held & Qt::ShiftModifier);
+        EndEdit();
+        if (tree) {
+            const QModelIndex current = tree->currentIndex();
+            const QModelIndex next = back ? tree->PreviousCell(current) : tree->NextCell(current);
+            tree->selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+        }
+        return true;
+    }
+    if (held) return false;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!enter && key != Qt::Key_Up && key != Qt::Key_Down) return false;  // Escape too: it changes nothing
+    EndEdit();
+    if (tree) {
+        const QModelIndex current = tree->currentIndex();
+        QModelIndex focused = current;
+        if (key == Qt::Key_Up) focused = tree->indexAbove(current);
+        if (key == Qt::Key_Down) focused = tree->indexBelow(current);  // none below the last row
+        tree->selectionModel()->setCurrentIndex(focused, QItemSelectionModel::ClearAndSelect);
+    }
+    return true;
+}
+
+}  // namespace tarnwick

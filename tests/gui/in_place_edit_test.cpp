@@ -1,0 +1,423 @@
+// The in-place editor of the User Name and Password cells: when it opens, what ending it stores, the keys
+// that end it and move it row by row, clicks, view modes, the clipboard commands and adding a node while
+// it is open.
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTest>
+
+#include "edit_fixture.h"
+#include "edit_link.h"
+#include "secret_clipboard.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+// Whether some of the cell's text is drawn in the blue of a changed node.
+bool DrawnBlue(TMainForm& form, const QModelIndex& index) {
+    const QImage image = form.VST3->viewport()->grab(form.VST3->visualRect(index)).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 180 && c.red() < 90 && c.green() < 90) return true;
+        }
+    return false;
+}
+
+void ReleaseDeferred() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+const QMimeData* ClipboardData() {
+    return QGuiApplication::clipboard()->mimeData();
+}
+
+}  // namespace
+
+class InPlaceEditTest : public QObject {
+    Q_OBJECT
+private slots:
+    void FocusOpensAnEditorOnCredentialCellsOnly();
+    void EnterStoresAChangedUserName();
+    void EndedText_data();
+    void EndedText();
+    void UpAndDownMoveRowByRowAndStopOnFolders();
+    void DownOnTheLastRowLeavesNoNodeFocused();
+    void KeysThatEndNothing_data();
+    void KeysThatEndNothing();
+    void ClickingAnotherCellOfTheRowKeepsTheText();
+    void Clipboard_data();
+    void Clipboard();
+    void ClipboardCommandsNeedAnOpenEdit();
+    void ContextMenuActsOnTheOpenEdit();
+    void ViewModeMasksAnOpenPasswordEditor();
+    void AddingARecordCancelsAnOpenEditAFolderKeepsIt();
+    void DoubleClickOnTheEditorOpensTheRecordDialog();
+};
+
+void InPlaceEditTest::FocusOpensAnEditorOnCredentialCellsOnly() {
+    TEditFixture f;
+    for (const auto& [name, column] :
+         std::vector<std::pair<std::string, int>>{{"Webmail", 0}, {"Mail", 1}, {"Mail", 2}, {"Bank", 1}}) {
+        f.FocusCell(name, column);
+        QVERIFY2(!f.Form->IsEditing(), name.c_str());
+    }
+    f.Form->FocusNode(f.Root(), 2);
+    QVERIFY(!f.Form->IsEditing());
+
+    f.FocusCell("Webmail", 1);
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(f.Form->EditBox->text(), QString("alice"));
+    QVERIFY(!f.Form->EditBox->hasSelectedText());  // the text starts unselected
+    QCOMPARE(f.Focus(), f.Form->EditBox.data());
+    QVERIFY(f.Form->EditBox->isVisible());
+    // Laid over the cell, one pixel in from its left edge.
+    const QRect cell = f.Form->VST3->visualRect(f.Index("Webmail", 1));
+    QCOMPARE(f.Form->EditBox->geometry(), cell.adjusted(1, 0, 0, 0));
+
+    f.FocusCell("Webmail", 2);  // the same row, another column
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(f.Form->EditBox->text(), QString("secret"));
+    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);  // view mode 2 shows the one being edited
+    QVERIFY(!f.Form->Modified);
+}
+
+void InPlaceEditTest::EnterStoresAChangedUserName() {
+    TEditFixture f;
+    QVERIFY(!DrawnBlue(*f.Form, f.Index("Webmail", 1)));
+    f.FocusCell("Webmail", 1);
+    QTest::keyClicks(f.Form->EditBox, " smith");
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Return);
+
+    QCOMPARE(f.Record("Webmail").UserName, std::string("alice smith"));
+    QCOMPARE(f.Record("Webmail").Changed, 1);
+    QVERIFY(f.Form->Modified);
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Webmail"));  // Enter keeps the focus on the cell
+    QCOMPARE(f.Form->FocusedColumn(), 1);
+    QCOMPARE(f.Focus(), static_cast<QWidget*>(f.Form->VST3));  // the tree has the focus back
+
+    f.FocusCell("Forum", 0);
+    QVERIFY(DrawnBlue(*f.Form, f.Index("Webmail", 1)));
+    QVERIFY(!DrawnBlue(*f.Form, f.Index("Card", 1)));
+
+    f.SaveAndReopen();
+    QCOMPARE(f.Record("Webmail").UserName, std::string("alice smith"));
+    QCOMPARE(f.Record("Webmail").Changed, 0);
+    QVERIFY(!f.Form->Modified);
+}
+
+void InPlaceEditTest::EndedText_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QByteArray>("stored");  // empty: as in the base
+    QTest::addColumn<QString>("action");     // none, typeback, set
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("changed");
+    const QString none;
+    QTest::newRow("Enter without a change")
+        << 1 << QByteArray() << "none" << none << QByteArray("alice") << false;
+    QTest::newRow("typed and erased again")
+        << 2 << QByteArray() << "typeback" << none << QByteArray("secret") << false;
+    QTest::newRow("line breaks and a zero become blanks")
+        << 2 << QByteArray() << "set" << QString("a\nb\r\nc") + QChar(0) + "d" << QByteArray("a b  c d")
+        << true;
+    QTest::newRow("a longer text is cut after 1023 characters")
+        << 2 << QByteArray() << "set" << QString(2000, 'z') << QByteArray(1023, 'z') << true;
+    QTest::newRow("the cut never splits a character")
+        << 1 << QByteArray() << "set" << QString(1022, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + "b"
+        << QByteArray(1022, 'a') << true;
+    QTest::newRow("a long stored value only passed through is kept")
+        << 2 << QByteArray(1500, 'q') << "none" << none << QByteArray(1500, 'q') << false;
+    QTest::newRow("bytes that are not UTF-8 are kept")
+        << 1 << QByteArray("caf\xE9") << "none" << none << QByteArray("caf\xE9") << false;
+}
+
+void InPlaceEditTest::EndedText() {
+    QFETCH(int, column);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, changed);
+    TEditFixture f;
+    std::string& field = column == 1 ? f.Record("Webmail").UserName : f.Record("Webmail").Password;
+    if (!stored.isEmpty()) field = stored.toStdString();
+    f.FocusCell("Webmail", column);
+    QVERIFY(f.Form->IsEditing());
+    if (action == "typeback") {
+        QTest::keyClicks(f.Form->EditBox, "x");
+        QTest::keyClick(f.Form->EditBox, Qt::Key_Backspace);
+    } else if (action == "set") {
+        f.Form->EditBox->setText(text);  // as a paste or a drop of text into the edit would
+    }
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(QByteArray::fromStdString(field), expected);
+    QCOMPARE(f.Record("Webmail").Changed == 1, changed);
+    QCOMPARE(f.Form->Modified, changed);
+}
+
+void InPlaceEditTest::UpAndDownMoveRowByRowAndStopOnFolders() {
+    TEditFixture f;
+    f.FocusCell("Webmail", 2);
+    QPointer<TPropertyEditLink> first = f.Form->EditLink();
+    QTest::keyClicks(f.Form->EditBox, "!");
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Down);
+    // Stored, and the editor open in the same column of the row below.
+    QCOMPARE(f.Record("Webmail").Password, std::string("secret!"));
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(f.Form->EditLink()->Node(), f.Node("Forum"));
+    QCOMPARE(f.Form->EditLink()->Column(), 2);
+    QCOMPARE(f.Form->EditBox->text(), QString("hunter2"));
+    QCOMPARE(f.Focus(), f.Form->EditBox.data());
+    // The first link outlives the key handler that ended it and goes from the event loop.
+    QVERIFY(first);
+    QVERIFY(first->Ended());
+    ReleaseDeferred();
+    QVERIFY(!first);
+
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Down);  // onto the folder Bank: no editor there
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Bank"));
+    QCOMPARE(f.Form->FocusedColumn(), 2);
+    QCOMPARE(f.Record("Forum").Changed, 0);  // passed through unchanged
+
+    QTest::keyClick(f.Form->VST3, Qt::Key_Up);  // the tree's own cursor key opens the editor again
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(f.Form->EditLink()->Node(), f.Node("Forum"));
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Up);
+    QCOMPARE(f.Form->EditLink()->Node(), f.Node("Webmail"));
+    QCOMPARE(f.Form->EditBox->text(), QString("secret!"));
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Up);  // onto the folder Mail
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Mail"));
+}
+
+void InPlaceEditTest::DownOnTheLastRowLeavesNoNodeFocused() {
+    TEditFixture f;
+    f.FocusCell("Card", 1);
+    QTest::keyClicks(f.Form->EditBox, "2");
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Down);
+    QCOMPARE(f.Record("Card").UserName, std::string("carol2"));
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(f.Form->FocusedNode(), nullptr);
+    QVERIFY(!f.Form->VST3->selectionModel()->hasSelection());
+}
+
+void InPlaceEditTest::KeysThatEndNothing_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << int(Qt::ControlModifier);
+    QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier);
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier);
+}
+
+void InPlaceEditTest::KeysThatEndNothing() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    TEditFixture f;
+    f.FocusCell("Forum", 1);
+    TPropertyEditLink* link = f.Form->EditLink();
+    QTest::keyClicks(f.Form->EditBox, "by");
+    QTest::keyClick(f.Form->EditBox, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(f.Form->EditLink(), link);
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Forum"));
+    QCOMPARE(f.Form->EditBox->text(), QString("bobby"));
+    QCOMPARE(f.Record("Forum").UserName, std::string("bob"));
+}
+
+void InPlaceEditTest::ClickingAnotherCellOfTheRowKeepsTheText() {
+    TEditFixture f;
+    f.FocusCell("Webmail", 1);
+    QTest::keyClicks(f.Form->EditBox, "2");
+    const QPoint password = f.Form->VST3->visualRect(f.Index("Webmail", 2)).center();
+    QTest::mouseClick(f.Form->VST3->viewport(), Qt::LeftButton, Qt::NoModifier, password);
+    QCOMPARE(f.Record("Webmail").UserName, std::string("alice2"));
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(f.Form->EditLink()->Column(), 2);
+    QCOMPARE(f.Form->EditBox->text(), QString("secret"));
+
+    // A click on another row ends the edit the same way.
+    QTest::keyClicks(f.Form->EditBox, "3");
+    QTest::mouseClick(f.Form->VST3->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      f.Form->VST3->visualRect(f.Index("Bank", 0)).center());
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(f.Record("Webmail").Password, std::string("secret3"));
+}
+
+void InPlaceEditTest::Clipboard_data() {
+    QTest::addColumn<int>("viewMode");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("command");  // copy, cut, paste, ctrl+c, ctrl+v
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("copied");  // what the clipboard holds afterwards
+    QTest::addColumn<QString>("left");    // what the edit holds afterwards
+    // The edit holds "secret" (Password) or "alice" (User Name), its first three characters selected.
+    QTest::newRow("mode 1 copies the whole masked text") << 1 << 2 << "copy"
+                                                         << "old"
+                                                         << "secret"
+                                                         << "secret";
+    QTest::newRow("mode 1 Ctrl+C as Copy") << 1 << 2 << "ctrl+c"
+                                           << "old"
+                                           << "secret"
+                                           << "secret";
+    QTest::newRow("mode 2 copies the selection") << 2 << 2 << "copy"
+                                                 << "old"
+                                                 << "sec"
+                                                 << "secret";
+    QTest::newRow("mode 3 copies the selection") << 3 << 1 << "copy"
+                                                 << "old"
+                                                 << "ali"
+                                                 << "alice";
+    QTest::newRow("mode 1 user name: whole text too") << 1 << 1 << "copy"
+                                                      << "old"
+                                                      << "alice"
+                                                      << "alice";
+    QTest::newRow("mode 1 cut of a masked selection") << 1 << 2 << "cut"
+                                                      << "old"
+                                                      << "sec"
+                                                      << "ret";
+    QTest::newRow("mode 3 cut") << 3 << 2 << "cut"
+                                << "old"
+                                << "sec"
+                                << "ret";
+    QTest::newRow("paste replaces the selection") << 2 << 1 << "paste"
+                                                  << "bob"
+                                                  << "bob"
+                                                  << "bobce";
+    QTest::newRow("pasted lines become one") << 1 << 2 << "ctrl+v"
+                                             << "a\nb"
+                                             << "a\nb"
+                                             << "a bret";
+}
+
+void InPlaceEditTest::Clipboard() {
+    QFETCH(int, viewMode);
+    QFETCH(int, column);
+    QFETCH(QString, command);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, copied);
+    QFETCH(QString, left);
+    TEditFixture f(EditBaseText(viewMode));
+    QGuiApplication::clipboard()->setText(clipboard);
+    f.FocusCell("Webmail", column);
+    QCOMPARE(f.Form->EditBox->echoMode(),
+             viewMode == 1 && column == 2 ? QLineEdit::Password : QLineEdit::Normal);
+    f.Form->EditBox->setSelection(0, 3);
+    if (command == "copy") f.Form->Copy1Click();
+    if (command == "cut") f.Form->Cut1Click();
+    if (command == "paste") f.Form->Paste1Click();
+    if (command == "ctrl+c") QTest::keyClick(f.Form->EditBox, Qt::Key_C, Qt::ControlModifier);
+    if (command == "ctrl+v") QTest::keyClick(f.Form->EditBox, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    if (copied != clipboard) QCOMPARE(ClipboardData()->data(kPasswordManagerHint), QByteArray("secret"));
+    QCOMPARE(f.Form->EditBox->text(), left);
+    QVERIFY(f.Form->Edit2->text().isEmpty());  // the copy box keeps no password
+    QVERIFY(f.Form->IsEditing());
+}
+
+void InPlaceEditTest::ClipboardCommandsNeedAnOpenEdit() {
+    TEditFixture f;
+    QGuiApplication::clipboard()->setText("kept");
+    f.FocusCell("Webmail", 2);
+    f.Form->EditBox->selectAll();
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Return);
+    QVERIFY(!f.Form->IsEditing());
+    f.Form->Copy1Click();
+    f.Form->Cut1Click();
+    f.Form->Paste1Click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
+    QCOMPARE(f.Record("Webmail").Password, std::string("secret"));
+    QVERIFY(!f.Form->Modified);
+}
+
+void InPlaceEditTest::ContextMenuActsOnTheOpenEdit() {
+    TEditFixture f;
+    QGuiApplication::clipboard()->setText("pasted");
+    f.FocusCell("Forum", 1);
+    f.Form->EditBox->selectAll();
+    // The menu takes the focus while it is open; the edit stays open for its commands.
+    f.Form->RxPopupMenu3->popup(f.Form->VST3->mapToGlobal(QPoint(40, 40)));
+    QVERIFY(QTest::qWaitForWindowExposed(f.Form->RxPopupMenu3));
+    QVERIFY(f.Form->IsEditing());
+    QVERIFY(f.Form->Paste1->isVisible());
+    f.Form->Paste1->trigger();
+    f.Form->RxPopupMenu3->close();
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(f.Form->EditBox->text(), QString("pasted"));
+    QTRY_COMPARE(f.Focus(), f.Form->EditBox.data());
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Return);
+    QCOMPARE(f.Record("Forum").UserName, std::string("pasted"));
+}
+
+void InPlaceEditTest::ViewModeMasksAnOpenPasswordEditor() {
+    TEditFixture f;
+    f.FocusCell("Webmail", 2);
+    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);
+    f.Form->SecretMode1->trigger();
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Password);
+    f.Form->ShowAllPasswords1->trigger();
+    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);
+    f.Form->HideAllPasswords1->trigger();
+    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Password);
+    // Moving on in mode 1 opens the next Password editor masked, a User Name editor never.
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Down);
+    QCOMPARE(f.Form->EditBox->text(), QString("hunter2"));
+    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Password);
+    f.FocusCell("Forum", 1);
+    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);
+    f.Form->Semisecretmode1->trigger();
+    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);
+}
+
+void InPlaceEditTest::AddingARecordCancelsAnOpenEditAFolderKeepsIt() {
+    TEditFixture f;
+    f.FocusCell("Webmail", 1);
+    QTest::keyClicks(f.Form->EditBox, "-lost");
+    f.Form->SpeedButton6->click();  // New Password Record: the button takes no focus
+    QCOMPARE(f.Record("Webmail").UserName, std::string("alice"));
+    QCOMPARE(f.Children("Mail"), QStringList({"Webmail", "Forum", "Caption"}));
+    // The new record has the focus in the same column, with its editor open.
+    TNode* created = f.Node("Mail")->Child(2);
+    QCOMPARE(f.Form->FocusedNode(), created);
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(f.Form->EditLink()->Node(), created);
+    QCOMPARE(f.Form->EditBox->text(), QString("UserName"));
+
+    // The folder's name box takes the focus first, which ends the edit with its text kept.
+    QTest::keyClicks(f.Form->EditBox, "-kept");
+    f.Prompts.AnswerInput(QString("Archive"));
+    f.Form->SpeedButton5->click();
+    QCOMPARE(created->Record.UserName, std::string("UserName-kept"));
+    QCOMPARE(f.Children("Mail"), QStringList({"Webmail", "Forum", "Caption", "Archive"}));
+    QVERIFY(f.Prompts.AllAnswered());
+}
+
+void InPlaceEditTest::DoubleClickOnTheEditorOpensTheRecordDialog() {
+    TEditFixture f;
+    const QPoint cell = f.Form->VST3->visualRect(f.Index("Webmail", 2)).center();
+    int page = -1;
+    f.Prompts.AnswerDialog([&page](QDialog& dialog) {
+        page = dialog.findChild<QTabWidget*>("PageControl1")->currentIndex();
+        return TScriptedPrompts::ClickButton(dialog, "Button1");  // Cancel
+    });
+    QTest::mouseClick(f.Form->VST3->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QVERIFY(f.Form->IsEditing());  // the first click opened the editor under the mouse
+    QTest::mouseDClick(f.Form->EditBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(f.Prompts.AllAnswered());
+    QCOMPARE(page, 1);  // " Password "
+    QVERIFY(!f.Form->IsEditing());
+}
+
+QTEST_MAIN(InPlaceEditTest)
+#include "in_place_edit_test.moc"
