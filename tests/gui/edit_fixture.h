@@ -66,6 +66,7 @@ struct TEditFixture {
         FocusRow(*Form, 0);
         Prompts.AnswerDialog(TypePassword("pw"));
         Form->SpeedButton11->click();
+        Prompts.ClearLog();  // what the tests look at starts after the password prompt
     }
     // What the file holds: the base as the window shows it after saving, closing and opening again.
     void SaveAndReopen() {
