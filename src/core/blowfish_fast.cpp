@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang ignores "#pragma GCC target"
 #include <immintrin.h>
 #define TARNWICK_BF_BMI 1
 #endif
