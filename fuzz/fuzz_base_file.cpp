@@ -4,7 +4,6 @@
 // intact file gives back exactly its text, and whatever loads saves and reads back to the same tree.
 #include <stdlib.h>  // mkdtemp
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "base_file.h"
@@ -19,24 +18,29 @@ namespace {
 
 constexpr std::string_view kPassword = "fuzz-master";
 
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        // Memory-backed where there is one: every write is synced to disk.
+// A folder for one input's files, removed again afterwards: libFuzzer ends without running exit
+// handlers, so nothing may be left for later. Memory-backed where there is one, as every write syncs.
+class TScratchFolder {
+public:
+    TScratchFolder() {
         const std::filesystem::path shm = "/dev/shm";
         const std::filesystem::path parent =
             std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
         std::string name = (parent / "tarnwick-fuzz-XXXXXX").string();
         Check(::mkdtemp(name.data()) != nullptr, "a temporary folder can be made");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Folder(), ignored);
-        });
-        return std::filesystem::path(name);
-    }();
-    return folder;
-}
+        path_ = name;
+    }
+    ~TScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
 
-void CheckLoadSaveRead(const TStringList& lines) {
+private:
+    std::filesystem::path path_;
+};
+
+void CheckLoadSaveRead(const TStringList& lines, const std::filesystem::path& folder) {
     TNodeTree tree;
     int viewMode = 2;
     try {
@@ -45,7 +49,7 @@ void CheckLoadSaveRead(const TStringList& lines) {
         return;  // reported as "Wrong Password !"
     }
     const TStringList saved = SavePasswords(tree, viewMode);
-    const std::filesystem::path file = Folder() / "saved.dat";
+    const std::filesystem::path file = folder / "saved.dat";
     FinalSavePasswords(file, saved, kPassword);
     TStringList read;
     Check(ReadBaseFile(file, kPassword, read).Accepted, "a saved base opens with its password");
@@ -76,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (how % 4 == 3 && !fileBytes.empty())
             fileBytes[flipAt % fileBytes.size()] ^= static_cast<char>(cut | 1);
     }
-    const std::filesystem::path file = Folder() / "base.dat";
+    const TScratchFolder folder;
+    const std::filesystem::path file = folder.Path() / "base.dat";
     WriteFileAtomic(file, fileBytes);
 
     TStringList lines;
@@ -90,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "an intact base opens exactly when its text looks like a password list");
         if (result.Accepted) Check(lines == plainLines, "an intact base reads back as its text");
     }
-    if (result.Accepted) CheckLoadSaveRead(lines);
+    if (result.Accepted) CheckLoadSaveRead(lines, folder.Path());
     return 0;
 }
