@@ -48,6 +48,7 @@ private slots:
     void EndedText();
     void UpAndDownMoveRowByRowAndStopOnFolders();
     void DownOnTheLastRowLeavesNoNodeFocused();
+    void TabEndsTheEditAndGoesOnCellByCell();
     void KeysThatEndNothing_data();
     void KeysThatEndNothing();
     void ClickingAnotherCellOfTheRowKeepsTheText();
@@ -208,6 +209,25 @@ void InPlaceEditTest::DownOnTheLastRowLeavesNoNodeFocused() {
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(f.Form->FocusedNode(), nullptr);
     QVERIFY(!f.Form->VST3->selectionModel()->hasSelection());
+}
+
+void InPlaceEditTest::TabEndsTheEditAndGoesOnCellByCell() {
+    TEditFixture f;
+    f.FocusCell("Webmail", 1);
+    QTest::keyClicks(f.Form->EditBox, "1");
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Tab);
+    QCOMPARE(f.Record("Webmail").UserName, std::string("alice1"));
+    QCOMPARE(f.Form->EditLink()->Column(), 2);
+    QCOMPARE(f.Form->EditLink()->Node(), f.Node("Webmail"));
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Tab);  // on to the next row's caption: no editor
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Forum"));
+    QCOMPARE(f.Form->FocusedColumn(), 0);
+    f.FocusCell("Forum", 1);
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Forum"));
+    QCOMPARE(f.Form->FocusedColumn(), 0);
+    QCOMPARE(f.Record("Webmail").Password, std::string("secret"));
 }
 
 void InPlaceEditTest::KeysThatEndNothing_data() {
