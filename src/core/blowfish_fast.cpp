@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang ignores "#pragma GCC target"
+#if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define TARNWICK_BF_BMI 1
 #endif
@@ -28,8 +28,12 @@ const TBlowfishKernels kKernels = {"portable", CbcEncrypt, CbcDecrypt, ExpandKey
 #ifdef TARNWICK_BF_BMI
 // Each byte in one instruction: the round's longest path loses a step and the decryption an instruction
 // per byte. Only called after the processor said it has BMI1.
+#if defined(__clang__)  // clang ignores "#pragma GCC target"
+#pragma clang attribute push(__attribute__((target("bmi"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("bmi")
+#endif
 namespace bmi {
 
 inline std::size_t ByteB(std::uint32_t x) {
@@ -44,7 +48,11 @@ constexpr int kDecryptWays = 6;
 const TBlowfishKernels kKernels = {"bmi", CbcEncrypt, CbcDecrypt, ExpandKey};
 
 }  // namespace bmi
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 std::vector<const TBlowfishKernels*> FindKernels() {

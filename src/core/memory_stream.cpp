@@ -2,8 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tarnwick {
+namespace {
+
+// Zeroes every byte the string holds, its spare capacity too.
+void WipeStorage(std::string& bytes) {
+    bytes.resize(bytes.capacity());  // within capacity: no reallocation
+    SecureWipe(bytes.data(), bytes.size());
+}
+
+}  // namespace
 
 void SecureWipe(void* data, std::size_t size) {
     if (data != nullptr && size > 0) ::explicit_bzero(data, size);
@@ -11,45 +21,67 @@ void SecureWipe(void* data, std::size_t size) {
 
 TMemoryStream::TMemoryStream(std::string_view bytes) {
     Reserve(bytes.size());
-    if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
-    size_ = bytes.size();
+    data_.append(bytes);
 }
 
 std::size_t TMemoryStream::Read(void* target, std::size_t count) {
-    if (position_ >= size_) return 0;
-    count = std::min(count, size_ - position_);
-    std::memcpy(target, data_.get() + position_, count);
+    const std::string_view bytes = View();
+    if (position_ >= bytes.size()) return 0;
+    count = std::min(count, bytes.size() - position_);
+    std::memcpy(target, bytes.data() + position_, count);
     position_ += count;
     return count;
 }
 
 void TMemoryStream::Write(const void* source, std::size_t count) {
     if (count == 0) return;
+    StopBorrowing();
     const std::size_t end = position_ + count;
-    if (end > capacity_) Grow(std::max(end, 2 * capacity_));
-    if (position_ > size_) std::memset(data_.get() + size_, 0, position_ - size_);  // a gap reads as zeros
-    std::memcpy(data_.get() + position_, source, count);
-    size_ = std::max(size_, end);
+    if (end > data_.capacity()) Grow(std::max(end, 2 * data_.capacity()));
+    if (position_ > data_.size()) data_.append(position_ - data_.size(), '\0');  // a gap reads as zeros
+    // Over the bytes already there, then appended: nothing is filled only to be written over.
+    const std::size_t over = std::min(count, data_.size() - position_);
+    const char* bytes = static_cast<const char*>(source);
+    std::memcpy(data_.data() + position_, bytes, over);
+    data_.append(bytes + over, count - over);
     position_ = end;
 }
 
 void TMemoryStream::Reserve(std::size_t size) {
-    if (size > capacity_) Grow(size);
+    StopBorrowing();
+    if (size > data_.capacity()) Grow(size);
 }
 
-// The old place is wiped before it is released: it may hold a decrypted base.
+void TMemoryStream::StopBorrowing() {
+    if (!borrowing_) return;
+    borrowing_ = false;
+    const std::string_view bytes = std::exchange(borrowed_, {});
+    Reserve(bytes.size());
+    data_.append(bytes);
+}
+
 void TMemoryStream::Grow(std::size_t size) {
-    std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[size]);
-    if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
-    SecureWipe(data_.get(), capacity_);
-    data_ = std::move(larger);
-    capacity_ = size;
+    std::string larger;
+    larger.reserve(size);
+    larger.append(data_);
+    WipeStorage(data_);
+    data_.swap(larger);
+}
+
+std::string TMemoryStream::TakeBytes() {
+    StopBorrowing();
+    std::string bytes;
+    bytes.swap(data_);
+    position_ = 0;
+    return bytes;
 }
 
 void TMemoryStream::Wipe() {
-    SecureWipe(data_.get(), capacity_);
-    data_.reset();
-    size_ = capacity_ = position_ = 0;
+    borrowing_ = false;
+    borrowed_ = {};
+    WipeStorage(data_);
+    std::string().swap(data_);
+    position_ = 0;
 }
 
 }  // namespace tarnwick

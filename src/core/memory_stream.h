@@ -2,7 +2,7 @@
 // A growable byte buffer with a position, as the cipher's stream layer reads and writes it.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <string_view>
 
 namespace tarnwick {
@@ -12,10 +12,17 @@ void SecureWipe(void* data, std::size_t size);
 
 class TMemoryStream {
 public:
-    TMemoryStream() = default;
-    explicit TMemoryStream(std::string_view bytes);
+    struct TBorrow {};
+    static constexpr TBorrow kBorrow{};
 
-    std::size_t Size() const { return size_; }
+    TMemoryStream() = default;
+    // A stream of its own with a copy of the bytes.
+    explicit TMemoryStream(std::string_view bytes);
+    // A stream over bytes the caller owns and keeps unchanged while the stream lives: reading a whole
+    // base once needs no copy of it. The first Write or Reserve copies them into a stream of its own.
+    TMemoryStream(TBorrow, std::string_view bytes) : borrowed_(bytes), borrowing_(true) {}
+
+    std::size_t Size() const { return View().size(); }
     std::size_t Position() const { return position_; }
     void SetPosition(std::size_t position) { position_ = position; }
     // Empties the stream; the old bytes are wiped first.
@@ -28,9 +35,12 @@ public:
     // Writes over the bytes from the position on, growing the stream where needed.
     void Write(const void* source, std::size_t count);
 
-    const std::uint8_t* Data() const { return data_.get(); }
-    std::string_view View() const { return {reinterpret_cast<const char*>(data_.get()), size_}; }
+    const std::uint8_t* Data() const { return reinterpret_cast<const std::uint8_t*>(View().data()); }
+    std::string_view View() const { return borrowing_ ? borrowed_ : std::string_view(data_); }
+    // Hands the bytes over without a copy, leaving the stream empty; wiping them is then the caller's.
+    std::string TakeBytes();
     // Zeroes the bytes and releases them, leaving an empty stream: it may have held a decrypted base.
+    // Borrowed bytes are only let go: they are their owner's to wipe.
     void Wipe();
     ~TMemoryStream() { Wipe(); }
     TMemoryStream(const TMemoryStream&) = delete;
@@ -38,11 +48,12 @@ public:
 
 private:
     void Grow(std::size_t size);
+    void StopBorrowing();
 
-    // Bytes past size_ are not initialised; growing never fills what is written over right away.
-    std::unique_ptr<std::uint8_t[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    // Grown only by Grow, which wipes the old place: the string's own regrowth would free it unwiped.
+    std::string data_;
+    std::string_view borrowed_;
+    bool borrowing_ = false;
     std::size_t position_ = 0;
 };
 
