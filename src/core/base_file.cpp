@@ -42,19 +42,28 @@ std::string JoinLines(const TStringList& lines) {
 TStringList SplitLines(std::string_view text) {
     const std::size_t zero = text.find('\0');
     if (zero != text.npos) text = text.substr(0, zero);
-    // Room for every line up front: a growing list would free the moved lines' bytes unwiped.
-    std::size_t breaks = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
-    TStringList lines;
-    lines.reserve(breaks + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == text.npos) end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
+    // Where the line from start ends: at its first CR or LF, found with memchr a line at a time.
+    auto lineEnd = [text](std::size_t start) {
+        const char* from = text.data() + start;
+        const void* lf = std::memchr(from, '\n', text.size() - start);
+        const std::size_t length =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : text.size() - start;
+        const void* cr = std::memchr(from, '\r', length);
+        return start + (cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - from) : length);
+    };
+    auto nextStart = [text](std::size_t end) {
         const bool crlf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
-        start = end + (crlf ? 2 : 1);
+        return end + (crlf ? 2 : 1);
+    };
+    // Room for every line up front: a growing list would free the moved lines' bytes unwiped.
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < text.size(); start = nextStart(lineEnd(start))) ++count;
+    TStringList lines;
+    lines.reserve(count);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = lineEnd(start);
+        lines.emplace_back(text.substr(start, end - start));
+        start = nextStart(end);
     }
     return lines;
 }
@@ -62,21 +71,21 @@ TStringList SplitLines(std::string_view text) {
 std::string EncryptText(std::string_view plain, std::string_view password, std::string_view iv) {
     TBlowfish cipher;
     PrepareCipher(cipher, password, iv);
-    TMemoryStream source(plain);
+    TMemoryStream source(TMemoryStream::kBorrow, plain);  // read once: no copy of the whole text
     TMemoryStream dest;
     dest.Reserve(plain.size() + 8);
     cipher.EncryptStream(source, dest);
-    return std::string(dest.View());
+    return dest.TakeBytes();  // no second copy of a whole base
 }
 
 std::string DecryptText(std::string_view cipherText, std::string_view password, std::string_view iv) {
     TBlowfish cipher;
     PrepareCipher(cipher, password, iv);
-    TMemoryStream source(cipherText);
+    TMemoryStream source(TMemoryStream::kBorrow, cipherText);
     TMemoryStream dest;
     dest.Reserve(cipherText.size());
     cipher.DecryptStream(source, dest);
-    return std::string(dest.View());
+    return dest.TakeBytes();  // no second copy of a whole base
 }
 
 void FinalSavePasswords(const std::filesystem::path& file, const TStringList& passList,

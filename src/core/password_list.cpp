@@ -1,5 +1,8 @@
 #include "password_list.h"
 
+#include <array>
+#include <charconv>
+#include <string_view>
 #include <unordered_map>
 
 #include "single_line_value.h"
@@ -37,8 +40,26 @@ std::size_t LinesFor(const TNodeTree& tree) {
     return count;
 }
 
-void AddDateTimeLine(TStringList& lines, const char* key, TDateTime date, TDateTime time) {
-    lines.push_back(std::string(key) + " " + FormatDateTimeWords(date, time));
+// "d m yyyy h n s" written into out; returns its length. Six numbers of at most 11 characters each.
+std::size_t WriteDateTimeWords(char (&out)[80], TDateTime date, TDateTime time) {
+    const DateParts d = DecodeDate(date);
+    const TimeParts t = DecodeTime(time);
+    char* at = out;
+    for (const int number : {d.Day, d.Month, d.Year, t.Hour, t.Minute, t.Second}) {
+        if (at != out) *at++ = ' ';
+        at = std::to_chars(at, out + sizeof out, number).ptr;
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
+// One allocation per line: a base has four of these per record.
+void AddDateTimeLine(TStringList& lines, std::string_view key, TDateTime date, TDateTime time) {
+    char words[80];
+    const std::size_t length = WriteDateTimeWords(words, date, time);
+    std::string line;
+    line.reserve(key.size() + 1 + length);
+    line.append(key).append(1, ' ').append(words, length);
+    lines.push_back(std::move(line));
 }
 
 void AddBlock(TStringList& lines, const char* tag, const TStringList& block) {
@@ -99,6 +120,70 @@ private:
     std::unordered_map<std::int32_t, TNode*> first_;
 };
 
+// LowerAscii(GetWord(line, 1)) for matching tags and keys, without building two strings per line. A
+// word too long for the buffer is no tag or key; it reads as empty, which matches none of them.
+class TFirstWord {
+public:
+    explicit TFirstWord(std::string_view line) {
+        std::size_t pos = 0;
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+        std::size_t end = pos;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+        if (end - pos > sizeof buffer_) return;
+        for (std::size_t i = pos; i < end; ++i) {
+            const char c = line[i];
+            buffer_[size_++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    std::string_view View() const { return {buffer_, size_}; }
+
+private:
+    char buffer_[24];
+    std::size_t size_ = 0;
+};
+
+// GetWord(line, 1) to GetWord(line, N) from one scan of the line, as views into it.
+template <std::size_t N>
+class TLineWords {
+public:
+    explicit TLineWords(std::string_view line) {
+        std::size_t pos = 0;
+        for (std::string_view& word : words_) {
+            while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+            if (pos >= line.size()) {
+                word = kNoWord;
+                continue;
+            }
+            std::size_t end = pos;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+            word = line.substr(pos, end - pos);
+            pos = end;
+        }
+    }
+    std::string_view operator[](std::size_t index) const { return words_[index]; }
+
+private:
+    std::array<std::string_view, N> words_;
+};
+
+// StrToInt of a word. A plain run of up to nine digits (no sign, no overflow) is read here; anything
+// else goes through StrToInt, which keeps its checks and its message.
+int WordToInt(std::string_view word) {
+    if (!word.empty() && word.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (const char c : word) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (digits) return value;
+    }
+    return StrToInt(std::string(word));
+}
+
 enum class TReaderState { Outside, InRecord, InDescription, InHistory, InReason };
 
 std::string ValueFrom(const std::string& line, std::size_t skip) {
@@ -106,12 +191,13 @@ std::string ValueFrom(const std::string& line, std::size_t skip) {
 }
 
 void ReadDateTime(const std::string& line, TDateTime& date, TDateTime& time) {
-    const int day = StrToInt(GetWord(line, 2));
-    const int month = StrToInt(GetWord(line, 3));
-    const int year = StrToInt(GetWord(line, 4));
-    const int hour = StrToInt(GetWord(line, 5));
-    const int minute = StrToInt(GetWord(line, 6));
-    const int second = StrToInt(GetWord(line, 7));
+    const TLineWords<7> words(line);
+    const int day = WordToInt(words[1]);
+    const int month = WordToInt(words[2]);
+    const int year = WordToInt(words[3]);
+    const int hour = WordToInt(words[4]);
+    const int minute = WordToInt(words[5]);
+    const int second = WordToInt(words[6]);
     const TDateTime newDate = EncodeDate(year, month, day);
     time = EncodeTime(hour, minute, second, 0);
     date = newDate;
@@ -120,10 +206,8 @@ void ReadDateTime(const std::string& line, TDateTime& date, TDateTime& time) {
 }  // namespace
 
 std::string FormatDateTimeWords(TDateTime date, TDateTime time) {
-    const DateParts d = DecodeDate(date);
-    const TimeParts t = DecodeTime(time);
-    return std::to_string(d.Day) + " " + std::to_string(d.Month) + " " + std::to_string(d.Year) + " " +
-           std::to_string(t.Hour) + " " + std::to_string(t.Minute) + " " + std::to_string(t.Second);
+    char words[80];
+    return std::string(words, WriteDateTimeWords(words, date, time));
 }
 
 TStringList SavePasswords(const TNodeTree& tree, int viewMode) {
@@ -153,13 +237,14 @@ void LoadPasswords(const TStringList& passList, const std::string& baseName, TNo
     TReaderState state = TReaderState::Outside;
 
     auto addNode = [&](const std::string& line, std::int32_t kind) {
-        const std::int32_t id = StrToInt(GetWord(line, 2));
-        TNode* parent = index.Find(StrToInt(GetWord(line, 3)));
+        const TLineWords<4> words(line);
+        const std::int32_t id = WordToInt(words[1]);
+        TNode* parent = index.Find(WordToInt(words[2]));
         TNode* node = tree.AddChild(parent);
         node->Record.ID = id;
         node->Record.Kind = kind;
         if (kind == nkPassword) node->Record.Description.emplace();
-        node->ExpandMark = (kind == nkFolder && GetWord(line, 4) == "1") ? 1 : 0;
+        node->ExpandMark = (kind == nkFolder && words[3] == "1") ? 1 : 0;
         index.Add(node);
         current = node;
     };
@@ -168,7 +253,8 @@ void LoadPasswords(const TStringList& passList, const std::string& baseName, TNo
     try {
         for (const std::string& line : passList) {
             ++lineNumber;
-            const std::string w1 = LowerAscii(GetWord(line, 1));
+            const TFirstWord first(line);
+            const std::string_view w1 = first.View();
             if (w1 == "/optionviewmode") {
                 const int viewMode = StrToInt(GetWord(line, 2));
                 if (onViewMode) onViewMode(viewMode);
@@ -182,7 +268,7 @@ void LoadPasswords(const TStringList& passList, const std::string& baseName, TNo
                         addNode(line, nkPassword);
                         state = TReaderState::InRecord;
                     } else if (w1 == "/historyitem") {
-                        if (TNode* owner = index.Find(StrToInt(GetWord(line, 2)))) {
+                        if (TNode* owner = index.Find(WordToInt(TLineWords<2>(line)[1]))) {
                             owner->Record.History.emplace_back();
                             entry = &owner->Record.History.back();
                             current = owner;
