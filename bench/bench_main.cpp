@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "bench_registry.h"
 
@@ -35,7 +37,15 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Our own options come first and replace the benchmark run.
+    if (argc == 2 && std::strncmp(argv[1], "--open-base-rss=", 16) == 0)
+        return tarnwick::bench::OpenAndReportRss(argv[1] + 16);
+    if (argc == 2 && std::strncmp(argv[1], "--peak-rss", 10) == 0) {
+        const char* records = argv[1][10] == '=' ? argv[1] + 11 : "100000";
+        return tarnwick::bench::RunPeakRss(std::stoul(records), "/proc/self/exe");
+    }
     tarnwick::bench::RegisterCipherBenchmarks();
+    tarnwick::bench::RegisterBaseBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TCollectingReporter reporter;
@@ -43,6 +53,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("\nRatios from this run (%ld cores online):\n", ::sysconf(_SC_NPROCESSORS_ONLN));
     for (const std::string& line : tarnwick::bench::CipherSummary(reporter.results))
+        std::printf("  %s\n", line.c_str());
+    for (const std::string& line : tarnwick::bench::BaseSummary(reporter.results))
         std::printf("  %s\n", line.c_str());
     return 0;
 }

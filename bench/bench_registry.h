@@ -7,6 +7,7 @@
 namespace tarnwick::bench {
 
 void RegisterCipherBenchmarks();
+void RegisterBaseBenchmarks();
 
 // One measured row: benchmark name -> real time per iteration (ns) and bytes per second.
 struct TRowResult {
@@ -17,5 +18,12 @@ using TResults = std::map<std::string, TRowResult>;
 
 // Lines comparing our rows with the peers' rows of the same run.
 std::vector<std::string> CipherSummary(const TResults& results);
+std::vector<std::string> BaseSummary(const TResults& results);
+
+// Builds a base of that many records, opens it in a fresh run of this program (self) and prints the
+// peak resident size against the size of its text; returns the exit status.
+int RunPeakRss(std::size_t records, const char* self);
+// The fresh run's side: opens file and prints its figures.
+int OpenAndReportRss(const char* file);
 
 }  // namespace tarnwick::bench

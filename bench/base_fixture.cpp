@@ -1,0 +1,99 @@
+#include "base_fixture.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <random>
+
+#include "base_file.h"
+#include "date_time.h"
+#include "password_list.h"
+
+namespace tarnwick::bench {
+namespace {
+
+class TFolderGuard {
+public:
+    TFolderGuard() {
+        path_ = std::filesystem::temp_directory_path() / ("tarnwick-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TFolderGuard() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::filesystem::path path_;
+};
+
+std::string RandomPassword(std::mt19937& random) {
+    static const char kLetters[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#%+-=?@";
+    std::string password(16, ' ');
+    for (char& c : password) c = kLetters[random() % (sizeof kLetters - 1)];
+    return password;
+}
+
+}  // namespace
+
+const std::filesystem::path& BenchFolder() {
+    static TFolderGuard folder;
+    return folder.path_;
+}
+
+void BuildBenchTree(TNodeTree& tree, std::size_t records) {
+    std::mt19937 random(static_cast<unsigned>(records));
+    tree.Clear();
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    root->Record.Name = "\"Bench\"";
+    root->Expanded = true;
+    TNode* folder = nullptr;
+    for (std::size_t i = 0; i < records; ++i) {
+        if (i % 100 == 0) {
+            folder = tree.AddChild(root);
+            folder->Record.Kind = nkFolder;
+            folder->Record.Name = "Folder " + std::to_string(i / 100);
+            folder->Expanded = (i / 100) % 2 == 0;
+        }
+        TNode* node = tree.AddChild(folder);
+        TPassNode& r = node->Record;
+        const std::string n = std::to_string(i);
+        r.Kind = nkPassword;
+        r.Name = "Account " + n;
+        r.UserName = "user" + n + "@example.com";
+        r.Password = RandomPassword(random);
+        r.Description =
+            TStringList{"Recovery code " + std::to_string(random() % 1000000) + " kept in the safe"};
+        r.ChangeDate = EncodeDate(2001 + static_cast<int>(i % 20), 1 + static_cast<int>(i % 12), 1 + i % 28);
+        r.ChangeTime =
+            EncodeTime(static_cast<int>(i % 24), static_cast<int>(i % 60), static_cast<int>(i % 59), 0);
+        r.ModifyDate = r.ChangeDate + 30;
+        r.ModifyTime = r.ChangeTime;
+        for (int h = 0; h < 2; ++h) {
+            THistoryPass entry;
+            entry.UserName = "old" + std::to_string(h) + "." + r.UserName;
+            entry.Password = RandomPassword(random);
+            entry.Reason = {"Rotated after " + std::to_string(30 * (h + 1)) + " days"};
+            entry.ChangeDate = r.ChangeDate + 10 * (h + 1);
+            entry.ChangeTime = r.ChangeTime;
+            r.History.push_back(std::move(entry));
+        }
+    }
+    tree.OrderID();
+}
+
+TBenchBase& BenchBase(std::size_t records) {
+    static std::unique_ptr<TBenchBase> base;
+    if (base && base->Records == records) return *base;
+    base.reset();
+    base = std::make_unique<TBenchBase>();
+    base->Records = records;
+    base->File = BenchFolder() / ("tarnb" + std::to_string(records) + ".dat");
+    BuildBenchTree(base->Tree, records);
+    const TStringList lines = SavePasswords(base->Tree, 2);
+    base->Text = JoinLines(lines);
+    FinalSavePasswords(base->File, lines, kBenchPassword);
+    base->Cipher = EncryptText(base->Text, kBenchPassword);
+    return *base;
+}
+
+}  // namespace tarnwick::bench
