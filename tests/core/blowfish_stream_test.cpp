@@ -168,5 +168,27 @@ TEST(MemoryStream, WritesOverFromThePositionAndReadsWhatIsThere) {
     EXPECT_EQ(stream.Position(), 0u);
 }
 
+TEST(MemoryStream, BorrowedBytesAreReadInPlaceAndCopiedOnFirstWrite) {
+    const std::string owner = "abcdef";
+    {
+        TMemoryStream stream(TMemoryStream::kBorrow, owner);
+        EXPECT_EQ(stream.Data(), reinterpret_cast<const std::uint8_t*>(owner.data()));
+        char target[3];
+        EXPECT_EQ(stream.Read(target, 3), 3u);
+        stream.Write("X", 1);
+        EXPECT_EQ(stream.View(), "abcXef");
+        EXPECT_NE(stream.Data(), reinterpret_cast<const std::uint8_t*>(owner.data()));
+    }
+    { TMemoryStream untouched(TMemoryStream::kBorrow, owner); }  // wiping leaves the owner's bytes alone
+    EXPECT_EQ(owner, "abcdef");
+
+    TMemoryStream owned("secret");
+    EXPECT_EQ(owned.TakeBytes(), "secret");
+    EXPECT_EQ(owned.Size(), 0u);
+    TMemoryStream borrowed(TMemoryStream::kBorrow, owner);
+    EXPECT_EQ(borrowed.TakeBytes(), owner);  // a copy: the owner keeps its bytes
+    EXPECT_EQ(owner, "abcdef");
+}
+
 }  // namespace
 }  // namespace tarnwick
