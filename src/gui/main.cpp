@@ -4,13 +4,17 @@
 #include "main_form.h"
 #include "qt_prompts.h"
 #include "registry.h"
+#include "single_instance.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(tarnwick::kRegistryOrganisation);
     QApplication::setApplicationName(tarnwick::kRegistryApplication);
     tarnwick::TQtPrompts prompts;
-    tarnwick::TMainForm form(QCoreApplication::applicationDirPath(), prompts);
+    const QString programDir = QCoreApplication::applicationDirPath();
+    std::optional<tarnwick::TProgramLock> lock;  // held until the program ends
+    if (!tarnwick::ClaimProgramDir(programDir, prompts, lock)) return 1;
+    tarnwick::TMainForm form(programDir, prompts);
     form.show();
     return app.exec();
 }

@@ -9,6 +9,7 @@
 
 #include "node_tree.h"
 #include "pass_node.h"
+#include "program_lock.h"
 
 class QAction;
 class QActionGroup;
@@ -171,6 +172,8 @@ private:
     bool SaveOpenBase();
     // Back to the catalogue after a failed load, so the partial tree can never be saved.
     void ReturnToCatalogue(int entryRow);
+    // Lets go of the open base: its text, records and master password wiped, its lock released.
+    void LeaveBase();
     void ApplyExpansion();
     void OnViewModeLine(int mode);
     void ShowFailure(const QString& what, const std::exception& error);
@@ -182,6 +185,7 @@ private:
     QString programDirText_;  // with a trailing separator
     TPrompts& prompts_;
     TNodeTree tree_;
+    std::optional<TBaseLock> baseLock_;  // held while a base is open
     TTreeModel* model_ = nullptr;
     QPointer<TPropertyEditLink> editLink_;
     QActionGroup* dropDownGroup_ = nullptr;

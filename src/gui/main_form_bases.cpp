@@ -13,7 +13,9 @@
 #include "form5.h"
 #include "main_form.h"
 #include "password_list.h"
+#include "program_lock.h"
 #include "prompts.h"
+#include "secure_string.h"
 #include "text.h"
 #include "tree_model.h"
 #include "tree_view.h"
@@ -23,6 +25,8 @@ namespace tarnwick {
 namespace {
 
 const QString kWrongPassword = QStringLiteral("Wrong Password !");
+const QString kBaseBusy = QStringLiteral(
+    "This password base is being changed by another program right now. Try again when it has finished.");
 const QString kBackupFilter = QStringLiteral("BackUp files (*.pbb)|*.pbb|All files (*.*)|*.*");
 const QString kBackupExtension = QStringLiteral("pbb");
 
@@ -81,13 +85,23 @@ void TMainForm::OpenBase() {
     const std::string entryName = entry->Record.Name;
     std::filesystem::path file;
     TReadResult read;
+    std::optional<TBaseLock> lock;
     try {
         file = BaseFilePath(programDir_, entry->Record.Password);
+        // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
+        lock = TBaseLock::TryAcquire(file);
+        if (!lock) {
+            WipeString(password);
+            prompts_.ShowError(this, kBaseBusy);
+            return;
+        }
         read = ReadBaseFile(file, password, PassList);
     } catch (const std::exception&) {
         read.Accepted = false;  // a file name that is not a bare name counts as a missing file
     }
     if (!read.Accepted) {
+        WipeString(password);
+        WipeStrings(PassList);
         prompts_.ShowError(this, kWrongPassword);
         return;
     }
@@ -105,8 +119,11 @@ void TMainForm::OpenBase() {
         return;
     }
     ApplyExpansion();
+    WipeStrings(PassList);  // the tree holds the base now
     Modified = false;
-    BasePassword = password;
+    WipeString(BasePassword);
+    BasePassword = std::move(password);
+    baseLock_ = std::move(lock);
 }
 
 void TMainForm::OnViewModeLine(int mode) {
@@ -130,7 +147,7 @@ void TMainForm::OnViewModeLine(int mode) {
 void TMainForm::ReturnToCatalogue(int entryRow) {
     // The text was accepted but its tree could not be built: nothing of it may stay where a save could
     // write it, so the window goes back to the catalogue as after closing.
-    PassList.clear();
+    LeaveBase();
     ProgMode = 0;
     SetProgMode(0);
     ShowBases();
@@ -150,13 +167,16 @@ void TMainForm::SpeedButton1Click() {
 }
 
 bool TMainForm::SaveOpenBase() {
+    WipeStrings(PassList);
     PassList = SavePasswords(tree_, ViewMode);
     try {
         FinalSavePasswords(BaseFileName, PassList, BasePassword);
     } catch (const std::exception& error) {
+        WipeStrings(PassList);
         ShowFailure("The password base could not be saved; your changes are kept.", error);
         return false;
     }
+    WipeStrings(PassList);
     tree_.UnChangeAll();
     Modified = false;
     RepaintTree();
@@ -178,10 +198,17 @@ void TMainForm::CloseBase() {
             return;
         }
     }
-    PassList.clear();
+    LeaveBase();
     ProgMode = 0;
     SetProgMode(0);
     ShowBases();
+}
+
+void TMainForm::LeaveBase() {
+    WipeStrings(PassList);
+    WipeRecords(tree_);  // the tree is cleared when the catalogue is listed again
+    WipeString(BasePassword);
+    baseLock_.reset();
 }
 
 void TMainForm::CreateNewBase() {
@@ -192,16 +219,20 @@ void TMainForm::CreateNewBase() {
     Form5->Edit1->setFocus();
     const int result = prompts_.ExecDialog(*Form5);
     const QString name = Form5->Edit1->text();
-    const std::string password = FromQ(Form5->Edit2->text());
+    std::string password = FromQ(Form5->Edit2->text());
     Form5->Edit2->clear();
     Form5->Edit3->clear();
-    if (result != mrOk) return;
+    if (result != mrOk) {
+        WipeString(password);
+        return;
+    }
 
     TNode* entry = tree_.AddChild(nullptr);
     FocusNode(entry);
     entry->Record.Kind = nkBase;
     entry->Record.Name = FromQ(name);
-    BasePassword = password;
+    WipeString(BasePassword);
+    BasePassword = std::move(password);
     entry->Record.Password.clear();
     try {
         entry->Record.Password = GetBaseName(tree_, programDir_);
@@ -259,7 +290,7 @@ void TMainForm::DeletePasswordBase() {
     } catch (const std::exception&) {
         read.Accepted = false;
     }
-    PassList.clear();  // only the password's proof was wanted
+    WipeStrings(PassList);  // only the password's proof was wanted
     if (!read.Accepted) {
         prompts_.ShowError(this, kWrongPassword);
         return;
@@ -284,6 +315,7 @@ void TMainForm::ChangeSuperPassword() {
     const int result = prompts_.ExecDialog(*Form5);
     if (result == mrOk) {
         if (!SameText(Form5->Edit2->text(), BasePassword)) {
+            WipeString(BasePassword);
             BasePassword = FromQ(Form5->Edit2->text());
             Modified = true;
         }

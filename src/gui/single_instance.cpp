@@ -1,0 +1,27 @@
+#include "single_instance.h"
+
+#include <QFile>
+
+#include "file_io.h"
+#include "prompts.h"
+#include "text.h"
+
+namespace tarnwick {
+
+bool ClaimProgramDir(const QString& programDir, TPrompts& prompts, std::optional<TProgramLock>& lock) {
+    try {
+        lock = TProgramLock::TryAcquire(QFile::encodeName(programDir).toStdString());
+    } catch (const EFileError& error) {
+        prompts.MessageBox(nullptr, TMessageKind::Warning,
+                           "Tarnwick cannot lock its folder, so it cannot keep a second copy of itself from "
+                           "running there.\n\n" +
+                               ToQ(error.what()),
+                           mbOK);
+        return true;
+    }
+    if (lock) return true;
+    prompts.MessageBox(nullptr, TMessageKind::Error, ToQ(kAlreadyRunningMessage), mbOK);
+    return false;
+}
+
+}  // namespace tarnwick
