@@ -4,31 +4,28 @@
 
 #include <vector>
 
+#include "tree_builder.h"
+
 namespace tarnwick {
 namespace {
 
+using testing::AddNode;
+
 TNode* AddFolder(TNodeTree& tree, TNode* parent, std::int32_t id, const std::string& name, bool expanded) {
-    TNode* n = tree.AddChild(parent);
-    n->Record.Kind = nkFolder;
+    TNode* n = AddNode(tree, parent, nkFolder, name);
     n->Record.ID = id;
-    n->Record.Name = name;
     n->Expanded = expanded;
     return n;
 }
 
 TNode* AddRecord(TNodeTree& tree, TNode* parent, std::int32_t id, const std::string& name) {
-    TNode* n = tree.AddChild(parent);
-    n->Record.Kind = nkPassword;
+    TNode* n = AddNode(tree, parent, nkPassword, name);
     n->Record.ID = id;
-    n->Record.Name = name;
-    n->Record.Description.emplace();
     return n;
 }
 
 TNode* AddRoot(TNodeTree& tree, const std::string& name) {
-    TNode* root = tree.AddChild(nullptr);
-    root->Record.Kind = nkBase;
-    root->Record.Name = "\"" + name + "\"";
+    TNode* root = AddNode(tree, nullptr, nkBase, "\"" + name + "\"");
     root->Expanded = true;
     return root;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tree_builder.h"
+
 namespace tarnwick {
 namespace {
 
@@ -20,10 +22,7 @@ struct SampleBase {
 
     SampleBase() { tree.OrderID(); }
     TNode* Add(TNode* parent, TNodeKind kind, const std::string& name) {
-        TNode* node = tree.AddChild(parent);
-        node->Record.Kind = kind;
-        node->Record.Name = name;
-        return node;
+        return testing::AddNode(tree, parent, kind, name);
     }
 };
 

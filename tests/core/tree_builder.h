@@ -1,0 +1,17 @@
+#pragma once
+// Building small trees for tests: a node of a kind with a name, appended under parent (nullptr: top level).
+#include <string>
+
+#include "node_tree.h"
+
+namespace tarnwick::testing {
+
+inline TNode* AddNode(TNodeTree& tree, TNode* parent, TNodeKind kind, const std::string& name) {
+    TNode* node = tree.AddChild(parent);
+    node->Record.Kind = kind;
+    node->Record.Name = name;
+    if (kind == nkPassword) node->Record.Description.emplace();  // as every password record has
+    return node;
+}
+
+}  // namespace tarnwick::testing
