@@ -48,6 +48,8 @@ public:
     void SetIV(std::string_view ivText);
 
     void EncryptStream(TMemoryStream& source, TMemoryStream& dest);
+    // dest may own the very bytes source borrows, to decrypt in place: each chunk is read before its
+    // place is written over and dest never grows. dest keeps its length; the text ends at its Position.
     void DecryptStream(TMemoryStream& source, TMemoryStream& dest);
 
     // In place on the first count bytes of Buffer: a positive multiple of 8, at most 4096.

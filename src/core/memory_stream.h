@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarnwick {
 
@@ -14,6 +15,8 @@ class TMemoryStream {
 public:
     struct TBorrow {};
     static constexpr TBorrow kBorrow{};
+    struct TAdopt {};
+    static constexpr TAdopt kAdopt{};
 
     TMemoryStream() = default;
     // A stream of its own with a copy of the bytes.
@@ -21,6 +24,8 @@ public:
     // A stream over bytes the caller owns and keeps unchanged while the stream lives: reading a whole
     // base once needs no copy of it. The first Write or Reserve copies them into a stream of its own.
     TMemoryStream(TBorrow, std::string_view bytes) : borrowed_(bytes), borrowing_(true) {}
+    // A stream of its own that takes the string's bytes over without a copy (and wipes them in the end).
+    TMemoryStream(TAdopt, std::string&& bytes) : data_(std::move(bytes)) {}
 
     std::size_t Size() const { return View().size(); }
     std::size_t Position() const { return position_; }

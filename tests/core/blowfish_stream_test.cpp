@@ -107,6 +107,26 @@ TEST(BlowfishStream, ChainContinuesIntoTheNextStreamOfTheSameInstance) {
     }
 }
 
+TEST(BlowfishStream, DecryptsInPlaceWhenTheDestinationOwnsTheSourceBytes) {
+    for (const bool fast : {true, false}) {
+        for (std::size_t length : {1u, 8u, 4095u, 4096u, 4097u, 8191u, 12300u}) {
+            SCOPED_TRACE(::testing::Message() << "fast " << fast << " length " << length);
+            TBlowfish encrypting;
+            Prepare(encrypting, CBC);
+            const std::string encrypted = EncryptWith(encrypting, Text(length));
+            TBlowfish decrypting;
+            decrypting.SetFastPaths(fast);
+            Prepare(decrypting, CBC);
+            TMemoryStream text(TMemoryStream::kAdopt, std::string(encrypted));
+            TMemoryStream source(TMemoryStream::kBorrow, text.View());
+            decrypting.DecryptStream(source, text);
+            EXPECT_EQ(text.Position(), length);
+            EXPECT_EQ(text.Size(), encrypted.size());  // not truncated: the padding block's bytes stay
+            EXPECT_EQ(text.View().substr(0, length), Text(length));
+        }
+    }
+}
+
 TEST(BlowfishStream, SourceOfPartialBlocksIsRefusedBeforeWriting) {
     TBlowfish cipher;
     Prepare(cipher, CBC);
