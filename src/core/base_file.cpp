@@ -25,6 +25,20 @@ struct TWipedString {
     ~TWipedString() { SecureWipe(Text.data(), Text.size()); }
 };
 
+// DecryptText where the bytes already are, so a large base is not held twice: the stream layer reads
+// each chunk before it writes that chunk's place.
+std::string DecryptInPlace(std::string cipherText, std::string_view password, std::string_view iv) {
+    TBlowfish cipher;
+    PrepareCipher(cipher, password, iv);
+    TMemoryStream text(TMemoryStream::kAdopt, std::move(cipherText));
+    TMemoryStream source(TMemoryStream::kBorrow, text.View());
+    cipher.DecryptStream(source, text);
+    const std::size_t length = text.Position();
+    std::string plain = text.TakeBytes();
+    plain.resize(length);  // the rest is cipher text left over
+    return plain;
+}
+
 }  // namespace
 
 std::string JoinLines(const TStringList& lines) {
@@ -101,7 +115,7 @@ TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view pas
     try {
         TBlowfish probe;
         probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
-        const std::string encrypted = ReadWholeFile(file);
+        std::string encrypted = ReadWholeFile(file);
         // The base must be writable too, or it could be opened but never saved.
         int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
@@ -110,7 +124,7 @@ TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view pas
             passList.clear();
             return {true, {}};
         }
-        TWipedString plain{DecryptText(encrypted, password, iv)};
+        TWipedString plain{DecryptInPlace(std::move(encrypted), password, iv)};
         passList = SplitLines(plain.Text);
     } catch (const std::exception& error) {
         return {false, error.what()};
