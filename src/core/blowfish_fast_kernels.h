@@ -128,9 +128,13 @@ void ExpandKey(TBlowCore& core, const std::uint8_t* key, std::size_t length) {
         p[j] = left;
         p[j + 1] = right;
     }
+    // P no longer changes: a copy the stores into S cannot touch lets its loads run ahead of them.
+    std::uint32_t pk[18];
+    std::memcpy(pk, p, sizeof pk);
     for (int j = 0; j < 4 * 256; j += 2) {
-        EncipherWords(p, s, left, right);
+        EncipherWords(pk, s, left, right);
         s[j] = left;
         s[j + 1] = right;
     }
+    SecureWipe(pk, sizeof pk);
 }
