@@ -8,14 +8,31 @@ using namespace tarnwick;
 using tarnwick::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const TStringList lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const TStringList lines = SplitLines(text);
+    Check(PassListCorrect(lines) == TextLooksLikePassList(text), "the plausibility test sees the same lines");
     int viewMode = 2;
     TNodeTree loaded;
+    bool loads = true;
     try {
         LoadPasswords(lines, "Fuzz", loaded, [&](int mode) { viewMode = mode; });
     } catch (const EConvertError&) {
-        return 0;
+        loads = false;
     }
+    // Reading the text directly, as opening a base does, builds exactly the tree the line list builds.
+    int directMode = 2;
+    TNodeTree direct;
+    bool directLoads = true;
+    try {
+        LoadPasswords(text, "Fuzz", direct, [&](int mode) { directMode = mode; });
+    } catch (const EConvertError&) {
+        directLoads = false;
+    }
+    Check(loads == directLoads, "the text and its lines load alike");
+    if (!loads) return 0;
+    Check(directMode == viewMode, "the text and its lines set the same view mode");
+    Check(SavePasswords(direct, viewMode) == SavePasswords(loaded, viewMode),
+          "the text and its lines give one tree");
     const TStringList saved = SavePasswords(loaded, viewMode);
     Check(PassListCorrect(saved), "a saved text passes the plausibility test");
 

@@ -8,6 +8,7 @@
 
 #include "blowfish.h"
 #include "file_io.h"
+#include "text_lines.h"
 #include "word_tokenizer.h"
 
 namespace tarnwick {
@@ -54,31 +55,12 @@ std::string JoinLines(const TStringList& lines) {
 }
 
 TStringList SplitLines(std::string_view text) {
-    const std::size_t zero = text.find('\0');
-    if (zero != text.npos) text = text.substr(0, zero);
-    // Where the line from start ends: at its first CR or LF, found with memchr a line at a time.
-    auto lineEnd = [text](std::size_t start) {
-        const char* from = text.data() + start;
-        const void* lf = std::memchr(from, '\n', text.size() - start);
-        const std::size_t length =
-            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : text.size() - start;
-        const void* cr = std::memchr(from, '\r', length);
-        return start + (cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - from) : length);
-    };
-    auto nextStart = [text](std::size_t end) {
-        const bool crlf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
-        return end + (crlf ? 2 : 1);
-    };
     // Room for every line up front: a growing list would free the moved lines' bytes unwiped.
     std::size_t count = 0;
-    for (std::size_t start = 0; start < text.size(); start = nextStart(lineEnd(start))) ++count;
+    ForEachLine(text, [&count](std::string_view) { ++count; });
     TStringList lines;
     lines.reserve(count);
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = lineEnd(start);
-        lines.emplace_back(text.substr(start, end - start));
-        start = nextStart(end);
-    }
+    ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
@@ -110,8 +92,14 @@ void FinalSavePasswords(const std::filesystem::path& file, const TStringList& pa
     WriteFileAtomic(file, encrypted);
 }
 
-TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view password, TStringList& passList,
+TBaseText::~TBaseText() {
+    SecureWipe(Text.data(), Text.size());
+}
+
+TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view password, TBaseText& text,
                          std::string_view iv) {
+    SecureWipe(text.Text.data(), text.Text.size());
+    text.Text.clear();
     try {
         TBlowfish probe;
         probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
@@ -120,29 +108,45 @@ TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view pas
         int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
         ::close(fd);
-        if (encrypted.empty()) {
-            passList.clear();
-            return {true, {}};
-        }
-        TWipedString plain{DecryptInPlace(std::move(encrypted), password, iv)};
-        passList = SplitLines(plain.Text);
+        if (encrypted.empty()) return {true, {}};
+        text.Text = DecryptInPlace(std::move(encrypted), password, iv);
     } catch (const std::exception& error) {
         return {false, error.what()};
     }
-    if (PassListCorrect(passList)) return {true, {}};
+    if (TextLooksLikePassList(text.Text)) return {true, {}};
     return {false, "the decrypted text is not a password list"};
 }
 
+TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view password, TStringList& passList,
+                         std::string_view iv) {
+    TBaseText text;
+    const TReadResult result = ReadBaseText(file, password, text, iv);
+    passList = SplitLines(text.Text);
+    return result;
+}
+
+namespace {
+
+bool LineLooksLikeBase(std::string_view line) {
+    const std::string word = LowerAscii(GetWord(line, 1));
+    if (word != "/folder" && word != "/item" && word != "/optionviewmode") return false;
+    const int words = WordCount(line);
+    return (word == "/folder" && words >= 3) || (word == "/item" && words == 3) ||
+           (word == "/optionviewmode" && words == 2);
+}
+
+}  // namespace
+
 bool PassListCorrect(const TStringList& passList) {
-    for (const std::string& line : passList) {
-        const std::string word = LowerAscii(GetWord(line, 1));
-        if (word != "/folder" && word != "/item" && word != "/optionviewmode") continue;
-        const int words = WordCount(line);
-        if ((word == "/folder" && words >= 3) || (word == "/item" && words == 3) ||
-            (word == "/optionviewmode" && words == 2))
-            return true;
-    }
+    for (const std::string& line : passList)
+        if (LineLooksLikeBase(line)) return true;
     return false;
+}
+
+bool TextLooksLikePassList(std::string_view text) {
+    bool found = false;
+    ForEachLine(text, [&found](std::string_view line) { return !(found = LineLooksLikeBase(line)); });
+    return found;
 }
 
 }  // namespace tarnwick

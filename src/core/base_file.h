@@ -21,6 +21,20 @@ struct TReadResult {
     std::string Reason;  // why it was refused: a key, file or decryption error, or "not a password list"
 };
 
+// The decrypted text of a base, wiped when it goes.
+struct TBaseText {
+    std::string Text;
+    TBaseText() = default;
+    TBaseText(const TBaseText&) = delete;
+    TBaseText& operator=(const TBaseText&) = delete;
+    ~TBaseText();
+};
+
+// Reads and decrypts the file into text, without splitting it into lines: what opening a base needs
+// (LoadPasswords reads the text directly). Accepted as ReadBaseFile accepts.
+TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view password, TBaseText& text,
+                         std::string_view iv = CipherIV);
+
 // Reads and decrypts the file into passList. Accepted when the text passes PassListCorrect or the file
 // is empty. passList holds whatever was decrypted, also on refusal.
 TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view password, TStringList& passList,
@@ -29,6 +43,8 @@ TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view pas
 // True when at least one line is "/folder" with 3+ words, "/item" with exactly 3 or
 // "/optionviewmode" with exactly 2 (first word in any case).
 bool PassListCorrect(const TStringList& passList);
+// PassListCorrect of the text's lines (split as SplitLines splits).
+bool TextLooksLikePassList(std::string_view text);
 
 // The file's text: every line followed by CR LF.
 std::string JoinLines(const TStringList& lines);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "single_line_value.h"
+#include "text_lines.h"
 #include "word_tokenizer.h"
 
 namespace tarnwick {
@@ -186,11 +187,11 @@ int WordToInt(std::string_view word) {
 
 enum class TReaderState { Outside, InRecord, InDescription, InHistory, InReason };
 
-std::string ValueFrom(const std::string& line, std::size_t skip) {
-    return line.size() > skip ? line.substr(skip) : std::string();
+std::string ValueFrom(std::string_view line, std::size_t skip) {
+    return line.size() > skip ? std::string(line.substr(skip)) : std::string();
 }
 
-void ReadDateTime(const std::string& line, TDateTime& date, TDateTime& time) {
+void ReadDateTime(std::string_view line, TDateTime& date, TDateTime& time) {
     const TLineWords<7> words(line);
     const int day = WordToInt(words[1]);
     const int month = WordToInt(words[2]);
@@ -202,6 +203,130 @@ void ReadDateTime(const std::string& line, TDateTime& date, TDateTime& time) {
     time = EncodeTime(hour, minute, second, 0);
     date = newDate;
 }
+
+// The reader's states over the lines of a base text, one line at a time.
+class TBaseReader {
+public:
+    TBaseReader(const std::string& baseName, TNodeTree& tree, const TViewModeHandler& onViewMode)
+        : tree_(tree), index_(tree), onViewMode_(onViewMode) {
+        tree.Clear();
+        root_ = tree.AddChild(nullptr);
+        root_->Record.ID = 0;
+        root_->Record.Kind = nkBase;
+        root_->Record.Name = "\"" + baseName + "\"";
+        root_->ExpandMark = 1;
+        index_.Add(root_);
+        current_ = root_;
+    }
+
+    void Line(std::string_view line) {
+        ++lineNumber_;
+        try {
+            Handle(line);
+        } catch (const EConvertError& error) {
+            throw EConvertError("Line " + std::to_string(lineNumber_) + ": " + error.what());
+        }
+    }
+
+    void Finish() {
+        root_->Expanded = true;
+        tree_.SetExpanding();
+    }
+
+private:
+    void AddNode(std::string_view line, std::int32_t kind) {
+        const TLineWords<4> words(line);
+        const std::int32_t id = WordToInt(words[1]);
+        TNode* parent = index_.Find(WordToInt(words[2]));
+        TNode* node = tree_.AddChild(parent);
+        node->Record.ID = id;
+        node->Record.Kind = kind;
+        if (kind == nkPassword) node->Record.Description.emplace();
+        node->ExpandMark = (kind == nkFolder && words[3] == "1") ? 1 : 0;
+        index_.Add(node);
+        current_ = node;
+    }
+
+    void Handle(std::string_view line) {
+        const TFirstWord first(line);
+        const std::string_view w1 = first.View();
+        if (w1 == "/optionviewmode") {
+            const int viewMode = StrToInt(GetWord(line, 2));
+            if (onViewMode_) onViewMode_(viewMode);
+        }
+        switch (state_) {
+            case TReaderState::Outside:
+                if (w1 == "/folder") {
+                    AddNode(line, nkFolder);
+                    state_ = TReaderState::InRecord;
+                } else if (w1 == "/item") {
+                    AddNode(line, nkPassword);
+                    state_ = TReaderState::InRecord;
+                } else if (w1 == "/historyitem") {
+                    if (TNode* owner = index_.Find(WordToInt(TLineWords<2>(line)[1]))) {
+                        owner->Record.History.emplace_back();
+                        entry_ = &owner->Record.History.back();
+                        current_ = owner;
+                        state_ = TReaderState::InHistory;
+                    }
+                }
+                break;
+            case TReaderState::InRecord:
+                if (w1 == "name") {
+                    current_->Record.Name = ValueFrom(line, 5);
+                } else if (w1 == "username") {
+                    current_->Record.UserName = ValueFrom(line, 9);
+                } else if (w1 == "password") {
+                    current_->Record.Password = ValueFrom(line, 9);
+                } else if (w1 == "changedatetime") {
+                    ReadDateTime(line, current_->Record.ChangeDate, current_->Record.ChangeTime);
+                } else if (w1 == "modifydatetime") {
+                    ReadDateTime(line, current_->Record.ModifyDate, current_->Record.ModifyTime);
+                } else if (w1 == "/begindescription") {
+                    state_ = TReaderState::InDescription;
+                } else if (w1 == "/end") {
+                    state_ = TReaderState::Outside;
+                }
+                break;
+            case TReaderState::InDescription:
+                if (w1 == "/end") {
+                    state_ = TReaderState::Outside;
+                } else if (current_->Record.Description) {  // a folder has no list: its lines are dropped
+                    current_->Record.Description->emplace_back(line);
+                }
+                break;
+            case TReaderState::InHistory:
+                if (w1 == "username") {
+                    entry_->UserName = ValueFrom(line, 9);
+                } else if (w1 == "password") {
+                    entry_->Password = ValueFrom(line, 9);
+                } else if (w1 == "changedatetime") {
+                    ReadDateTime(line, entry_->ChangeDate, entry_->ChangeTime);
+                } else if (w1 == "/changereason") {
+                    state_ = TReaderState::InReason;
+                } else if (w1 == "/end") {
+                    state_ = TReaderState::Outside;
+                }
+                break;
+            case TReaderState::InReason:
+                if (w1 == "/end") {
+                    state_ = TReaderState::Outside;
+                } else {
+                    entry_->Reason.emplace_back(line);
+                }
+                break;
+        }
+    }
+
+    TNodeTree& tree_;
+    TLoaderIndex index_;
+    const TViewModeHandler& onViewMode_;
+    TNode* root_ = nullptr;
+    TNode* current_ = nullptr;
+    THistoryPass* entry_ = nullptr;
+    TReaderState state_ = TReaderState::Outside;
+    std::size_t lineNumber_ = 0;
+};
 
 }  // namespace
 
@@ -223,110 +348,16 @@ TStringList SavePasswords(const TNodeTree& tree, int viewMode) {
 
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
                    const TViewModeHandler& onViewMode) {
-    tree.Clear();
-    TNode* root = tree.AddChild(nullptr);
-    root->Record.ID = 0;
-    root->Record.Kind = nkBase;
-    root->Record.Name = "\"" + baseName + "\"";
-    root->ExpandMark = 1;
+    TBaseReader reader(baseName, tree, onViewMode);
+    for (const std::string& line : passList) reader.Line(line);
+    reader.Finish();
+}
 
-    TLoaderIndex index(tree);
-    index.Add(root);
-    TNode* current = root;
-    THistoryPass* entry = nullptr;
-    TReaderState state = TReaderState::Outside;
-
-    auto addNode = [&](const std::string& line, std::int32_t kind) {
-        const TLineWords<4> words(line);
-        const std::int32_t id = WordToInt(words[1]);
-        TNode* parent = index.Find(WordToInt(words[2]));
-        TNode* node = tree.AddChild(parent);
-        node->Record.ID = id;
-        node->Record.Kind = kind;
-        if (kind == nkPassword) node->Record.Description.emplace();
-        node->ExpandMark = (kind == nkFolder && words[3] == "1") ? 1 : 0;
-        index.Add(node);
-        current = node;
-    };
-
-    std::size_t lineNumber = 0;
-    try {
-        for (const std::string& line : passList) {
-            ++lineNumber;
-            const TFirstWord first(line);
-            const std::string_view w1 = first.View();
-            if (w1 == "/optionviewmode") {
-                const int viewMode = StrToInt(GetWord(line, 2));
-                if (onViewMode) onViewMode(viewMode);
-            }
-            switch (state) {
-                case TReaderState::Outside:
-                    if (w1 == "/folder") {
-                        addNode(line, nkFolder);
-                        state = TReaderState::InRecord;
-                    } else if (w1 == "/item") {
-                        addNode(line, nkPassword);
-                        state = TReaderState::InRecord;
-                    } else if (w1 == "/historyitem") {
-                        if (TNode* owner = index.Find(WordToInt(TLineWords<2>(line)[1]))) {
-                            owner->Record.History.emplace_back();
-                            entry = &owner->Record.History.back();
-                            current = owner;
-                            state = TReaderState::InHistory;
-                        }
-                    }
-                    break;
-                case TReaderState::InRecord:
-                    if (w1 == "name") {
-                        current->Record.Name = ValueFrom(line, 5);
-                    } else if (w1 == "username") {
-                        current->Record.UserName = ValueFrom(line, 9);
-                    } else if (w1 == "password") {
-                        current->Record.Password = ValueFrom(line, 9);
-                    } else if (w1 == "changedatetime") {
-                        ReadDateTime(line, current->Record.ChangeDate, current->Record.ChangeTime);
-                    } else if (w1 == "modifydatetime") {
-                        ReadDateTime(line, current->Record.ModifyDate, current->Record.ModifyTime);
-                    } else if (w1 == "/begindescription") {
-                        state = TReaderState::InDescription;
-                    } else if (w1 == "/end") {
-                        state = TReaderState::Outside;
-                    }
-                    break;
-                case TReaderState::InDescription:
-                    if (w1 == "/end") {
-                        state = TReaderState::Outside;
-                    } else if (current->Record.Description) {  // a folder has no list: its lines are dropped
-                        current->Record.Description->push_back(line);
-                    }
-                    break;
-                case TReaderState::InHistory:
-                    if (w1 == "username") {
-                        entry->UserName = ValueFrom(line, 9);
-                    } else if (w1 == "password") {
-                        entry->Password = ValueFrom(line, 9);
-                    } else if (w1 == "changedatetime") {
-                        ReadDateTime(line, entry->ChangeDate, entry->ChangeTime);
-                    } else if (w1 == "/changereason") {
-                        state = TReaderState::InReason;
-                    } else if (w1 == "/end") {
-                        state = TReaderState::Outside;
-                    }
-                    break;
-                case TReaderState::InReason:
-                    if (w1 == "/end") {
-                        state = TReaderState::Outside;
-                    } else {
-                        entry->Reason.push_back(line);
-                    }
-                    break;
-            }
-        }
-    } catch (const EConvertError& error) {
-        throw EConvertError("Line " + std::to_string(lineNumber) + ": " + error.what());
-    }
-    root->Expanded = true;
-    tree.SetExpanding();
+void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree& tree,
+                   const TViewModeHandler& onViewMode) {
+    TBaseReader reader(baseName, tree, onViewMode);
+    ForEachLine(text, [&reader](std::string_view line) { reader.Line(line); });
+    reader.Finish();
 }
 
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 // order, each password record followed by its history records.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "date_time.h"
 #include "node_tree.h"
@@ -20,6 +21,9 @@ TStringList SavePasswords(const TNodeTree& tree, int viewMode);
 // Clears the tree and rebuilds it: a root named "\"baseName\"", then the nodes of the text.
 // A bad number or date throws EConvertError naming the line; the nodes made so far stay in the tree.
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
+                   const TViewModeHandler& onViewMode);
+// The same over a whole text, split into lines as SplitLines splits it, without building the list.
+void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree& tree,
                    const TViewModeHandler& onViewMode);
 
 // "d m yyyy h n s" from the date part of date and the time part of time.

@@ -39,6 +39,27 @@ TEST(BaseFile, SavedBaseOpensWithItsPasswordOnly) {
     }
 }
 
+TEST(BaseFile, TheTextIsReadAsTheLinesAre) {
+    TTempDir dir;
+    FinalSavePasswords(dir / "b.dat", kSampleText, "pw");
+    WriteBytes(dir / "e.dat", "");
+    WriteBytes(dir / "junk.dat", std::string(64, 'j'));
+    for (const char* file : {"b.dat", "e.dat", "junk.dat", "missing.dat"}) {
+        for (const char* password : {"pw", "wrong", ""}) {
+            TStringList lines;
+            TBaseText text;
+            const bool byLines = ReadBaseFile(dir / file, password, lines).Accepted;
+            EXPECT_EQ(ReadBaseText(dir / file, password, text).Accepted, byLines) << file << " " << password;
+            if (byLines) {
+                EXPECT_EQ(SplitLines(text.Text), lines);
+            }
+        }
+    }
+    TBaseText text;
+    ASSERT_TRUE(ReadBaseText(dir / "b.dat", "pw", text).Accepted);
+    EXPECT_EQ(text.Text, JoinLines(kSampleText));
+}
+
 TEST(BaseFile, FileIsPaddedCiphertextAndDeterministic) {
     TTempDir dir;
     FinalSavePasswords(dir / "a.dat", kSampleText, "pw");
@@ -133,8 +154,10 @@ TEST(BaseFile, PlausibilityTest) {
         {{"garbage", "\t/Item 1 2"}, true},
         {{"/itemx 1 2"}, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(PassListCorrect(c.lines), c.correct) << ::testing::PrintToString(c.lines);
+        EXPECT_EQ(TextLooksLikePassList(JoinLines(c.lines)), c.correct) << ::testing::PrintToString(c.lines);
+    }
 }
 
 TEST(BaseFile, LinesSplitAtEveryBreakAndStopAtZero) {

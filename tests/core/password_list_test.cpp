@@ -1,5 +1,7 @@
 #include "password_list.h"
 
+#include "base_file.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -251,6 +253,41 @@ TEST(PasswordList, BadNumbersAndDatesFailAtTheirLine) {
                 << error.what();
         }
         EXPECT_GE(tree.TotalCount(), 1);  // the nodes made so far stay: the caller discards them
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST(PasswordList, ReadingTheTextDirectlyBuildsTheTreeItsLinesBuild) {
+    const std::string texts[] = {
+        "/optionviewmode 3\r\n/Folder 1 0 1\r\nName Mail\r\n/End\r\n\r\n/Item 2 1\r\nName Web\r\n"
+        "/BeginDescription\r\n\r\n  indented\r\n/End\r\n/HistoryItem 2\nUserName old\r/ChangeReason\n"
+        "why\n/End\n",
+        std::string("/optionviewmode 1\r\n/Item 4 0\r\nName cut\0/Item 5 0\r\n",
+                    38),                                    // stops at the zero byte
+        "/Item 1 0\r\nChangeDateTime 31 4 2004 0 0 0\r\n",  // fails at line 2
+    };
+    for (const std::string& text : texts) {
+        TNodeTree fromLines, fromText;
+        std::vector<int> linesModes, textModes;
+        std::string linesError, textError;
+        try {
+            LoadPasswords(SplitLines(text), "b", fromLines, [&](int m) { linesModes.push_back(m); });
+        } catch (const EConvertError& e) {
+            linesError = e.what();
+        }
+        try {
+            LoadPasswords(std::string_view(text), "b", fromText, [&](int m) { textModes.push_back(m); });
+        } catch (const EConvertError& e) {
+            textError = e.what();
+        }
+        EXPECT_EQ(textError, linesError);
+        EXPECT_EQ(textModes, linesModes);
+        ExpectSameTree(fromLines, fromText);
     }
 }
 
