@@ -25,18 +25,18 @@ void Bytes(benchmark::State& state, std::size_t bytes) {
     state.counters["records"] = static_cast<double>(state.range(0));
 }
 
-// From the file to a loaded tree.
+// From the file to a loaded tree, as the window opens a base: the decrypted text read straight into it.
 void OpenRow(benchmark::State& state) {
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        TStringList passList;
+        auto text = std::make_unique<TBaseText>();
         TNodeTree tree;
-        const TReadResult result = ReadBaseFile(base.File, kBenchPassword, passList);
+        const TReadResult result = ReadBaseText(base.File, kBenchPassword, *text);
         if (!result.Accepted) state.SkipWithError(result.Reason.c_str());
-        LoadPasswords(passList, "Bench", tree, [](int) {});
+        LoadPasswords(text->Text, "Bench", tree, [](int) {});
         benchmark::DoNotOptimize(tree.TotalCount());
         state.PauseTiming();  // releasing the tree is not part of opening
-        passList = {};
+        text.reset();
         tree.Clear();
         state.ResumeTiming();
     }

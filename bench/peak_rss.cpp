@@ -31,23 +31,23 @@ long StatusKiB(const char* field) {
 
 int OpenAndReportRss(const char* file) {
     const long rest = StatusKiB("VmRSS");
-    TStringList passList;
+    TBaseText decrypted;
     TNodeTree tree;
-    const TReadResult result = ReadBaseFile(file, kBenchPassword, passList);
+    const TReadResult result = ReadBaseText(file, kBenchPassword, decrypted);
     if (!result.Accepted) {
         std::fprintf(stderr, "open failed: %s\n", result.Reason.c_str());
         return 1;
     }
-    std::size_t text = 0;
-    for (const std::string& line : passList) text += line.size() + 2;
+    const std::size_t text = decrypted.Text.size();
     const long read = StatusKiB("VmRSS");
-    LoadPasswords(passList, "Bench", tree, [](int) {});
+    LoadPasswords(decrypted.Text, "Bench", tree, [](int) {});
     const long loaded = StatusKiB("VmRSS");
     const long peak = StatusKiB("VmHWM");
     const double textMiB = static_cast<double>(text) / (1 << 20);
     std::printf("records %d, text %.1f MiB\n", tree.TotalCount(), textMiB);
     std::printf(
-        "resident at rest %.1f MiB, with the line list %.1f MiB, with the tree too %.1f MiB, peak %.1f MiB\n",
+        "resident at rest %.1f MiB, with the decrypted text %.1f MiB, with the tree too %.1f MiB, peak %.1f "
+        "MiB\n",
         rest / 1024.0, read / 1024.0, loaded / 1024.0, peak / 1024.0);
     const double ratio = (peak - rest) / 1024.0 / textMiB;
     std::printf("peak above rest: %.2f x the text (aim: at most 4) %s\n", ratio,

@@ -85,6 +85,7 @@ void TMainForm::OpenBase() {
     const std::string entryName = entry->Record.Name;
     std::filesystem::path file;
     TReadResult read;
+    TBaseText text;  // the decrypted base, read straight into the tree and wiped when done
     std::optional<TBaseLock> lock;
     try {
         file = BaseFilePath(programDir_, entry->Record.Password);
@@ -95,13 +96,12 @@ void TMainForm::OpenBase() {
             prompts_.ShowError(this, kBaseBusy);
             return;
         }
-        read = ReadBaseFile(file, password, PassList);
+        read = ReadBaseText(file, password, text);
     } catch (const std::exception&) {
         read.Accepted = false;  // a file name that is not a bare name counts as a missing file
     }
     if (!read.Accepted) {
         WipeString(password);
-        WipeStrings(PassList);
         prompts_.ShowError(this, kWrongPassword);
         return;
     }
@@ -112,14 +112,13 @@ void TMainForm::OpenBase() {
     BaseName = entryName;
     try {
         TTreeModel::TReset reset(*model_);
-        LoadPasswords(PassList, BaseName, tree_, [this](int mode) { OnViewModeLine(mode); });
+        LoadPasswords(text.Text, BaseName, tree_, [this](int mode) { OnViewModeLine(mode); });
     } catch (const std::exception&) {
         prompts_.ShowError(this, kWrongPassword);
         ReturnToCatalogue(entryRow);
         return;
     }
     ApplyExpansion();
-    WipeStrings(PassList);  // the tree holds the base now
     Modified = false;
     WipeString(BasePassword);
     BasePassword = std::move(password);
@@ -285,12 +284,12 @@ void TMainForm::DeletePasswordBase() {
     if (result != mrOk || password.empty()) return;
 
     TReadResult read;
+    TBaseText proof;  // only the password's proof is wanted
     try {
-        read = ReadBaseFile(BaseFilePath(programDir_, entry->Record.Password), password, PassList);
+        read = ReadBaseText(BaseFilePath(programDir_, entry->Record.Password), password, proof);
     } catch (const std::exception&) {
         read.Accepted = false;
     }
-    WipeStrings(PassList);  // only the password's proof was wanted
     if (!read.Accepted) {
         prompts_.ShowError(this, kWrongPassword);
         return;

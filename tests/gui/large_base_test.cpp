@@ -58,16 +58,19 @@ void LargeBaseTest::HundredThousandRecordsOpenLazily() {
     qInfo("base file: %lld bytes",
           static_cast<long long>(std::filesystem::file_size(env.File("tarnb0.dat"))));
 
-    // The core alone, for comparison.
-    QElapsedTimer core;
-    core.start();
-    TStringList lines;
-    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "pw", lines).Accepted);
-    const qint64 readMs = core.elapsed();
-    TNodeTree tree;
-    LoadPasswords(lines, "Large", tree, {});
-    qInfo("core: read and decrypt %lld ms, build the tree %lld ms", static_cast<long long>(readMs),
-          static_cast<long long>(core.elapsed() - readMs));
+    // The core alone, for comparison. Its text and tree go before the window opens the base, so both
+    // start from the same heap and neither pays the other's fresh pages.
+    {
+        QElapsedTimer core;
+        core.start();
+        TBaseText text;  // the way the window reads a base
+        QVERIFY(ReadBaseText(env.File("tarnb0.dat"), "pw", text).Accepted);
+        const qint64 readMs = core.elapsed();
+        TNodeTree tree;
+        LoadPasswords(text.Text, "Large", tree, {});
+        qInfo("core: read and decrypt %lld ms, build the tree %lld ms", static_cast<long long>(readMs),
+              static_cast<long long>(core.elapsed() - readMs));
+    }
 
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
