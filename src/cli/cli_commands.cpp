@@ -7,7 +7,6 @@
 #include "base_file.h"
 #include "catalogue.h"
 #include "date_time.h"
-#include "file_io.h"
 #include "password_input.h"
 #include "password_list.h"
 #include "program_lock.h"
@@ -61,8 +60,8 @@ int List(const TOptions& options, const std::filesystem::path& dir, std::ostream
 }
 
 // Opens the base as the program does; on refusal prints the program's message.
-bool OpenBase(const TBaseChoice& base, const std::string& password, TStringList& lines, std::ostream& err) {
-    const TReadResult result = ReadBaseFile(base.File, password, lines);
+bool OpenBase(const TBaseChoice& base, const std::string& password, TBaseText& text, std::ostream& err) {
+    const TReadResult result = ReadBaseText(base.File, password, text);
     if (!result.Accepted) err << kWrongPassword << '\n';
     return result.Accepted;
 }
@@ -70,10 +69,9 @@ bool OpenBase(const TBaseChoice& base, const std::string& password, TStringList&
 int Export(const TOptions& options, const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
     const std::string password = AskPassword(options);
-    TStringList lines;
-    if (!OpenBase(base, password, lines, err)) return kExitRefused;
-    const std::string encrypted = ReadWholeFile(base.File);
-    if (!encrypted.empty()) out << DecryptText(encrypted, password);
+    TBaseText text;
+    if (!OpenBase(base, password, text, err)) return kExitRefused;
+    out << text.Text;
     return kExitOk;
 }
 
@@ -106,7 +104,7 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     // An existing base is replaced only under its own password, so a typo cannot lock it away.
     std::error_code error;
     if (std::filesystem::exists(base.File, error)) {
-        TStringList current;
+        TBaseText current;
         if (!OpenBase(base, password, current, err)) return kExitRefused;
     }
     FinalSavePasswords(base.File, lines, password);
@@ -128,11 +126,11 @@ void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out) {
 int Show(const TOptions& options, const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
     const std::string password = AskPassword(options);
-    TStringList lines;
-    if (!OpenBase(base, password, lines, err)) return kExitRefused;
+    TBaseText text;
+    if (!OpenBase(base, password, text, err)) return kExitRefused;
     TNodeTree tree;
     try {
-        LoadPasswords(lines, base.DisplayName, tree, nullptr);
+        LoadPasswords(text.Text, base.DisplayName, tree, nullptr);
     } catch (const EConvertError&) {
         err << kWrongPassword << '\n';
         return kExitRefused;
