@@ -8,6 +8,7 @@
 
 #include "blowfish.h"
 #include "file_io.h"
+#include "secure_string.h"
 #include "text_lines.h"
 #include "word_tokenizer.h"
 
@@ -19,12 +20,6 @@ void PrepareCipher(TBlowfish& cipher, std::string_view password, std::string_vie
     cipher.SetIV(iv);
     cipher.SetKey(password);
 }
-
-// Zeroes a string's bytes before it is released: it may hold a decrypted base.
-struct TWipedString {
-    std::string Text;
-    ~TWipedString() { SecureWipe(Text.data(), Text.size()); }
-};
 
 // DecryptText where the bytes already are, so a large base is not held twice: the stream layer reads
 // each chunk before it writes that chunk's place.
@@ -86,7 +81,8 @@ std::string DecryptText(std::string_view cipherText, std::string_view password, 
 
 void FinalSavePasswords(const std::filesystem::path& file, const TStringList& passList,
                         std::string_view password, std::string_view iv) {
-    TWipedString plain{JoinLines(passList)};
+    TBaseText plain;
+    plain.Text = JoinLines(passList);
     const std::string encrypted =
         EncryptText(plain.Text, password, iv);  // refuses a bad key before any write
     WriteFileAtomic(file, encrypted);
@@ -98,8 +94,7 @@ TBaseText::~TBaseText() {
 
 TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view password, TBaseText& text,
                          std::string_view iv) {
-    SecureWipe(text.Text.data(), text.Text.size());
-    text.Text.clear();
+    WipeString(text.Text);
     try {
         TBlowfish probe;
         probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file

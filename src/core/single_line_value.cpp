@@ -4,10 +4,6 @@
 
 namespace tarnwick {
 
-bool HasLineBreakOrZero(std::string_view value) {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) != value.npos;
-}
-
 std::string SingleLineValue(std::string_view value) {
     std::string result(value);
     for (char& c : result)

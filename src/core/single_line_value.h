@@ -7,7 +7,6 @@ namespace tarnwick {
 
 // CR, LF and zero bytes replaced by spaces.
 std::string SingleLineValue(std::string_view value);
-bool HasLineBreakOrZero(std::string_view value);
 // A description or reason line whose first word, in any case, ends the block ("/end") or sets the
 // view mode ("/optionviewmode"): saved as it is, it would load wrong or not at all.
 bool IsReservedBlockLine(std::string_view line);
