@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli_commands.h"
+#include "process_hardening.h"
 
 namespace {
 
@@ -18,6 +19,9 @@ std::filesystem::path ExecutableDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is read: a decrypted base must not end up in a core file or a debugger.
+    const std::string notHardened = tarnwick::HardenProcess();
+    if (!notHardened.empty()) std::cerr << "tarnwick-cli: " << notHardened;
     using namespace tarnwick::cli;
     std::ios::sync_with_stdio(false);
     TOptions options;

@@ -1,0 +1,40 @@
+#pragma once
+// Keeps an open base out of places other than this process's own memory: core dumps, same-user
+// debuggers and swap.
+#include <cstddef>
+#include <string>
+
+namespace tarnwick {
+
+// Makes the process not dumpable (no core file, no ptrace attach or /proc/<pid>/mem read by the same
+// user) and sets its core file limit to 0. Run first thing in main, before any secret is read. Returns
+// what could not be done, empty when all was done; the program goes on either way.
+std::string HardenProcess() noexcept;
+
+// Locks the pages under [data, data + size) into RAM so they are never written to swap. Locks are
+// counted per page, so regions that share a page stay locked until the last of them is unlocked.
+// False when the system refuses (RLIMIT_MEMLOCK, no permission): the memory then stays as it was,
+// which is no error.
+bool LockSecretMemory(const void* data, std::size_t size) noexcept;
+// Gives up one lock taken by LockSecretMemory on the same region.
+void UnlockSecretMemory(const void* data, std::size_t size) noexcept;
+
+// One region locked for the object's lifetime, where the system allows.
+class TLockedMemory {
+public:
+    TLockedMemory(const void* data, std::size_t size) noexcept
+        : data_(data), size_(size), locked_(LockSecretMemory(data, size)) {}
+    TLockedMemory(const TLockedMemory&) = delete;
+    TLockedMemory& operator=(const TLockedMemory&) = delete;
+    ~TLockedMemory() {
+        if (locked_) UnlockSecretMemory(data_, size_);
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    const void* data_;
+    std::size_t size_;
+    bool locked_;
+};
+
+}  // namespace tarnwick

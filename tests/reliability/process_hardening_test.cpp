@@ -1,0 +1,108 @@
+// A process that holds an open base gives no core file and no same-user debugger access, and keeps the
+// secrets it locks out of swap where the system lets it, without failing where it does not.
+#include "process_hardening.h"
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tarnwick {
+namespace {
+
+// Runs body in a child process; its exit status, or -1 when it did not exit normally.
+int InChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// VmLck of this process, in kB.
+long LockedKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmLck:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+struct TFreePages {
+    void operator()(char* p) const { std::free(p); }
+};
+
+TEST(ProcessHardening, NoDumpNoCoreFile) {
+    // In a child: the test program itself stays as it was.
+    EXPECT_EQ(InChild([] {
+                  rlimit core{};
+                  if (::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 1) return 10;  // the starting point
+                  if (!HardenProcess().empty()) return 11;
+                  if (::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0) return 12;
+                  if (::getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_cur != 0 || core.rlim_max != 0)
+                      return 13;
+                  return 0;
+              }),
+              0);
+}
+
+TEST(ProcessHardening, LocksCountPerPage) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::unique_ptr<char, TFreePages> memory(static_cast<char*>(std::aligned_alloc(page, 3 * page)));
+    ASSERT_TRUE(memory);
+    const long before = LockedKilobytes();
+    const long pageKb = page / 1024;
+    // Pages 0-1, then pages 1-2: they share page 1.
+    const char* first = memory.get() + 10;
+    const std::size_t firstSize = static_cast<std::size_t>(page);
+    const char* second = memory.get() + page + 20;
+    const std::size_t secondSize = static_cast<std::size_t>(page);
+    if (!LockSecretMemory(first, firstSize)) GTEST_SKIP() << "this system lets nothing be locked";
+    EXPECT_EQ(LockedKilobytes(), before + 2 * pageKb);
+    ASSERT_TRUE(LockSecretMemory(second, secondSize));
+    EXPECT_EQ(LockedKilobytes(), before + 3 * pageKb);
+    UnlockSecretMemory(first, firstSize);
+    EXPECT_EQ(LockedKilobytes(), before + 2 * pageKb) << "the shared page stays locked for the second region";
+    UnlockSecretMemory(second, secondSize);
+    EXPECT_EQ(LockedKilobytes(), before);
+    {
+        const TLockedMemory locked(first, firstSize);
+        EXPECT_TRUE(locked.Locked());
+        EXPECT_EQ(LockedKilobytes(), before + 2 * pageKb);
+    }
+    EXPECT_EQ(LockedKilobytes(), before);
+}
+
+TEST(ProcessHardening, RefusedLockIsNoFailure) {
+    // No memory may be locked: as an ordinary user with RLIMIT_MEMLOCK 0 (root is not bound by it).
+    EXPECT_EQ(InChild([] {
+                  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+                  rlimit allowed{};
+                  if (::getrlimit(RLIMIT_MEMLOCK, &allowed) != 0) return 11;
+                  const rlimit none{0, allowed.rlim_max};  // soft only: it may be raised again
+                  if (::setrlimit(RLIMIT_MEMLOCK, &none) != 0) return 11;
+                  std::string secret(100000, 's');
+                  {
+                      const TLockedMemory locked(secret.data(), secret.size());
+                      if (locked.Locked()) return 12;
+                      secret.assign(100000, 't');  // the memory is usable as before
+                  }
+                  if (LockedKilobytes() != 0) return 13;
+                  // Nothing of the refused lock was kept: a later lock where the system allows it works.
+                  if (allowed.rlim_max < 2 * secret.capacity()) return 0;  // no room for the second part
+                  if (::setrlimit(RLIMIT_MEMLOCK, &allowed) != 0) return 14;
+                  if (!LockSecretMemory(secret.data(), secret.size())) return 15;
+                  UnlockSecretMemory(secret.data(), secret.size());
+                  return LockedKilobytes() == 0 ? 0 : 16;
+              }),
+              0);
+}
+
+}  // namespace
+}  // namespace tarnwick
