@@ -9,6 +9,7 @@
 #include "date_time.h"
 #include "password_input.h"
 #include "password_list.h"
+#include "process_hardening.h"
 #include "program_lock.h"
 
 namespace tarnwick::cli {
@@ -71,6 +72,7 @@ int Export(const TOptions& options, const std::filesystem::path& dir, std::ostre
     const std::string password = AskPassword(options);
     TBaseText text;
     if (!OpenBase(base, password, text, err)) return kExitRefused;
+    const TLockedMemory lockedText(text.Text.data(), text.Text.capacity());  // kept out of swap
     out << text.Text;
     return kExitOk;
 }
@@ -85,6 +87,11 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     if (!lock) {
         err << "tarnwick-cli: the base \"" << base.DisplayName
             << "\" is open in Tarnwick; close it there first, or its next save would undo the import\n";
+        return kExitRefused;
+    }
+    if (!lock->Writable()) {
+        err << "tarnwick-cli: cannot import into the base \"" << base.DisplayName
+            << "\": its folder cannot be written (" << lock->WriteRefusal() << ")\n";
         return kExitRefused;
     }
     const std::string text(std::istreambuf_iterator<char>(in), {});
@@ -128,6 +135,7 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::ostream
     const std::string password = AskPassword(options);
     TBaseText text;
     if (!OpenBase(base, password, text, err)) return kExitRefused;
+    const TLockedMemory lockedText(text.Text.data(), text.Text.capacity());  // kept out of swap
     TNodeTree tree;
     try {
         LoadPasswords(text.Text, base.DisplayName, tree, nullptr);

@@ -8,6 +8,7 @@
 
 #include "blowfish.h"
 #include "file_io.h"
+#include "program_lock.h"
 #include "secure_string.h"
 #include "text_lines.h"
 #include "word_tokenizer.h"
@@ -99,10 +100,13 @@ TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view pas
         TBlowfish probe;
         probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
         std::string encrypted = ReadWholeFile(file);
-        // The base must be writable too, or it could be opened but never saved.
-        int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
-        ::close(fd);
+        // The base must be writable too, or it could be opened but never saved. In a folder that cannot
+        // be written nothing can be saved anyway: there it opens for reading, and saving is refused.
+        if (FolderWriteRefusal(file.parent_path().empty() ? "." : file.parent_path()).empty()) {
+            int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
+            ::close(fd);
+        }
         if (encrypted.empty()) return {true, {}};
         text.Text = DecryptInPlace(std::move(encrypted), password, iv);
     } catch (const std::exception& error) {

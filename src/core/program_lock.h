@@ -4,15 +4,22 @@
 // them when their holder ends, also after a crash: a lock file left behind is not a lock.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnwick {
 
-// An exclusive lock on one lock file, held until Release() or destruction.
+// Why nothing can be written into folder (its path and the system's reason), or empty when it can be.
+// Only a folder that refuses writing itself counts (read-only file system, no write permission).
+std::string FolderWriteRefusal(const std::filesystem::path& folder);
+
+// A lock on one lock file, held until Release() or destruction. Normally exclusive. In a folder that
+// cannot be written the lock file cannot be made, and nobody can write there either: the lock is then
+// for reading only, a shared lock on the lock file where one exists, else no lock at all.
 class TFileLock {
 public:
     // nullopt when another open file holds the lock (another process, or another TFileLock here).
-    // Throws EFileError when the lock file cannot be created or opened.
+    // Throws EFileError when the lock file cannot be created or opened in a folder that can be written.
     static std::optional<TFileLock> TryAcquire(const std::filesystem::path& lockFile);
 
     TFileLock(TFileLock&& other) noexcept;
@@ -21,15 +28,24 @@ public:
     TFileLock& operator=(const TFileLock&) = delete;
     ~TFileLock() { Release(); }
 
-    // Removes the lock file and gives the lock up; does nothing when it is already released.
+    // Removes the lock file (an exclusive holder only) and gives the lock up; does nothing when it is
+    // already released.
     void Release() noexcept;
     bool Held() const { return fd_ >= 0; }
+    // False for a lock taken for reading only: its holder must not write what it guards.
+    bool Writable() const { return writeRefusal_.empty(); }
+    // Why it is for reading only (FolderWriteRefusal of the folder); empty when Writable().
+    const std::string& WriteRefusal() const { return writeRefusal_; }
     const std::filesystem::path& Path() const { return path_; }
 
 private:
-    TFileLock(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TFileLock(std::filesystem::path path, int fd, std::string writeRefusal = {})
+        : path_(std::move(path)), fd_(fd), writeRefusal_(std::move(writeRefusal)) {}
+    static std::optional<TFileLock> TryAcquireForReading(const std::filesystem::path& lockFile,
+                                                         std::string writeRefusal);
     std::filesystem::path path_;
     int fd_ = -1;
+    std::string writeRefusal_;
 };
 
 // What a second start of the window program tells the user before it ends.
@@ -42,9 +58,12 @@ public:
     static constexpr std::string_view kFileName = "tarnwick.lock";
 
     // nullopt when another Tarnwick serves programDir; throws EFileError when the lock file cannot be
-    // made. Once the directory is ours, temporary files left there by killed writes are removed.
+    // made in a folder that can be written. Once the directory is ours, temporary files left there by
+    // killed writes are removed. In a folder that cannot be written the claim is for reading only.
     static std::optional<TProgramLock> TryAcquire(const std::filesystem::path& programDir);
     void Release() noexcept { lock_.Release(); }
+    bool Writable() const { return lock_.Writable(); }
+    const std::string& WriteRefusal() const { return lock_.WriteRefusal(); }
 
 private:
     explicit TProgramLock(TFileLock lock) : lock_(std::move(lock)) {}
@@ -57,9 +76,12 @@ class TBaseLock {
 public:
     static std::filesystem::path LockFileFor(const std::filesystem::path& baseFile);
 
-    // nullopt when another holder has the base; throws EFileError when the lock file cannot be made.
+    // nullopt when another holder has the base; throws EFileError when the lock file cannot be made in
+    // a folder that can be written. In a folder that cannot be written the base may be read, not written.
     static std::optional<TBaseLock> TryAcquire(const std::filesystem::path& baseFile);
     void Release() noexcept { lock_.Release(); }
+    bool Writable() const { return lock_.Writable(); }
+    const std::string& WriteRefusal() const { return lock_.WriteRefusal(); }
 
 private:
     explicit TBaseLock(TFileLock lock) : lock_(std::move(lock)) {}

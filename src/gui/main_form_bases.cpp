@@ -13,6 +13,7 @@
 #include "form5.h"
 #include "main_form.h"
 #include "password_list.h"
+#include "process_hardening.h"
 #include "program_lock.h"
 #include "prompts.h"
 #include "secure_string.h"
@@ -27,6 +28,12 @@ namespace {
 const QString kWrongPassword = QStringLiteral("Wrong Password !");
 const QString kBaseBusy = QStringLiteral(
     "This password base is being changed by another program right now. Try again when it has finished.");
+const QString kOpenedReadOnly = QStringLiteral(
+    "This password base is open for reading only: its folder cannot be written, so no change can be "
+    "saved.\n\n");
+const QString kSaveRefusedReadOnly = QStringLiteral(
+    "The password base could not be saved: it is open for reading only, because its folder cannot be "
+    "written. Your changes are kept until you close it.\n\n");
 const QString kBackupFilter = QStringLiteral("BackUp files (*.pbb)|*.pbb|All files (*.*)|*.*");
 const QString kBackupExtension = QStringLiteral("pbb");
 
@@ -89,16 +96,26 @@ void TMainForm::OpenBase() {
     std::optional<TBaseLock> lock;
     try {
         file = BaseFilePath(programDir_, entry->Record.Password);
-        // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
-        lock = TBaseLock::TryAcquire(file);
+    } catch (const std::exception&) {
+        read.Accepted = false;  // a file name that is not a bare name counts as a missing file
+        file.clear();
+    }
+    if (!file.empty()) {
+        try {
+            // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
+            lock = TBaseLock::TryAcquire(file);
+        } catch (const std::exception& error) {
+            // Not the password's fault: say what it is.
+            WipeString(password);
+            ShowFailure("The password base could not be opened: its lock file cannot be made.", error);
+            return;
+        }
         if (!lock) {
             WipeString(password);
             prompts_.ShowError(this, kBaseBusy);
             return;
         }
         read = ReadBaseText(file, password, text);
-    } catch (const std::exception&) {
-        read.Accepted = false;  // a file name that is not a bare name counts as a missing file
     }
     if (!read.Accepted) {
         WipeString(password);
@@ -106,6 +123,7 @@ void TMainForm::OpenBase() {
         return;
     }
 
+    const TLockedMemory lockedText(text.Text.data(), text.Text.capacity());  // kept out of swap while loaded
     ProgMode = 1;
     SetProgMode(1);
     BaseFileName = file;
@@ -123,6 +141,8 @@ void TMainForm::OpenBase() {
     WipeString(BasePassword);
     BasePassword = std::move(password);
     baseLock_ = std::move(lock);
+    if (!baseLock_->Writable())
+        prompts_.MessageBox(this, TMessageKind::Warning, kOpenedReadOnly + ToQ(baseLock_->WriteRefusal()), mbOK);
 }
 
 void TMainForm::OnViewModeLine(int mode) {
@@ -166,6 +186,12 @@ void TMainForm::SpeedButton1Click() {
 }
 
 bool TMainForm::SaveOpenBase() {
+    // Opened for reading only: nothing keeps another program from writing it meanwhile, and the folder
+    // takes no file anyway.
+    if (baseLock_ && !baseLock_->Writable()) {
+        prompts_.ShowError(this, kSaveRefusedReadOnly + ToQ(baseLock_->WriteRefusal()));
+        return false;
+    }
     WipeStrings(PassList);
     PassList = SavePasswords(tree_, ViewMode);
     try {

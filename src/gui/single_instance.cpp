@@ -19,6 +19,13 @@ bool ClaimProgramDir(const QString& programDir, TPrompts& prompts, std::optional
                            mbOK);
         return true;
     }
+    if (lock && !lock->Writable()) {
+        prompts.MessageBox(nullptr, TMessageKind::Warning,
+                           "Tarnwick cannot write in its folder. Password bases open for reading only: "
+                           "no base can be saved, created, renamed, deleted or restored there.\n\n" +
+                               ToQ(lock->WriteRefusal()),
+                           mbOK);
+    }
     if (lock) return true;
     prompts.MessageBox(nullptr, TMessageKind::Error, ToQ(kAlreadyRunningMessage), mbOK);
     return false;

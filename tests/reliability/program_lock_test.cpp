@@ -137,6 +137,65 @@ TEST(BaseLock, PerBaseAndAcrossProcesses) {
     EXPECT_TRUE(TBaseLock::TryAcquire(base));
 }
 
+// A folder nobody may write into (as on read-only media) holds no writer, so a lock there is for reading.
+TEST(BaseLock, ReadOnlyFolderLocksForReadingOnly) {
+    if (testing::RunningAsRoot()) GTEST_SKIP() << "root writes into a read-only folder";
+    namespace fs = std::filesystem;
+    TTempDir dir;
+    const fs::path base = dir / "tarnb0.dat";
+    const fs::path stale = dir / ("tarnb0.dat.tmp" + std::to_string(999999999) + "-1");
+    WriteBytes(stale, "x");
+    const auto readOnly = [&] { fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec); };
+    const auto writable = [&] { fs::permissions(dir.Path(), fs::perms::owner_all); };
+    {
+        std::optional<TProgramLock> writer = TProgramLock::TryAcquire(dir.Path());
+        ASSERT_TRUE(writer);
+        EXPECT_TRUE(writer->Writable());
+        EXPECT_EQ(writer->WriteRefusal(), "");
+    }
+    WriteBytes(stale, "x");  // taken away by the writable claim above
+
+    readOnly();
+    // No lock file to share: the base may still be read, by several at once.
+    std::optional<TBaseLock> reader = TBaseLock::TryAcquire(base);
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->Writable());
+    EXPECT_NE(reader->WriteRefusal().find("Permission denied"), std::string::npos) << reader->WriteRefusal();
+    EXPECT_NE(reader->WriteRefusal().find(dir.Path().string()), std::string::npos) << reader->WriteRefusal();
+    EXPECT_TRUE(TBaseLock::TryAcquire(base));
+    std::optional<TProgramLock> program = TProgramLock::TryAcquire(dir.Path());
+    ASSERT_TRUE(program);
+    EXPECT_FALSE(program->Writable());
+    EXPECT_TRUE(fs::exists(stale)) << "a reader does not clean the folder";
+    reader->Release();
+    program->Release();
+
+    // A lock file left there: readers share it, and it stays when they go.
+    writable();
+    WriteBytes(TBaseLock::LockFileFor(base), "");
+    readOnly();
+    {
+        std::optional<TBaseLock> one = TBaseLock::TryAcquire(base);
+        std::optional<TBaseLock> two = TBaseLock::TryAcquire(base);
+        ASSERT_TRUE(one && two);
+        EXPECT_FALSE(one->Writable() || two->Writable());
+    }
+    EXPECT_TRUE(fs::exists(TBaseLock::LockFileFor(base)));
+
+    // A writer that took the base before the folder became read-only keeps readers out.
+    writable();
+    TChild holder([&] {
+        static std::optional<TBaseLock> lock = TBaseLock::TryAcquire(base);
+        if (!lock || !lock->Writable()) ::_exit(3);
+    });
+    ASSERT_TRUE(holder.Started());
+    readOnly();
+    EXPECT_FALSE(TBaseLock::TryAcquire(base));
+    holder.Kill();
+    EXPECT_TRUE(TBaseLock::TryAcquire(base));
+    writable();
+}
+
 // Two processes take and give up the same lock as fast as they can; a marker file made exclusively while
 // holding it shows whether they ever held it at once (a lock won on a lock file already removed).
 TEST(BaseLock, NeverTwoHoldersWhileFilesComeAndGo) {

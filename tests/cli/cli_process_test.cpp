@@ -1,0 +1,148 @@
+// tarnwick-cli as a process: not dumpable while it holds a password, and in a folder that cannot be
+// written it reads bases but refuses to write one, saying why.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../core/test_support.h"
+#include "base_file.h"
+#include "catalogue.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempDir;
+using testing::WriteBytes;
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+struct TRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+TRun RunCli(const std::string& args, const fs::path& scratch, const std::string& input = "") {
+    WriteBytes(scratch / "stdin", input);
+    const std::string command = std::string("'") + TARNWICK_CLI_PATH + "' " + args + " < '" +
+                                (scratch / "stdin").string() + "' 2>'" + (scratch / "stderr").string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadBytes(scratch / "stderr")};
+}
+
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// The soft and hard values of one limit in /proc/<pid>/limits ("0 0" for no core file at all).
+std::string Limit(pid_t pid, const std::string& name) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);) {
+        if (line.rfind(name, 0) != 0) continue;
+        std::istringstream values(line.substr(name.size()));
+        std::string soft, hard;
+        values >> soft >> hard;
+        return soft + " " + hard;
+    }
+    return "missing";
+}
+
+// The program is caught while it waits for its password on a pipe: by then it has hardened itself.
+// The kernel hands the /proc files (not the folder) of an undumpable process to root, which shows only when
+// the program does not run as root itself, so it runs as an ordinary user here.
+TEST(CliProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
+    TTempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);  // the ordinary user reaches the pipe
+    const fs::path fifo = dir / "password";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ::chmod(fifo.c_str(), 0666);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(120);
+        ::execl(TARNWICK_CLI_PATH, "tarnwick-cli", "export", "tarnb0.dat", dir.Path().c_str(),
+                "--password-file", fifo.c_str(), static_cast<char*>(nullptr));
+        ::_exit(121);
+    }
+    int writer = -1;
+    int status = 0;
+    bool ended = false;
+    // Opening the pipe's writing end succeeds once the program has opened its reading end.
+    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            break;
+        }
+        ::usleep(1000);
+    }
+    ASSERT_FALSE(ended) << "it ended before it read the password, status " << status;
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+
+    struct stat proc {};
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(child) + "/stat").c_str(), &proc), 0);
+    const std::string core = Limit(child, "Max core file size");
+    EXPECT_EQ(proc.st_uid, 0u) << "its /proc files stay its own user's: it is dumpable";
+    EXPECT_EQ(core, "0 0");
+
+    ASSERT_EQ(::write(writer, "pw\n", 3), 3);
+    ::close(writer);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "no such base: refused, status " << status;
+}
+
+TEST(CliProcess, ReadOnlyFolderShowsAndExportsButRefusesImport) {
+    if (testing::RunningAsRoot()) GTEST_SKIP() << "root writes into a read-only folder";
+    TTempDir dir, scratch;
+    const TStringList text = {
+        "/optionviewmode 1", "/Item 1 0", "Name Webmail", "UserName alice", "Password hunter2", "/End", ""};
+    FinalSavePasswords(dir / "tarnb0.dat", text, "master");
+    TNodeTree catalogue;
+    TNode* entry = catalogue.AddChild(nullptr);
+    entry->Record.Kind = nkBase;
+    entry->Record.Name = "Home";
+    entry->Record.Password = "tarnb0.dat";
+    SaveBase(dir.Path(), catalogue);
+    WriteBytes(scratch / "pw", "master\n");
+    const std::string before = ReadBytes(dir / "tarnb0.dat");
+    // As on read-only media: the files too.
+    for (const char* name : {"tarnb0.dat", "users.dat"}) fs::permissions(dir / name, fs::perms::owner_read);
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+
+    const std::string tail = " Home " + Quoted(dir.Path()) + " --password-file " + Quoted(scratch / "pw");
+    const TRun exported = RunCli("export" + tail, scratch.Path());
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, JoinLines(text));
+    const TRun shown = RunCli("show --show-passwords" + tail, scratch.Path());
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Webmail | alice | hunter2"), std::string::npos) << shown.out;
+
+    const TRun imported = RunCli("import" + tail, scratch.Path(), JoinLines({"/optionviewmode 2"}));
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_EQ(imported.out, "");
+    EXPECT_NE(imported.err.find("its folder cannot be written"), std::string::npos) << imported.err;
+    EXPECT_NE(imported.err.find("Permission denied"), std::string::npos) << imported.err;
+    EXPECT_EQ(imported.err.find("Wrong Password"), std::string::npos) << imported.err;
+    EXPECT_EQ(ReadBytes(dir / "tarnb0.dat"), before);
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace tarnwick
