@@ -66,6 +66,28 @@ private slots:
         QVERIFY(TBaseLock::TryAcquire(env.File("tarnb0.dat")).has_value());
     }
 
+    // Opening takes the base's lock first; a lock file that cannot be made is no wrong password.
+    void UnmakeableLockFileIsNoWrongPassword() {
+        TTestEnvironment env;
+        WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+        WriteBase(env, "tarnb0.dat", SampleBaseText(), "pw");
+        QVERIFY(QDir(env.ProgramDir()).mkdir("tarnb0.dat.lock"));
+        TScriptedPrompts prompts;
+        auto form = MakeForm(env, prompts);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* tree = form->findChild<QTreeView*>("VST3");
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(tree->model()->index(0, 0)).center());
+        prompts.AnswerDialog(TypePassword("pw"));
+        QTest::mouseClick(form->findChild<QToolButton*>("SpeedButton11"), Qt::LeftButton);
+        QCOMPARE(form->ProgMode, 0);
+        QCOMPARE(prompts.MessageTexts().size(), 1);
+        QVERIFY(!prompts.MessageTexts()[0].contains("Wrong Password"));
+        QVERIFY(prompts.MessageTexts()[0].contains("lock file"));
+        QVERIFY(prompts.MessageTexts()[0].contains("Is a directory"));
+    }
+
     // As on read-only media: the program's folder and its files cannot be written. The bases still open,
     // the user is told why nothing can be saved, and every save is refused with that reason.
     void ReadOnlyFolderOpensForReading() {

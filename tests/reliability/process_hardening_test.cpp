@@ -94,6 +94,11 @@ TEST(ProcessHardening, RefusedLockIsNoFailure) {
                       secret.assign(100000, 't');  // the memory is usable as before
                   }
                   if (LockedKilobytes() != 0) return 13;
+                  // Room for one page of a region that spans many: all or nothing.
+                  const rlimit onePage{static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)), allowed.rlim_max};
+                  if (::setrlimit(RLIMIT_MEMLOCK, &onePage) != 0) return 17;
+                  if (LockSecretMemory(secret.data(), secret.size())) return 18;
+                  if (LockedKilobytes() != 0) return 19;
                   // Nothing of the refused lock was kept: a later lock where the system allows it works.
                   if (allowed.rlim_max < 2 * secret.capacity()) return 0;  // no room for the second part
                   if (::setrlimit(RLIMIT_MEMLOCK, &allowed) != 0) return 14;
