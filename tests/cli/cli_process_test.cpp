@@ -1,5 +1,5 @@
-// tarnwick-cli as a process: not dumpable while it holds a password, and in a folder that cannot be
-// written it reads bases but refuses to write one, saying why.
+// Both programs as processes: not dumpable and with no core file once they run; tarnwick-cli in a folder
+// that cannot be written reads bases but refuses to write one, saying why.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../core/test_support.h"
 #include "base_file.h"
@@ -63,52 +66,91 @@ std::string Limit(pid_t pid, const std::string& name) {
     return "missing";
 }
 
-// The program is caught while it waits for its password on a pipe: by then it has hardened itself.
-// The kernel hands the /proc files (not the folder) of an undumpable process to root, which shows only when
-// the program does not run as root itself, so it runs as an ordinary user here.
-TEST(CliProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
+// Starts program as an ordinary user (the kernel hands the /proc files, not the folder, of an undumpable
+// process to root, which shows only when the program does not run as root itself).
+// prepare runs in the child as that user, before the program starts.
+pid_t StartAsUser(
+    const char* program, const std::vector<std::string>& args, const std::function<void()>& prepare = [] {}) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(120);
+        prepare();
+        ::execv(program, argv.data());
+        ::_exit(121);
+    }
+    return child;
+}
+
+// Waits until ready() or the child ends; true when ready.
+bool WaitUntil(pid_t child, const std::function<bool()>& ready) {
+    for (;;) {
+        if (ready()) return true;
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) != 0) return false;
+        ::usleep(1000);
+    }
+}
+
+void ExpectHardened(pid_t pid) {
+    struct stat proc {};
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(pid) + "/stat").c_str(), &proc), 0);
+    EXPECT_EQ(proc.st_uid, 0u) << "its /proc files stay its own user's: it is dumpable";
+    EXPECT_EQ(Limit(pid, "Max core file size"), "0 0");
+}
+
+// Each program is caught once it has begun its work: by then it has hardened itself.
+TEST(ProgramProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
     TTempDir dir;
     fs::permissions(dir.Path(), fs::perms::all);  // the ordinary user reaches the pipe
     const fs::path fifo = dir / "password";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ::chmod(fifo.c_str(), 0666);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(120);
-        ::execl(TARNWICK_CLI_PATH, "tarnwick-cli", "export", "tarnb0.dat", dir.Path().c_str(),
-                "--password-file", fifo.c_str(), static_cast<char*>(nullptr));
-        ::_exit(121);
-    }
+    const pid_t child = StartAsUser(TARNWICK_CLI_PATH,
+                                    {"export", "tarnb0.dat", dir.Path().string(), "--password-file", fifo});
+    ASSERT_GT(child, 0);
     int writer = -1;
-    int status = 0;
-    bool ended = false;
     // Opening the pipe's writing end succeeds once the program has opened its reading end.
-    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO) {
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            ended = true;
-            break;
-        }
-        ::usleep(1000);
-    }
-    ASSERT_FALSE(ended) << "it ended before it read the password, status " << status;
-    ASSERT_GE(writer, 0) << std::strerror(errno);
-
-    struct stat proc {};
-    ASSERT_EQ(::stat(("/proc/" + std::to_string(child) + "/stat").c_str(), &proc), 0);
-    const std::string core = Limit(child, "Max core file size");
-    EXPECT_EQ(proc.st_uid, 0u) << "its /proc files stay its own user's: it is dumpable";
-    EXPECT_EQ(core, "0 0");
-
+    ASSERT_TRUE(WaitUntil(child, [&] {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    })) << "it ended before it read the password";
+    ExpectHardened(child);
     ASSERT_EQ(::write(writer, "pw\n", 3), 3);
     ::close(writer);
+    int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "no such base: refused, status " << status;
 }
 
-TEST(CliProcess, ReadOnlyFolderShowsAndExportsButRefusesImport) {
+#ifdef TARNWICK_WINDOW_PATH
+TEST(ProgramProcess, WindowProgramNotDumpableOnceItRuns) {
+    // A copy of the window program in a folder of its own, which is then its program's directory.
+    TTempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);
+    fs::copy_file(TARNWICK_WINDOW_PATH, dir / "tarnwick");
+    const fs::path runtime = dir / "runtime";
+    const pid_t child = StartAsUser((dir / "tarnwick").c_str(), {}, [&] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::mkdir(runtime.c_str(), 0700);  // its own, not one left in /tmp
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    });
+    ASSERT_GT(child, 0);
+    // Its claim on the folder comes after the hardening.
+    const bool running = WaitUntil(child, [&] { return fs::exists(dir / "tarnwick.lock"); });
+    if (running) ExpectHardened(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(running) << "it ended before it claimed its folder";
+}
+#endif
+
+TEST(ProgramProcess, ReadOnlyFolderShowsAndExportsButRefusesImport) {
     if (testing::RunningAsRoot()) GTEST_SKIP() << "root writes into a read-only folder";
     TTempDir dir, scratch;
     const TStringList text = {
