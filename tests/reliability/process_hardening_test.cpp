@@ -34,6 +34,13 @@ long LockedKilobytes() {
     return -1;
 }
 
+// AddressSanitizer replaces mlock and munlock by calls that lock nothing and always succeed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLockingIsReal = false;
+#else
+constexpr bool kLockingIsReal = true;
+#endif
+
 struct TFreePages {
     void operator()(char* p) const { std::free(p); }
 };
@@ -53,6 +60,7 @@ TEST(ProcessHardening, NoDumpNoCoreFile) {
 }
 
 TEST(ProcessHardening, LocksCountPerPage) {
+    if (!kLockingIsReal) GTEST_SKIP() << "memory locking is a no-op under AddressSanitizer";
     const long page = ::sysconf(_SC_PAGESIZE);
     const std::unique_ptr<char, TFreePages> memory(static_cast<char*>(std::aligned_alloc(page, 3 * page)));
     ASSERT_TRUE(memory);
@@ -80,6 +88,7 @@ TEST(ProcessHardening, LocksCountPerPage) {
 }
 
 TEST(ProcessHardening, RefusedLockIsNoFailure) {
+    if (!kLockingIsReal) GTEST_SKIP() << "memory locking is a no-op under AddressSanitizer";
     // No memory may be locked: as an ordinary user with RLIMIT_MEMLOCK 0 (root is not bound by it).
     EXPECT_EQ(InChild([] {
                   if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
