@@ -60,7 +60,7 @@ bool LockSecretMemory(const void* data, std::size_t size) noexcept {
     try {
         std::lock_guard<std::mutex> guard(lockMutex);
         auto& counts = LockCounts();
-        // Lock the pages nobody holds yet in one call; if the system refuses, nothing changes.
+        // Lock the pages nobody holds yet; when the system refuses one, the ones locked here go again.
         for (std::uintptr_t p = pages.first; p < pages.last; p += page) {
             if (counts.count(p)) continue;
             if (::mlock(reinterpret_cast<const void*>(p), page) != 0) {

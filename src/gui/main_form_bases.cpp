@@ -98,7 +98,6 @@ void TMainForm::OpenBase() {
         file = BaseFilePath(programDir_, entry->Record.Password);
     } catch (const std::exception&) {
         read.Accepted = false;  // a file name that is not a bare name counts as a missing file
-        file.clear();
     }
     if (!file.empty()) {
         try {
@@ -115,7 +114,11 @@ void TMainForm::OpenBase() {
             prompts_.ShowError(this, kBaseBusy);
             return;
         }
-        read = ReadBaseText(file, password, text);
+        try {
+            read = ReadBaseText(file, password, text);
+        } catch (const std::exception&) {
+            read.Accepted = false;
+        }
     }
     if (!read.Accepted) {
         WipeString(password);
@@ -142,7 +145,8 @@ void TMainForm::OpenBase() {
     BasePassword = std::move(password);
     baseLock_ = std::move(lock);
     if (!baseLock_->Writable())
-        prompts_.MessageBox(this, TMessageKind::Warning, kOpenedReadOnly + ToQ(baseLock_->WriteRefusal()), mbOK);
+        prompts_.MessageBox(this, TMessageKind::Warning, kOpenedReadOnly + ToQ(baseLock_->WriteRefusal()),
+                            mbOK);
 }
 
 void TMainForm::OnViewModeLine(int mode) {
