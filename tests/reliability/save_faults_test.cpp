@@ -23,8 +23,8 @@
 
 // What the file layer asks of the system, in order, while a test records it: the steps it announces to
 // its fault seam and the flushes and renames it really makes, each with the file (device and inode) it
-// concerns. The system's own calls stand in for this program's fsync and rename, so a flush that is
-// announced but never made shows.
+// concerns. fsync and rename below take the place of the C library's and pass every call on to it, so a
+// flush that is announced to the seam but never made shows.
 namespace {
 
 struct TFileEvent {
