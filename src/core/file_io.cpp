@@ -115,9 +115,13 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
     // Keep the mode of a file being replaced; a new file gets the owner's read and write only.
     mode_t mode = 0600;
     struct stat info {};
-    if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    const bool replacing = ::stat(file.c_str(), &info) == 0;
+    if (replacing) mode = info.st_mode & 07777;
     temp.fd_ = ::open(temp.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (temp.fd_ < 0) Fail(file, errno);
+    // The umask would drop bits of the old mode. Best effort: a folder that cannot take the mode
+    // (a FAT stick) still gets the data.
+    if (replacing) (void)::fchmod(temp.fd_, mode);
     std::size_t written = 0;
     while (written < data.size()) {
         if (int error = InjectedFault("write")) Fail(file, error);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "file_io.h"
 #include "test_support.h"
 
@@ -65,6 +68,31 @@ TEST(Catalogue, SaveAndLoadKeepNamesFilesAndOrder) {
     }
     const std::string bytes = ReadBytes(dir / "users.dat");
     EXPECT_EQ(bytes.substr(0, bytes.find("\r\n")), ScrambleLine("Base Home"));
+}
+
+// A users.dat as earlier versions wrote it: every catalogue on disk must still read and write back the same.
+TEST(Catalogue, StoredFileReadsAndWritesBackByteForByte) {
+    const std::filesystem::path stored = std::filesystem::path(TARNWICK_CORE_FIXTURES) / "users.dat";
+    const std::string bytes = ReadBytes(stored);
+    ASSERT_FALSE(bytes.empty()) << stored;
+    TTempDir dir;
+    WriteBytes(dir / "users.dat", bytes);
+    TNodeTree tree;
+    LoadBases(dir.Path(), tree);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Home", "tarnb0.dat"},
+        {"Caf\xc3\xa9 & Bank ~{x}", "tarnb1.dat"},
+        {"Work\tlaptop \xff\xa0", "tarnb12.dat"},
+        {"", ""},
+    };
+    ASSERT_EQ(tree.TopLevelCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < tree.TopLevelCount(); ++i) {
+        EXPECT_EQ(tree.TopLevel(i)->Record.Name, expected[i].first) << i;
+        EXPECT_EQ(tree.TopLevel(i)->Record.Password, expected[i].second) << i;
+    }
+    std::filesystem::remove(dir / "users.dat");
+    SaveBase(dir.Path(), tree);
+    EXPECT_EQ(ReadBytes(dir / "users.dat"), bytes);
 }
 
 TEST(Catalogue, ReaderMatchesKeywordsByFirstWordAndTakesValuesByPosition) {
@@ -142,10 +170,12 @@ TEST(Catalogue, GetBaseNameSkipsUsedNamesAndExistingFiles) {
     EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb3.dat");
 }
 
-TEST(Catalogue, GetBaseNameFallsBackToLastDatThenRefuses) {
+TEST(Catalogue, GetBaseNameOffersUpToTarnb10000ThenLastDatThenRefuses) {
     TTempDir dir;
     TNodeTree tree;
-    for (int n = 0; n <= 10000; ++n) AddEntry(tree, "b", "tarnb" + std::to_string(n) + ".dat");
+    for (int n = 0; n < 10000; ++n) AddEntry(tree, "b", "tarnb" + std::to_string(n) + ".dat");
+    EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb10000.dat");  // the last numbered name is offered too
+    AddEntry(tree, "b", "tarnb10000.dat");
     EXPECT_EQ(GetBaseName(tree, dir.Path()), "last.dat");
     AddEntry(tree, "l", "last.dat");
     EXPECT_THROW(GetBaseName(tree, dir.Path()), EFileError);

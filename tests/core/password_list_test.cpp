@@ -216,14 +216,36 @@ TEST(PasswordList, ReaderRulesForTagsValuesAndParents) {
     EXPECT_NE(std::find(again.begin(), again.end(), "/Item 3 0"), again.end());
 }
 
-TEST(PasswordList, HistoryAttachesToTheFirstNodeInTreeOrderWithItsID) {
-    // Node 3 under folder 1 comes before the later top-level 3 in tree order even though it was read later.
-    const TStringList text = {"/Folder 1 0 1", "/End", "/Item 3 0",      "Name later", "/End", "/Item 3 1",
-                              "Name first",    "/End", "/HistoryItem 3", "UserName h", "/End"};
-    TNodeTree tree;
-    LoadPasswords(text, "b", tree, nullptr);
-    EXPECT_EQ(tree.FindNode(3)->Record.Name, "first");
-    EXPECT_EQ(tree.FindNode(3)->Record.History.size(), 1u);
+TEST(PasswordList, HistoryAndChildrenAttachToTheFirstNodeInTreeOrderWithTheirID) {
+    // Two nodes numbered 3, "first" before "later" in tree order, whichever of them was read first.
+    const struct {
+        const char* name;
+        TStringList nodes;
+    } cases[] = {
+        {"read later, placed earlier",
+         {"/Folder 1 0 1", "/End", "/Item 3 0", "Name later", "/End", "/Item 3 1", "Name first", "/End"}},
+        {"read first, placed earlier",
+         {"/Item 3 0", "Name first", "/End", "/Item 3 0", "Name later", "/End"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList text = c.nodes;
+        text.insert(text.end(), {"/HistoryItem 3", "UserName h", "/End", "/Item 9 3", "Name child", "/End"});
+        TNodeTree tree;
+        LoadPasswords(text, "b", tree, nullptr);
+        TNode* first = tree.FindNode(3);
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(first->Record.Name, "first");
+        TNode* later = tree.GetNext(first);
+        while (later && later->Record.Name != "later") later = tree.GetNext(later);
+        ASSERT_NE(later, nullptr);
+        ASSERT_EQ(first->Record.History.size(), 1u);
+        EXPECT_EQ(first->Record.History[0].UserName, "h");
+        EXPECT_TRUE(later->Record.History.empty());
+        ASSERT_EQ(first->ChildCount(), 1);
+        EXPECT_EQ(first->Child(0)->Record.Name, "child");
+        EXPECT_EQ(later->ChildCount(), 0);
+    }
 }
 
 TEST(PasswordList, BadNumbersAndDatesFailAtTheirLine) {

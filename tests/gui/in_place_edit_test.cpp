@@ -49,6 +49,8 @@ private slots:
     void UpAndDownMoveRowByRowAndStopOnFolders();
     void DownOnTheLastRowLeavesNoNodeFocused();
     void TabEndsTheEditAndGoesOnCellByCell();
+    void TabOnTheLastCellKeepsIt_data();
+    void TabOnTheLastCellKeepsIt();
     void KeysThatEndNothing_data();
     void KeysThatEndNothing();
     void ClickingAnotherCellOfTheRowKeepsTheText();
@@ -228,6 +230,26 @@ void InPlaceEditTest::TabEndsTheEditAndGoesOnCellByCell() {
     QCOMPARE(f.Form->FocusedNode(), f.Node("Forum"));
     QCOMPARE(f.Form->FocusedColumn(), 0);
     QCOMPARE(f.Record("Webmail").Password, std::string("secret"));
+}
+
+void InPlaceEditTest::TabOnTheLastCellKeepsIt_data() {
+    QTest::addColumn<bool>("withCard");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("in its editor") << true << "Card";
+    QTest::newRow("in the tree") << false << "Bank";  // a folder's password cell opens no editor
+}
+
+void InPlaceEditTest::TabOnTheLastCellKeepsIt() {
+    QFETCH(bool, withCard);
+    QFETCH(QString, last);
+    TEditFixture f(EditBaseText(2, withCard));
+    f.Form->VST3->setFocus();
+    f.FocusCell(last.toStdString(), 2);
+    QCOMPARE(f.Form->IsEditing(), withCard);
+    QTest::keyClick(f.Focus(), Qt::Key_Tab);
+    QCOMPARE(f.Form->FocusedNode(), f.Node(last.toStdString()));
+    QCOMPARE(f.Form->FocusedColumn(), 2);
+    QCOMPARE(f.Focus(), static_cast<QWidget*>(f.Form->VST3));
 }
 
 void InPlaceEditTest::KeysThatEndNothing_data() {

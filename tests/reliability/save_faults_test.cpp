@@ -1,12 +1,18 @@
 // Writes that fail (a full disk, a read-only folder, a target that is a folder, an injected fault in the
-// file layer) leave the old file exactly as it was, report the reason and leave no temporary file.
+// file layer) leave the old file exactly as it was, report the reason and leave no temporary file. Writes
+// that succeed flush each file before it replaces the old one, and give it the old file's mode or, new,
+// the owner's alone.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "../core/test_support.h"
 #include "backup.h"
@@ -14,6 +20,43 @@
 #include "catalogue.h"
 #include "file_io.h"
 #include "versions.h"
+
+// What the file layer asks of the system, in order, while a test records it: the steps it announces to
+// its fault seam and the flushes and renames it really makes, each with the file (device and inode) it
+// concerns. fsync and rename below take the place of the C library's and pass every call on to it, so a
+// flush that is announced to the seam but never made shows.
+namespace {
+
+struct TFileEvent {
+    std::string What;  // "step <name>", "fsync", "rename"
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+std::vector<TFileEvent>* recordedEvents = nullptr;
+
+template <typename F>
+F Next(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto next = Next<int (*)(int)>("fsync");
+    struct stat info {};
+    if (recordedEvents && ::fstat(fd, &info) == 0)
+        recordedEvents->push_back({"fsync", info.st_dev, info.st_ino});
+    return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const auto next = Next<int (*)(const char*, const char*)>("rename");
+    struct stat info {};
+    if (recordedEvents && ::lstat(from, &info) == 0)
+        recordedEvents->push_back({"rename", info.st_dev, info.st_ino});
+    return next(from, to);
+}
 
 namespace tarnwick {
 namespace {
@@ -232,6 +275,89 @@ TEST(SaveFaults, InjectedFaultsAtEveryStepKeepTheOldFile) {
                 SetWriteFaultHook([&](std::string_view s) { return s == fault.step ? fault.error : 0; });
             },
             [](auto&) { SetWriteFaultHook(nullptr); }, fault.reason);
+    }
+}
+
+// Sets the process's umask for one test.
+class TUmask {
+public:
+    explicit TUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~TUmask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+mode_t ModeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 07777;
+}
+
+TEST(SaveModes, NewFilesAreTheOwnersAloneAndReplacedFilesKeepTheirMode) {
+    const TUmask usual(022);
+    for (const TWriter& writer : Writers()) {
+        SCOPED_TRACE(writer.Name);
+        {
+            TTempDir dir, other, scratch;
+            writer.Old(scratch.Path(), other.Path());  // the sources it copies from
+            writer.Write(dir.Path(), other.Path());
+            for (const std::string& name : Listing(dir.Path()))  // a restored backup's base and users.dat
+                EXPECT_EQ(ModeOf(dir / name), 0600u) << name;
+        }
+        for (const mode_t mode : {0640, 0604, 0660}) {
+            TTempDir dir, other;
+            writer.Old(dir.Path(), other.Path());
+            std::filesystem::permissions(dir / writer.Target, static_cast<std::filesystem::perms>(mode));
+            writer.Write(dir.Path(), other.Path());
+            EXPECT_EQ(ModeOf(dir / writer.Target), mode) << std::oct << mode;
+        }
+    }
+}
+
+TEST(SaveOrder, EveryFileIsFlushedBeforeItIsRenamedAndTheFolderAfter) {
+    for (const TWriter& writer : Writers()) {
+        SCOPED_TRACE(writer.Name);
+        for (const bool replacing : {false, true}) {
+            TTempDir dir, other, scratch;
+            writer.Old(replacing ? dir.Path() : scratch.Path(), other.Path());
+            struct stat folder {};
+            ASSERT_EQ(::stat(dir.Path().c_str(), &folder), 0);
+            std::vector<TFileEvent> events;
+            SetWriteFaultHook([&](std::string_view step) {
+                events.push_back({"step " + std::string(step)});
+                return 0;
+            });
+            recordedEvents = &events;
+            writer.Write(dir.Path(), other.Path());
+            recordedEvents = nullptr;
+            SetWriteFaultHook(nullptr);
+
+            auto same = [](const TFileEvent& e, dev_t device, ino_t inode) {
+                return e.Device == device && e.Inode == inode;
+            };
+            int renames = 0;
+            for (std::size_t r = 0; r < events.size(); ++r) {
+                if (events[r].What != "rename") continue;
+                ++renames;
+                // Back to the last step that wrote data: the renamed file must be flushed after it.
+                std::size_t written = r;
+                while (written > 0 && events[written - 1].What != "step write" &&
+                       events[written - 1].What != "step open")
+                    --written;
+                const auto flushed = std::find_if(events.begin() + written, events.begin() + r, [&](auto& e) {
+                    return e.What == "fsync" && same(e, events[r].Device, events[r].Inode);
+                });
+                EXPECT_NE(flushed, events.begin() + r)
+                    << "rename " << renames << " without a flush before it";
+                const auto folderFlushed = std::find_if(events.begin() + r + 1, events.end(), [&](auto& e) {
+                    return e.What == "fsync" && same(e, folder.st_dev, folder.st_ino);
+                });
+                EXPECT_NE(folderFlushed, events.end())
+                    << "rename " << renames << " without the folder flushed";
+            }
+            EXPECT_GE(renames, 1) << (replacing ? "replacing" : "new");
+        }
     }
 }
 
