@@ -7,6 +7,7 @@
 
 #include "entered_text.h"
 #include "main_form.h"
+#include "secret_clipboard.h"
 #include "text.h"
 #include "tree_model.h"
 #include "tree_view.h"
@@ -48,6 +49,7 @@ bool TPropertyEditLink::PrepareEdit(TVirtualTree* tree, TNode* node, int column,
     palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));  // not the tree's shade
     edit->setPalette(palette);
     edit->setContextMenuPolicy(Qt::NoContextMenu);  // the tree's menu, with Cut, Copy and Paste
+    MarkSecretEdit(*edit);  // what it selects reaches the primary selection only marked secret
     editor_ = edit;
     form_.EditBox = edit;
     if (form_.ViewMode == 1 && column == 2) MaskWithAsterisks(*edit, true);

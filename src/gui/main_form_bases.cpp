@@ -15,6 +15,7 @@
 #include "password_list.h"
 #include "program_lock.h"
 #include "prompts.h"
+#include "secret_clipboard.h"
 #include "secure_string.h"
 #include "text.h"
 #include "tree_model.h"
@@ -204,6 +205,7 @@ void TMainForm::CloseBase() {
 }
 
 void TMainForm::LeaveBase() {
+    ClearCopiedSecrets();  // a password copied from the base does not outlive it on the clipboard
     WipeStrings(PassList);
     WipeRecords(tree_);  // the tree is cleared when the catalogue is listed again
     WipeString(BasePassword);
