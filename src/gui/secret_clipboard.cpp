@@ -104,9 +104,14 @@ void MarkSecretEdit(QLineEdit& edit) {
 }
 
 void WipeText(QString& text) {
-    if (!text.isEmpty() && text.data_ptr().isMutable())
-        SecureWipe(const_cast<QChar*>(text.constData()),
-                   static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    const QString::DataPointer& data = text.data_ptr();
+    if (data.isMutable()) {
+        // The whole buffer: a text edited at its front may have moved within it and left characters in
+        // the free room on either side.
+        QChar* begin = const_cast<QChar*>(text.constData()) - data.freeSpaceAtBegin();
+        const qsizetype length = data.freeSpaceAtBegin() + text.size() + data.freeSpaceAtEnd();
+        SecureWipe(begin, static_cast<std::size_t>(length) * sizeof(QChar));
+    }
     text.clear();
 }
 

@@ -24,7 +24,7 @@ bool SecretClearPending();
 // only marked secret, and is cleared as a copy is.
 void MarkSecretEdit(QLineEdit& edit);
 
-// Zeroes the characters of text in place, so every QString sharing its buffer loses them too, then
+// Zeroes the whole buffer of text in place, so every QString sharing it loses its characters too, then
 // empties it. Static text (a literal) is only emptied.
 void WipeText(QString& text);
 
