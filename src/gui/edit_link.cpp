@@ -4,9 +4,13 @@
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <algorithm>
 
 #include "entered_text.h"
 #include "main_form.h"
+#include "memory_stream.h"
+#include "secret_clipboard.h"
+#include "secure_string.h"
 #include "text.h"
 #include "tree_model.h"
 #include "tree_view.h"
@@ -24,7 +28,16 @@ void TEditBox::keyPressEvent(QKeyEvent* event) {
 TPropertyEditLink::TPropertyEditLink(TMainForm& form) : QObject(&form), form_(form) {}
 
 TPropertyEditLink::~TPropertyEditLink() {
+    WipeEditor();
     delete editor_.data();
+}
+
+void TPropertyEditLink::WipeEditor() {
+    WipeText(shown_);
+    if (!editor_) return;
+    QString text = editor_->text();
+    WipeText(text);  // the line edit's own characters, which the copy shares
+    editor_->clear();
 }
 
 TPropertyEditLink* TPropertyEditLink::OfEditor(const QWidget* editor) {
@@ -48,12 +61,22 @@ bool TPropertyEditLink::PrepareEdit(TVirtualTree* tree, TNode* node, int column,
     palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));  // not the tree's shade
     edit->setPalette(palette);
     edit->setContextMenuPolicy(Qt::NoContextMenu);  // the tree's menu, with Cut, Copy and Paste
+    MarkSecretEdit(*edit);  // what it selects reaches the primary selection only marked secret
     editor_ = edit;
     form_.EditBox = edit;
     if (form_.ViewMode == 1 && column == 2) MaskWithAsterisks(*edit, true);
     const TPassNode& record = node->Record;
-    edit->setText(ToQ(column == 1 ? record.UserName : record.Password));
-    shown_ = edit->text();
+    // One buffer with room for the longest text an edit stores, so typing does not leave copies behind
+    // in freed memory; the line edit keeps it to itself, and the link wipes it when the edit goes.
+    QString text = ToQ(column == 1 ? record.UserName : record.Password);
+    QString room;
+    room.reserve(std::max<qsizetype>(text.size(), kMaxTextLength) + 1);
+    room.append(text);
+    shown_ = room;
+    shown_.detach();  // its own copy, to tell an unchanged text
+    WipeText(text);
+    edit->setText(room);
+    room = QString();
     return true;
 }
 
@@ -82,11 +105,13 @@ bool TPropertyEditLink::EndEdit() {
         std::string& field = column_ == 1 ? record.UserName : record.Password;
         std::string text = EndedText(field);
         if (text != field) {
+            WipeString(field);  // the old value goes without leaving its bytes behind
             field = std::move(text);
             record.Changed = 1;
             form_.Modified = true;
             form_.Model()->NodeChanged(node_);
         }
+        WipeString(text);
     }
     // The tree leaves its editing state and takes the focus back before the line edit is hidden, so the
     // focus does not wander to another control.
@@ -111,6 +136,7 @@ void TPropertyEditLink::Release() {
         Unhook();
     }
     if (editor_) editor_->hide();
+    WipeEditor();  // its text is stored or dropped by now; nothing reads it again
     deleteLater();
 }
 
@@ -119,15 +145,17 @@ void TPropertyEditLink::Unhook() {
 }
 
 std::string TPropertyEditLink::EndedText(const std::string& stored) const {
-    QString text = editor_->text();
+    const QString text = editor_->text();
     // A value left as it was shown keeps its bytes, even a stored value longer than an edit may store.
     if (text == shown_) return stored;
-    if (text.size() > kMaxTextLength) {
-        qsizetype keep = kMaxTextLength;
-        if (text.at(keep - 1).isHighSurrogate()) --keep;  // never half a character
-        text.truncate(keep);
-    }
-    return EnteredValue(FromQ(text), stored);
+    qsizetype keep = std::min<qsizetype>(text.size(), kMaxTextLength);
+    if (keep < text.size() && text.at(keep - 1).isHighSurrogate()) --keep;  // never half a character
+    QByteArray utf8 = QStringView(text).first(keep).toUtf8();
+    std::string typed(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    std::string value = EnteredValue(typed, stored);
+    WipeString(typed);
+    return value;
 }
 
 bool TPropertyEditLink::eventFilter(QObject* watched, QEvent* event) {

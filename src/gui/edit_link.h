@@ -76,6 +76,8 @@ protected:
 
 private:
     bool EditKeyDown(QKeyEvent& event);
+    // The line edit's text and the shown value zeroed, so no copy of a credential outlives the edit.
+    void WipeEditor();
     void Unhook();
     // The text the edit ended with, as bytes for the record.
     std::string EndedText(const std::string& stored) const;

@@ -25,6 +25,7 @@
 #include "html_help.h"
 #include "prompts.h"
 #include "registry.h"
+#include "secret_clipboard.h"
 #include "tree_model.h"
 #include "tree_presentation.h"
 #include "tree_view.h"
@@ -140,6 +141,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
 TMainForm::~TMainForm() {
     SaveSettings();  // FormDestroy
     CancelOpenEdit();  // an open edit must not store into a tree that is going away
+    ClearCopiedSecrets();  // nothing copied is left on the clipboard when the program ends
     // The view and the model go before the tree they show.
     delete VST3;
     VST3 = nullptr;

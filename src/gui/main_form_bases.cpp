@@ -16,6 +16,7 @@
 #include "process_hardening.h"
 #include "program_lock.h"
 #include "prompts.h"
+#include "secret_clipboard.h"
 #include "secure_string.h"
 #include "text.h"
 #include "tree_model.h"
@@ -234,6 +235,7 @@ void TMainForm::CloseBase() {
 }
 
 void TMainForm::LeaveBase() {
+    ClearCopiedSecrets();  // a password copied from the base does not outlive it on the clipboard
     WipeStrings(PassList);
     WipeRecords(tree_);  // the tree is cleared when the catalogue is listed again
     WipeString(BasePassword);

@@ -44,4 +44,12 @@ bool TRegistry::CloseKey() {
     return ok;
 }
 
+int ReadClipboardClearSeconds() {
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly()) return kDefaultClipboardClearSeconds;
+    const std::optional<std::int32_t> seconds = registry.ReadInteger(kClipboardClearSecondsValue);
+    registry.CloseKey();
+    return seconds && *seconds >= 1 && *seconds <= 3600 ? *seconds : kDefaultClipboardClearSeconds;
+}
+
 }  // namespace tarnwick

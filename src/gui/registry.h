@@ -28,4 +28,10 @@ private:
     std::unique_ptr<QSettings> settings_;
 };
 
+// How long a copied password stays on the clipboard, in seconds: the value "ClipboardClearSeconds" of
+// the same key, 1 to 3600; 10 when it is missing or out of that range.
+inline constexpr char kClipboardClearSecondsValue[] = "ClipboardClearSeconds";
+inline constexpr int kDefaultClipboardClearSeconds = 10;
+int ReadClipboardClearSeconds();
+
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QTimerEvent>
@@ -213,10 +214,46 @@ QModelIndex TVirtualTree::PreviousCell(const QModelIndex& current) const {
 }
 
 QModelIndex TVirtualTree::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
-    if (!model()) return {};
+    if (!model() || focusEntering_) return {};
     if (cursorAction == MoveNext) return NextCell(currentIndex());
     if (cursorAction == MovePrevious) return PreviousCell(currentIndex());
     return QTreeView::moveCursor(cursorAction, modifiers);
+}
+
+bool TVirtualTree::MovesFocus(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TVirtualTree::keyPressEvent(QKeyEvent* event) {
+    // The item view would also edit on F2, copy the focused cell's text (a password shown in clear) on
+    // Ctrl+C, select all, and expand or collapse on "*", "+" and "-"; none of that belongs to this tree.
+    if (!MovesFocus(*event)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TVirtualTree::focusInEvent(QFocusEvent* event) {
+    // Without a focused cell the item view focuses the first one when it gets the keyboard focus; the
+    // window's commands act on the focused node, so "none" stays until the user focuses one.
+    focusEntering_ = true;
+    QTreeView::focusInEvent(event);
+    focusEntering_ = false;
 }
 
 void TVirtualTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -1,6 +1,8 @@
 #pragma once
 // The tree control VST3: a QTreeView with grid lines, dotted tree lines, the focus resting on one cell,
-// Tab moving cell by cell, a per-mode row height and margin, and a veto on collapsing.
+// Tab moving cell by cell, a per-mode row height and margin, and a veto on collapsing. Focusing a cell
+// opens its editor, so only the cursor keys, Tab and Shift+Tab move the focus: no search by typing, and
+// no cell focused merely because the tree got the keyboard focus.
 #include <QBasicTimer>
 #include <QColor>
 #include <QPersistentModelIndex>
@@ -8,6 +10,7 @@
 #include <QTreeView>
 #include <functional>
 
+class QKeyEvent;
 class QMimeData;
 
 namespace tarnwick {
@@ -86,6 +89,10 @@ public:
         if (state() == EditingState) closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 
+    // Typing never searches: a typed letter moving the focus would open the next record's editor and send
+    // the rest of the keys into it.
+    void keyboardSearch(const QString&) override {}
+
     // Drag and drop of the tree's own nodes. Only drags started here are taken; a drop always moves.
     struct TDragHandlers {
         std::function<bool(const QModelIndex& index)> Allowed;  // may this node be dragged?
@@ -110,9 +117,13 @@ protected:
                  const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // The keys that move the focus; every other key is left to the window.
+    static bool MovesFocus(const QKeyEvent& event);
     void RepaintRow(const QModelIndex& index);
     void OnCollapsed(const QModelIndex& index);
     bool OwnDrag(const QDropEvent& event) const;
@@ -123,6 +134,7 @@ private:
     QColor gridColour_ = Qt::white;
     std::function<bool(const QModelIndex&)> collapseCheck_;
     bool reExpanding_ = false;
+    bool focusEntering_ = false;  // inside focusInEvent, which would make up a focused cell
     TDragHandlers dragHandlers_;
     QBasicTimer expandTimer_;
     QPersistentModelIndex expandCandidate_;

@@ -33,6 +33,11 @@ void ReleaseDeferred() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Where a text's buffer begins, free room before its characters included.
+const QChar* Allocation(const QString& text) {
+    return text.constData() - text.data_ptr().freeSpaceAtBegin();
+}
+
 const QMimeData* ClipboardData() {
     return QGuiApplication::clipboard()->mimeData();
 }
@@ -61,6 +66,9 @@ private slots:
     void ViewModeMasksAnOpenPasswordEditor();
     void AddingARecordCancelsAnOpenEditAFolderKeepsIt();
     void DoubleClickOnTheEditorOpensTheRecordDialog();
+    void AnEndedEditWipesItsText_data();
+    void AnEndedEditWipesItsText();
+    void TypingLeavesNoCopiesBehind();
 };
 
 void InPlaceEditTest::FocusOpensAnEditorOnCredentialCellsOnly() {
@@ -459,6 +467,55 @@ void InPlaceEditTest::DoubleClickOnTheEditorOpensTheRecordDialog() {
     QVERIFY(f.Prompts.AllAnswered());
     QCOMPARE(page, 1);  // " Password "
     QVERIFY(!f.Form->IsEditing());
+}
+
+void InPlaceEditTest::AnEndedEditWipesItsText_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("atFront");  // typed in front of the text, which moves it within its buffer
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("Enter") << "enter" << false << QByteArray("secretXY");
+    QTest::newRow("typed at the front, Enter") << "enter" << true << QByteArray("XYsecret");
+    QTest::newRow("Down to the next row") << "down" << false << QByteArray("secretXY");
+    QTest::newRow("the base closed") << "close" << false << QByteArray();
+    QTest::newRow("cancelled by a new record") << "cancel" << true << QByteArray("secret");
+}
+
+void InPlaceEditTest::AnEndedEditWipesItsText() {
+    QFETCH(QString, ending);
+    QFETCH(bool, atFront);
+    QFETCH(QByteArray, stored);
+    TEditFixture f;
+    f.FocusCell("Webmail", 2);
+    if (atFront) QTest::keyClick(f.Form->EditBox, Qt::Key_Home);
+    QTest::keyClicks(f.Form->EditBox, "XY");
+    const QString held = f.Form->EditBox->text();  // shares the line edit's buffer
+    QCOMPARE(held, QString(atFront ? "XYsecret" : "secretXY"));
+    if (ending == "enter") QTest::keyClick(f.Form->EditBox, Qt::Key_Return);
+    if (ending == "down") QTest::keyClick(f.Form->EditBox, Qt::Key_Down);
+    if (ending == "close") {
+        f.Prompts.AnswerMessage(mbNo);  // "Save Password Base ?"
+        f.Form->SpeedButton2->click();
+        QCOMPARE(f.Form->ProgMode, 0);
+    }
+    if (ending == "cancel") f.Form->SpeedButton6->click();
+    if (!stored.isNull()) QCOMPARE(QByteArray::fromStdString(f.Record("Webmail").Password), stored);
+    // Every character of the buffer is zero, the free room on either side included.
+    const qsizetype length =
+        held.data_ptr().freeSpaceAtBegin() + held.size() + held.data_ptr().freeSpaceAtEnd();
+    const QString buffer(Allocation(held), length);
+    QCOMPARE(buffer, QString(length, QChar(0)));
+}
+
+void InPlaceEditTest::TypingLeavesNoCopiesBehind() {
+    // The text grows in the one buffer the link wipes; a reallocation would free the old one unwiped.
+    TEditFixture f;
+    f.FocusCell("Webmail", 2);
+    const QChar* buffer = Allocation(f.Form->EditBox->text());
+    QTest::keyClicks(f.Form->EditBox, QString(40, 'x'));
+    QTest::keyClick(f.Form->EditBox, Qt::Key_Home);
+    QTest::keyClicks(f.Form->EditBox, "y");
+    QCOMPARE(f.Form->EditBox->text(), "y" + QString("secret") + QString(40, 'x'));
+    QCOMPARE(Allocation(f.Form->EditBox->text()), buffer);
 }
 
 QTEST_MAIN(InPlaceEditTest)

@@ -1,0 +1,89 @@
+// The X11 primary selection: text selected in an in-place editor, by mouse or keys, reaches it only
+// marked secret, and is cleared with the copies. Runs under xcb (Xvfb); the offscreen platform has no
+// primary selection, and there the test is skipped.
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+#include "edit_fixture.h"
+#include "secret_clipboard.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+QClipboard& Clipboard() {
+    return *QGuiApplication::clipboard();
+}
+
+}  // namespace
+
+class PrimarySelectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void SelectionIsMarked_data();
+    void SelectionIsMarked();
+    void MarkedSelectionIsClearedWithTheBase();
+};
+
+void PrimarySelectionTest::initTestCase() {
+    if (!Clipboard().supportsSelection()) QSKIP("this platform has no primary selection");
+}
+
+void PrimarySelectionTest::SelectionIsMarked_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("password, Ctrl+A") << 2 << "ctrl+a"
+                                      << "secret";
+    QTest::newRow("password, Shift+End") << 2 << "shift+end"
+                                         << "secret";
+    QTest::newRow("password, mouse") << 2 << "mouse"
+                                     << "secret";
+    QTest::newRow("user name, mouse") << 1 << "mouse"
+                                      << "alice";
+}
+
+void PrimarySelectionTest::SelectionIsMarked() {
+    QFETCH(int, column);
+    QFETCH(QString, how);
+    QFETCH(QString, selected);
+    TEditFixture f;
+    Clipboard().setText("before", QClipboard::Selection);
+    f.FocusCell("Webmail", column);
+    QLineEdit* edit = f.Form->EditBox;
+    QVERIFY(edit);
+    if (how == "ctrl+a") {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    } else if (how == "shift+end") {
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
+    } else {
+        const int y = edit->height() / 2;
+        QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, y));
+        QTest::mouseMove(edit, QPoint(edit->width() - 2, y));
+        QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 2, y));
+    }
+    QCOMPARE(edit->selectedText(), selected);
+    const QMimeData* data = Clipboard().mimeData(QClipboard::Selection);
+    QVERIFY(data);
+    QCOMPARE(data->text(), selected);
+    QCOMPARE(data->data(kPasswordManagerHint), QByteArray("secret"));
+    QVERIFY(f.Form->IsEditing());
+    QCOMPARE(edit->text(), selected);
+}
+
+void PrimarySelectionTest::MarkedSelectionIsClearedWithTheBase() {
+    TEditFixture f;
+    f.FocusCell("Webmail", 2);
+    QTest::keyClick(f.Form->EditBox.data(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(Clipboard().text(QClipboard::Selection), QString("secret"));
+    f.Form->SpeedButton2->click();
+    QCOMPARE(Clipboard().text(QClipboard::Selection), QString());
+}
+
+QTEST_MAIN(PrimarySelectionTest)
+#include "primary_selection_test.moc"

@@ -1,0 +1,122 @@
+// A copied credential on the clipboard: marked secret, and taken off again after the delay the settings
+// give, when the base is closed and when the program ends, but only while the clipboard still holds it.
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSettings>
+#include <QTest>
+
+#include "edit_fixture.h"
+#include "edit_link.h"
+#include "registry.h"
+#include "secret_clipboard.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+QString ClipboardText() {
+    return QGuiApplication::clipboard()->text();
+}
+
+void SetClearSeconds(const QVariant& value) {
+    QSettings(kRegistryOrganisation, kRegistryApplication).setValue(kClipboardClearSecondsValue, value);
+}
+
+// Copies Webmail's password "secret" with Ctrl+C in its editor.
+void CopyPassword(TEditFixture& f) {
+    f.FocusCell("Webmail", 2);
+    f.Form->EditBox->selectAll();
+    QTest::keyClick(f.Form->EditBox.data(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(ClipboardText(), QString("secret"));
+}
+
+}  // namespace
+
+class SecretClipboardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ClearDelaySetting_data();
+    void ClearDelaySetting();
+    void ClearedAfterTheDelay();
+    void AnotherCopyIsNotCleared();
+    void ClearedWhenTheBaseCloses();
+    void ClearedWhenTheProgramEnds();
+    void ClearingLeavesTheOpenEditAlone();
+};
+
+void SecretClipboardTest::ClearDelaySetting_data() {
+    QTest::addColumn<QVariant>("stored");  // invalid: not stored
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("not stored") << QVariant() << 10;
+    QTest::newRow("stored") << QVariant(25) << 25;
+    QTest::newRow("the shortest") << QVariant(1) << 1;
+    QTest::newRow("the longest") << QVariant(3600) << 3600;
+    QTest::newRow("zero would never clear") << QVariant(0) << 10;
+    QTest::newRow("negative") << QVariant(-5) << 10;
+    QTest::newRow("too long") << QVariant(3601) << 10;
+    QTest::newRow("not a number") << QVariant("soon") << 10;
+}
+
+void SecretClipboardTest::ClearDelaySetting() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, seconds);
+    TTestEnvironment env;
+    QSettings(kRegistryOrganisation, kRegistryApplication).setValue("Left", 1);  // the key exists
+    if (stored.isValid()) SetClearSeconds(stored);
+    QCOMPARE(ReadClipboardClearSeconds(), seconds);
+}
+
+void SecretClipboardTest::ClearedAfterTheDelay() {
+    TEditFixture f;
+    SetClearSeconds(1);
+    CopyPassword(f);
+    QVERIFY(SecretClearPending());
+    QTRY_COMPARE(ClipboardText(), QString());
+    QVERIFY(!SecretClearPending());
+    QVERIFY(f.Form->IsEditing());  // the edit itself goes on
+    QCOMPARE(f.Form->EditBox->text(), QString("secret"));
+}
+
+void SecretClipboardTest::AnotherCopyIsNotCleared() {
+    TEditFixture f;
+    SetClearSeconds(1);
+    CopyPassword(f);
+    QGuiApplication::clipboard()->setText("copied elsewhere");  // as another program would
+    QTRY_VERIFY(!SecretClearPending());
+    QCOMPARE(ClipboardText(), QString("copied elsewhere"));
+    f.Form->SpeedButton2->click();  // closing the base leaves it too
+    QCOMPARE(ClipboardText(), QString("copied elsewhere"));
+}
+
+void SecretClipboardTest::ClearedWhenTheBaseCloses() {
+    TEditFixture f;  // the delay of 10 seconds is not waited for
+    CopyPassword(f);
+    f.Form->SpeedButton2->click();
+    QCOMPARE(f.Form->ProgMode, 0);
+    QCOMPARE(ClipboardText(), QString());
+    QVERIFY(!SecretClearPending());
+}
+
+void SecretClipboardTest::ClearedWhenTheProgramEnds() {
+    TEditFixture f;
+    CopyPassword(f);
+    f.Form.reset();  // the window goes with the base still open
+    QCOMPARE(ClipboardText(), QString());
+}
+
+void SecretClipboardTest::ClearingLeavesTheOpenEditAlone() {
+    // The whole text copied shares its characters with the edit's; clearing wipes only its own.
+    TEditFixture f;
+    SetClearSeconds(1);
+    CopyPassword(f);
+    QTRY_VERIFY(!SecretClearPending());
+    QCOMPARE(f.Form->EditBox->text(), QString("secret"));
+    QTest::keyClick(f.Form->EditBox.data(), Qt::Key_Return);
+    QCOMPARE(f.Record("Webmail").Password, std::string("secret"));
+    QVERIFY(!f.Form->Modified);
+}
+
+QTEST_MAIN(SecretClipboardTest)
+#include "secret_clipboard_test.moc"
