@@ -33,8 +33,9 @@ bool IsWritableFolder(const fs::path& dir) {
 // A folder the user named: it must exist and be writable; it is never created on a typo.
 fs::path NamedFolder(const std::string& named) {
     std::error_code error;
-    const fs::path dir = fs::absolute(named, error).lexically_normal();
+    fs::path dir = fs::absolute(named, error).lexically_normal();
     if (error) Fail(named, error.message());
+    if (!dir.has_filename() && dir.has_relative_path()) dir = dir.parent_path();  // "x/." and "x/"
     const fs::file_status status = fs::status(dir, error);
     if (!fs::exists(status)) Fail(dir, std::strerror(ENOENT));
     if (!fs::is_directory(status)) Fail(dir, std::strerror(ENOTDIR));
