@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a Debian package of Tarnwick: out/tarnwick_VERSION_ARCH.deb (or OUT_DIR), its dependencies taken
 # from the libraries the programs link (dpkg-shlibdeps), then runs lintian on it when it is installed.
-# Usage: scripts/package.sh [BUILD_DIR [OUT_DIR]]
+# Usage: [JOBS=N] scripts/package.sh [BUILD_DIR [OUT_DIR]]
 #   Without BUILD_DIR a release build without tests is made in build-package/; with it, that built tree
 #   is installed as it is (the tests package the tree they were built in).
 set -euo pipefail
@@ -13,7 +13,7 @@ if [ -z "$build" ]; then
   build=build-package
   bash scripts/install-deps.sh program package
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF >/dev/null
-  ninja -C "$build"
+  ninja -C "$build" ${JOBS:+-j "$JOBS"}
 fi
 build=$(realpath "$build")
 

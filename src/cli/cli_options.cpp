@@ -27,7 +27,8 @@ const TCommandInfo kCommands[] = {
      "has it open.\n"
      "  --password-file FILE   the master password is the first line of FILE (not -: standard input\n"
      "                         carries the text)\n"},
-    {"show", "show BASE [DIR] [--show-passwords]", "the base's tree, passwords as ***** unless --show-passwords",
+    {"show", "show BASE [DIR] [--show-passwords]",
+     "the base's tree, passwords as ***** unless --show-passwords",
      "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
      "password, the password as ***** unless --show-passwords is given.\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
@@ -138,15 +139,17 @@ std::string UsageText() {
         synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 38), ' ');
         text += "  " + synopsis + info.Summary + "\n";
     }
-    text += "\n  help [COMMAND], COMMAND --help   the help of one command\n"
-            "  --version                        the version\n";
+    text +=
+        "\n  help [COMMAND], COMMAND --help   the help of one command\n"
+        "  --version                        the version\n";
     return text + kCommonText;
 }
 
 std::string CommandHelp(const std::string& command) {
     const TCommandInfo* info = FindCommand(command);
     if (!info) throw std::invalid_argument("unknown command " + command);
-    return std::string("Usage: tarnwick-cli [--dir DIR] ") + info->Synopsis + "\n\n" + info->Text + kCommonText;
+    return std::string("Usage: tarnwick-cli [--dir DIR] ") + info->Synopsis + "\n\n" + info->Text +
+           kCommonText;
 }
 
 std::string VersionText() {

@@ -12,7 +12,7 @@ enum class TAction { Run, Help, Version };
 
 struct TCommandLine {
     TAction Action = TAction::Run;
-    TOptions Options;  // the command to run; for Help the command asked about, empty for all
+    TOptions Options;                // the command to run; for Help the command asked about, empty for all
     std::optional<std::string> Dir;  // --dir DIR
 };
 

@@ -45,7 +45,8 @@ fs::path NamedFolder(const std::string& named) {
 
 bool IsPortable(const fs::path& dir) {
     std::error_code error;
-    const bool marked = fs::exists(dir / kCatalogueFileName, error) || fs::exists(dir / kPortableMarker, error);
+    const bool marked =
+        fs::exists(dir / kCatalogueFileName, error) || fs::exists(dir / kPortableMarker, error);
     return marked && IsWritableFolder(dir);
 }
 
@@ -62,10 +63,12 @@ void CreateFolders(const fs::path& dir) {
 
 fs::path UserDataFolder(const TProgramDirInputs& inputs) {
     // Relative values are invalid by the XDG rules and are ignored.
-    if (inputs.DataHome && fs::path(*inputs.DataHome).is_absolute()) return fs::path(*inputs.DataHome) / "tarnwick";
+    if (inputs.DataHome && fs::path(*inputs.DataHome).is_absolute())
+        return fs::path(*inputs.DataHome) / "tarnwick";
     if (!inputs.Home || !fs::path(*inputs.Home).is_absolute())
-        throw EFileError("Cannot find a folder for the password bases: no home folder is known; give one with "
-                         "--dir or TARNWICK_DIR");
+        throw EFileError(
+            "Cannot find a folder for the password bases: no home folder is known; give one with "
+            "--dir or TARNWICK_DIR");
     return fs::path(*inputs.Home) / ".local" / "share" / "tarnwick";
 }
 
@@ -105,10 +108,18 @@ TProgramDirInputs CurrentProgramDirInputs(std::optional<std::string> dirOption) 
 std::string DescribeProgramDir(const TProgramDir& dir) {
     const char* why = "";
     switch (dir.Source) {
-        case TProgramDirSource::Option: why = "given with --dir"; break;
-        case TProgramDirSource::Variable: why = "given by TARNWICK_DIR"; break;
-        case TProgramDirSource::Portable: why = "portable, beside the program"; break;
-        case TProgramDirSource::UserData: why = "the user's data folder"; break;
+        case TProgramDirSource::Option:
+            why = "given with --dir";
+            break;
+        case TProgramDirSource::Variable:
+            why = "given by TARNWICK_DIR";
+            break;
+        case TProgramDirSource::Portable:
+            why = "portable, beside the program";
+            break;
+        case TProgramDirSource::UserData:
+            why = "the user's data folder";
+            break;
     }
     return "Bases in " + dir.Dir.string() + " (" + why + ")";
 }
@@ -118,7 +129,8 @@ fs::path FindHelpFile(const fs::path& programDir, const fs::path& executableDir)
     std::vector<fs::path> candidates{programDir / name};
     if (!executableDir.empty()) {
         candidates.push_back(executableDir / name);
-        candidates.push_back((executableDir / ".." / kInstalledDataDir / "tarnwick" / name).lexically_normal());
+        candidates.push_back(
+            (executableDir / ".." / kInstalledDataDir / "tarnwick" / name).lexically_normal());
     }
     for (const fs::path& file : candidates) {
         std::error_code error;

@@ -15,11 +15,11 @@ inline constexpr const char* kPortableMarker = "portable";
 
 // What the choice depends on; CurrentProgramDirInputs fills it from this process.
 struct TProgramDirInputs {
-    std::optional<std::string> DirOption;  // --dir DIR
+    std::optional<std::string> DirOption;    // --dir DIR
     std::optional<std::string> DirVariable;  // TARNWICK_DIR
     std::filesystem::path ExecutableDir;
     std::optional<std::string> DataHome;  // XDG_DATA_HOME
-    std::optional<std::string> Home;  // HOME, else the password database's home folder
+    std::optional<std::string> Home;      // HOME, else the password database's home folder
 };
 
 enum class TProgramDirSource { Option, Variable, Portable, UserData };

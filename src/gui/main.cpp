@@ -69,7 +69,8 @@ std::optional<std::string> DirOption(const QStringList& args) {
             break;
         } else {
             throw std::invalid_argument(
-                (arg.startsWith('-') ? "unknown option " : "tarnwick takes no arguments, not ") + arg.toStdString());
+                (arg.startsWith('-') ? "unknown option " : "tarnwick takes no arguments, not ") +
+                arg.toStdString());
         }
     }
     return dir;

@@ -76,9 +76,7 @@ private:
 }  // namespace
 
 TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent)
-    : QMainWindow(parent),
-      programDir_(QFile::encodeName(programDir).toStdString()),
-      prompts_(prompts) {
+    : QMainWindow(parent), programDir_(QFile::encodeName(programDir).toStdString()), prompts_(prompts) {
     setObjectName("TMainForm");
     setWindowTitle("Tarnwick");
     setWindowIcon(art::ProgramIcon());
@@ -127,7 +125,8 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     StatusBar1->setObjectName("StatusBar1");
     setStatusBar(StatusBar1);
     // Where the bases live, so a user knows what to back up.
-    auto* dirLabel = new QLabel(tr("Bases in %1").arg(QDir::toNativeSeparators(QDir(programDir).absolutePath())));
+    auto* dirLabel =
+        new QLabel(tr("Bases in %1").arg(QDir::toNativeSeparators(QDir(programDir).absolutePath())));
     dirLabel->setObjectName("ProgramDirLabel");
     StatusBar1->addPermanentWidget(dirLabel);
     helpFile_ = QFile::decodeName(FindHelpFile(programDir_, ExecutableDir()).c_str());

@@ -64,13 +64,15 @@ TEST_F(CliOptions, VersionAndHelp) {
         SCOPED_TRACE(command);
         const TRun help = Run(std::string("help ") + command);
         EXPECT_EQ(help.Status, 0);
-        EXPECT_EQ(help.Out.rfind(std::string("Usage: tarnwick-cli [--dir DIR] ") + command, 0), 0u) << help.Out;
+        EXPECT_EQ(help.Out.rfind(std::string("Usage: tarnwick-cli [--dir DIR] ") + command, 0), 0u)
+            << help.Out;
         EXPECT_NE(help.Out, overview.Out);
         // The same help after the command, with or without its arguments; nothing is run.
         EXPECT_EQ(Run(std::string(command) + " --help").Out, help.Out);
         EXPECT_EQ(Run(std::string(command) + " Home /nowhere -h").Out, help.Out);
     }
-    for (const std::string args : {"help frobnicate", "frobnicate --help", "help list show", "--bogus --help"}) {
+    for (const std::string args :
+         {"help frobnicate", "frobnicate --help", "help list show", "--bogus --help"}) {
         const TRun run = Run(args);
         EXPECT_EQ(run.Status, 2) << args;
         EXPECT_EQ(run.Out, "") << args;

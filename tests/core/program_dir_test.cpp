@@ -64,7 +64,8 @@ TEST_F(ProgramDir, RulesApplyInOrder) {
 TEST_F(ProgramDir, UserDataFolderIsCreatedPrivate) {
     const TProgramDir dir = ResolveProgramDir(inputs_);
     ASSERT_EQ(dir.Dir, UserData());
-    for (const fs::path& created : {UserData(), UserData().parent_path(), UserData().parent_path().parent_path()}) {
+    for (const fs::path& created :
+         {UserData(), UserData().parent_path(), UserData().parent_path().parent_path()}) {
         struct stat info {};
         ASSERT_EQ(::stat(created.c_str(), &info), 0) << created;
         EXPECT_EQ(info.st_mode & 0777, 0700u) << created;

@@ -37,8 +37,10 @@ private slots:
             const QImage file = QImage(QString(TARNWICK_ICON_DIR "/%1x%1/" TARNWICK_APP_ID ".png").arg(size))
                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QVERIFY(!file.isNull());
-            const QImage shown =
-                form->windowIcon().pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage shown = form->windowIcon()
+                                     .pixmap(QSize(size, size), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QCOMPARE(shown.size(), file.size());
             QCOMPARE(shown, file);
         }
