@@ -12,7 +12,10 @@ out=$(realpath -m "${2:-out}")
 if [ -z "$build" ]; then
   build=build-package
   bash scripts/install-deps.sh program package
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF >/dev/null
+  # Debian's build flags for packages (hardening: fortify, stack protector, relro and bindnow).
+  CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF >/dev/null
   ninja -C "$build" ${JOBS:+-j "$JOBS"}
 fi
 build=$(realpath "$build")
@@ -25,7 +28,9 @@ arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
-DESTDIR=$root cmake --install "$build" --prefix /usr --strip >/dev/null
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+# Stripped as Debian strips: no symbols, no compiler notes.
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root"/usr/bin/*
 
 # Debian's documentation rules: a copyright file naming the licence, no second copy of the GPL, a
 # compressed changelog and man pages.
@@ -84,6 +89,7 @@ Description: password manager with encrypted password bases
  line tool tarnwick-cli.
 CONTROL
 find "$root" -type d -exec chmod 0755 {} +
+(cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums)
 mkdir -p "$out"
 deb=$out/tarnwick_${version}_${arch}.deb
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null

@@ -105,25 +105,6 @@ TProgramDirInputs CurrentProgramDirInputs(std::optional<std::string> dirOption) 
     return inputs;
 }
 
-std::string DescribeProgramDir(const TProgramDir& dir) {
-    const char* why = "";
-    switch (dir.Source) {
-        case TProgramDirSource::Option:
-            why = "given with --dir";
-            break;
-        case TProgramDirSource::Variable:
-            why = "given by TARNWICK_DIR";
-            break;
-        case TProgramDirSource::Portable:
-            why = "portable, beside the program";
-            break;
-        case TProgramDirSource::UserData:
-            why = "the user's data folder";
-            break;
-    }
-    return "Bases in " + dir.Dir.string() + " (" + why + ")";
-}
-
 fs::path FindHelpFile(const fs::path& programDir, const fs::path& executableDir) {
     const char* const name = "help.chm";
     std::vector<fs::path> candidates{programDir / name};

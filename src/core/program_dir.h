@@ -38,9 +38,6 @@ TProgramDir ResolveProgramDir(const TProgramDirInputs& inputs);
 TProgramDirInputs CurrentProgramDirInputs(std::optional<std::string> dirOption);
 std::filesystem::path ExecutableDir();
 
-// A short phrase for the user: where the bases live and why there.
-std::string DescribeProgramDir(const TProgramDir& dir);
-
 // help.chm: in the program's directory, beside the executable, then in the installed data folder
 // (share/tarnwick beside bin/). The first that exists; the program's directory when none does.
 std::filesystem::path FindHelpFile(const std::filesystem::path& programDir,
