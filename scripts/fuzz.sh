@@ -10,6 +10,7 @@ shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(catalogue password_list base_file tokenizer cipher)
 
+bash scripts/install-deps.sh program fuzz
 cxx=$(command -v clang++ || command -v clang++-14)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DTARNWICK_FUZZ=ON -DTARNWICK_GUI=OFF -DTARNWICK_TESTS=OFF \

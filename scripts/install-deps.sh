@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Tarnwick needs on Debian 12, when it is missing.
+# Installs what Tarnwick needs on Debian 12, by purpose, when it is missing.
+# Usage: scripts/install-deps.sh [PURPOSE...]   (default: all of them)
+#   program  building and running the window and tarnwick-cli
+#   test     the test suite: GoogleTest, a second Blowfish for the file checks, a screen for the window,
+#            and the validators of the installed files and the package
+#   package  building the .deb and checking it
+#   bench    the benchmarks and the libraries they compare with (the program links none of them)
+#   fuzz     the fuzz targets and sanitizers
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev        # the window
-  libchm-dev fp-utils           # help.chm: read with chmlib, compiled with chmcmd
-  libgtest-dev libbenchmark-dev # tests and benchmarks
-  openssl                       # a second Blowfish-CBC implementation the tests check files against
-  libssl-dev libbotan-2-dev libcrypto++-dev  # benchmark peers only; the program links none of them
-  clang libclang-rt-14-dev      # fuzz targets and sanitizers
-  xvfb xauth                    # running the window without a screen
-)
+purposes=("$@")
+((${#purposes[@]})) || purposes=(program test package bench fuzz)
+packages=()
+for purpose in "${purposes[@]}"; do
+  case $purpose in
+    program)
+      packages+=(cmake ninja-build g++ pkg-config
+        qt6-base-dev libgl-dev # the window
+        libchm-dev fp-utils)   # help.chm: read with chmlib, compiled with chmcmd
+      ;;
+    test)
+      packages+=(libgtest-dev
+        openssl                            # a second Blowfish-CBC implementation the tests check files against
+        xvfb xauth                         # running the window without a screen
+        desktop-file-utils appstream       # validators of the installed desktop entry and metainfo
+        dpkg-dev lintian)                  # the package test
+      ;;
+    package) packages+=(dpkg-dev lintian) ;;
+    bench) packages+=(libbenchmark-dev libssl-dev libbotan-2-dev libcrypto++-dev) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *)
+      echo "install-deps.sh: unknown purpose $purpose (program, test, package, bench, fuzz)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

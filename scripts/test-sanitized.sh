@@ -3,9 +3,9 @@
 # build-asan/ and runs the whole test suite there. Any finding fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh program test
 # The benchmarks are no test and would only lengthen the build.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_SANITIZE=ON \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_SANITIZE=ON -DTARNWICK_TESTS=ON \
   -DTARNWICK_BENCH=OFF >/dev/null
 ninja -C build-asan
 export QT_QPA_PLATFORM=offscreen

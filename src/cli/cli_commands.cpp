@@ -6,6 +6,7 @@
 
 #include "base_file.h"
 #include "catalogue.h"
+#include "cli_options.h"
 #include "date_time.h"
 #include "password_input.h"
 #include "password_list.h"
@@ -148,58 +149,6 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::ostream
 }
 
 }  // namespace
-
-std::string UsageText() {
-    return "Usage: tarnwick-cli COMMAND [OPTIONS] [BASE] [DIR]\n"
-           "\n"
-           "  list [DIR]            the bases of the catalogue: display name, tab, file name\n"
-           "  export BASE [DIR]     print the base's text as it is stored (CR LF line ends)\n"
-           "  import BASE [DIR]     replace the base's content by the text on standard input\n"
-           "  show BASE [DIR]       the base's tree, passwords as ***** unless --show-passwords\n"
-           "\n"
-           "BASE is a display name from the catalogue or a base file name in DIR.\n"
-           "DIR is the program's directory (default: the folder of this program).\n"
-           "The master password is asked on the terminal, or read from the first line of\n"
-           "--password-file FILE (- for standard input, not with import).\n";
-}
-
-TOptions ParseArguments(const std::vector<std::string>& args) {
-    TOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--password-file") {
-            if (i + 1 >= args.size()) throw std::invalid_argument("--password-file needs a FILE");
-            options.PasswordFile = args[++i];
-        } else if (arg.rfind("--password-file=", 0) == 0) {
-            options.PasswordFile = arg.substr(16);
-        } else if (arg == "--show-passwords") {
-            options.ShowPasswords = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.Command = "help";
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-            throw std::invalid_argument("unknown option " + arg);
-        } else if (options.Command.empty()) {
-            options.Command = arg;
-        } else {
-            options.Arguments.push_back(arg);
-        }
-    }
-    if (options.Command == "help") return options;
-    const bool needsBase =
-        options.Command == "export" || options.Command == "import" || options.Command == "show";
-    if (options.Command == "list") {
-        if (options.Arguments.size() > 1) throw std::invalid_argument("list takes at most DIR");
-    } else if (needsBase) {
-        if (options.Arguments.empty() || options.Arguments.size() > 2)
-            throw std::invalid_argument(options.Command + " takes BASE and an optional DIR");
-    } else {
-        throw std::invalid_argument(options.Command.empty() ? "no command given"
-                                                            : "unknown command " + options.Command);
-    }
-    if (options.ShowPasswords && options.Command != "show")
-        throw std::invalid_argument("--show-passwords goes with show");
-    return options;
-}
 
 int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir, std::istream& in,
                std::ostream& out, std::ostream& err) {

@@ -19,10 +19,6 @@ struct TOptions {
     bool ShowPasswords = false;
 };
 
-// Parses argv; throws std::invalid_argument on wrong usage.
-TOptions ParseArguments(const std::vector<std::string>& args);
-std::string UsageText();
-
 int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir, std::istream& in,
                std::ostream& out, std::ostream& err);
 

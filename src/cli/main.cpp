@@ -1,22 +1,11 @@
 // tarnwick-cli: lists, exports, imports and shows password bases from the command line.
-#include <unistd.h>
-
-#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
 #include "cli_commands.h"
+#include "cli_options.h"
 #include "process_hardening.h"
-
-namespace {
-
-std::filesystem::path ExecutableDir() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : self.parent_path();
-}
-
-}  // namespace
+#include "program_dir.h"
 
 int main(int argc, char** argv) {
     // Before anything is read: a decrypted base must not end up in a core file or a debugger.
@@ -24,14 +13,29 @@ int main(int argc, char** argv) {
     if (!notHardened.empty()) std::cerr << "tarnwick-cli: " << notHardened;
     using namespace tarnwick::cli;
     std::ios::sync_with_stdio(false);
-    TOptions options;
+    TCommandLine line;
     try {
-        options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+        line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (line.Action == TAction::Version) std::cout << VersionText();
+        if (line.Action == TAction::Help)
+            std::cout << (line.Options.Command.empty() ? UsageText() : CommandHelp(line.Options.Command));
     } catch (const std::invalid_argument& error) {
         std::cerr << "tarnwick-cli: " << error.what() << "\n\n" << UsageText();
         return kExitUsage;
     }
-    const int status = RunCommand(options, ExecutableDir(), std::cin, std::cout, std::cerr);
+    int status = kExitOk;
+    if (line.Action == TAction::Run) {
+        std::filesystem::path dir;
+        if (!NamesDir(line.Options)) {
+            try {
+                dir = tarnwick::ResolveProgramDir(tarnwick::CurrentProgramDirInputs(line.Dir)).Dir;
+            } catch (const std::exception& error) {
+                std::cerr << "tarnwick-cli: " << error.what() << '\n';
+                return kExitRefused;
+            }
+        }
+        status = RunCommand(line.Options, dir, std::cin, std::cout, std::cerr);
+    }
     std::cout.flush();
     return std::cout ? status : kExitRefused;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tree_presentation.h"
+#include "version.h"
 
 namespace tarnwick::art {
 namespace {
@@ -503,13 +504,10 @@ QIcon Glyph(TGlyph glyph, int size) {
 }
 
 QIcon ProgramIcon() {
-    const TDraw draw = [](QPainter& p) {
-        Ball(p, QPointF(16, 16), 14.5, QColor(40, 90, 200));
-        Padlock(p, QRectF(10, 15, 12, 10));
-        Key(p, QPointF(20, 24), 0.42, -40);
-    };
+    // The installed icon's own files (data/icons), built into the program.
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128}) icon.addPixmap(Square(size, draw));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/%1x%1/" + QString(kApplicationId) + ".png").arg(size));
     return icon;
 }
 

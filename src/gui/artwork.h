@@ -1,5 +1,6 @@
 #pragma once
-// The program's pictures, drawn in code so they scale cleanly and need no image files.
+// The program's pictures, drawn in code so they scale cleanly and need no image files; the program's icon
+// is the exception, made from the files that are installed for the desktop.
 #include <QIcon>
 #include <QPixmap>
 
@@ -27,6 +28,6 @@ enum class TGlyph {
 };
 // A toolbar or side-bar glyph of the given size.
 QIcon Glyph(TGlyph glyph, int size);
-QIcon ProgramIcon();
+QIcon ProgramIcon();  // from the icon files, not drawn
 
 }  // namespace tarnwick::art

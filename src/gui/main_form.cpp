@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include "form4.h"
 #include "form5.h"
 #include "html_help.h"
+#include "program_dir.h"
 #include "prompts.h"
 #include "registry.h"
 #include "secret_clipboard.h"
@@ -75,10 +77,7 @@ private:
 }  // namespace
 
 TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent)
-    : QMainWindow(parent),
-      programDir_(QFile::encodeName(programDir).toStdString()),
-      programDirText_(QDir(programDir).absolutePath() + '/'),
-      prompts_(prompts) {
+    : QMainWindow(parent), programDir_(QFile::encodeName(programDir).toStdString()), prompts_(prompts) {
     setObjectName("TMainForm");
     setWindowTitle("Tarnwick");
     setWindowIcon(art::ProgramIcon());
@@ -126,6 +125,12 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
     setStatusBar(StatusBar1);
+    // Where the bases live, so a user knows what to back up.
+    auto* dirLabel =
+        new QLabel(tr("Bases in %1").arg(QDir::toNativeSeparators(QDir(programDir).absolutePath())));
+    dirLabel->setObjectName("ProgramDirLabel");
+    StatusBar1->addPermanentWidget(dirLabel);
+    helpFile_ = QFile::decodeName(FindHelpFile(programDir_, ExecutableDir()).c_str());
 
     move(kFormLeft, kFormTop);
     resize(kFormWidth, kFormHeight);
@@ -511,11 +516,11 @@ void TMainForm::SaveSettings() {
 }
 
 void TMainForm::HelpTopics1Click() {
-    HtmlHelpA(this, programDirText_ + "help.chm::/2.html", HH_DISPLAY_TOPIC, 0);
+    HtmlHelpA(this, helpFile_ + "::/2.html", HH_DISPLAY_TOPIC, 0);
 }
 
 void TMainForm::About1Click() {
-    HtmlHelpA(this, programDirText_ + "help.chm::/1.html", HH_DISPLAY_TOPIC, 0);
+    HtmlHelpA(this, helpFile_ + "::/1.html", HH_DISPLAY_TOPIC, 0);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -35,7 +35,7 @@ class TVirtualTree;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // programDir: the folder of the data files and help.chm (the program's own folder).
+    // programDir: the folder of the data files (help.chm is looked for there first).
     TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent = nullptr);
     ~TMainForm() override;  // FormDestroy
 
@@ -182,7 +182,7 @@ private:
     void CancelOpenEdit();
 
     std::filesystem::path programDir_;
-    QString programDirText_;  // with a trailing separator
+    QString helpFile_;  // help.chm where it was found
     TPrompts& prompts_;
     TNodeTree tree_;
     std::optional<TBaseLock> baseLock_;  // held while a base is open

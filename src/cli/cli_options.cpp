@@ -1,0 +1,163 @@
+#include "cli_options.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "version.h"
+
+namespace tarnwick::cli {
+namespace {
+
+struct TCommandInfo {
+    const char* Name;
+    const char* Synopsis;
+    const char* Summary;  // one line for the overview
+    const char* Text;
+};
+
+const TCommandInfo kCommands[] = {
+    {"list", "list [DIR]", "the catalogue: display name, tab, file name",
+     "Lists the catalogue: each base's display name, a tab and its file name.\n"},
+    {"export", "export BASE [DIR]", "print the base's text as it is stored (CR LF line ends)",
+     "Prints the base's text exactly as it is stored (CR LF line ends).\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+    {"import", "import BASE [DIR] < TEXT", "replace the base's content by the text on standard input",
+     "Replaces the base's content by the base text on standard input. The text must look like a base\n"
+     "and load; an existing base is replaced only when the password opens it, and not while Tarnwick\n"
+     "has it open.\n"
+     "  --password-file FILE   the master password is the first line of FILE (not -: standard input\n"
+     "                         carries the text)\n"},
+    {"show", "show BASE [DIR] [--show-passwords]",
+     "the base's tree, passwords as ***** unless --show-passwords",
+     "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
+     "password, the password as ***** unless --show-passwords is given.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+};
+
+const TCommandInfo* FindCommand(const std::string& name) {
+    for (const TCommandInfo& info : kCommands)
+        if (name == info.Name) return &info;
+    return nullptr;
+}
+
+const char* const kCommonText =
+    "\n"
+    "BASE is a display name from the catalogue or a base file name in the program's directory.\n"
+    "DIR (or --dir DIR) is the program's directory. Without it: TARNWICK_DIR; else the folder of\n"
+    "this program when it holds users.dat or a file named portable; else $XDG_DATA_HOME/tarnwick\n"
+    "(~/.local/share/tarnwick). The master password is asked on the terminal unless --password-file\n"
+    "gives it; it is never taken from the arguments. \"--\" ends the options.\n"
+    "Exit status: 0 success, 1 a refused password or a bad file, 2 wrong usage.\n";
+
+// Takes the value of --NAME VALUE or --NAME=VALUE at args[i]; false when args[i] is not that option.
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               std::optional<std::string>& value) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) throw std::invalid_argument(name + " needs a value");
+        value = args[++i];
+        return true;
+    }
+    if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+void CheckCommand(const TOptions& options) {
+    const bool needsBase =
+        options.Command == "export" || options.Command == "import" || options.Command == "show";
+    if (options.Command == "list") {
+        if (options.Arguments.size() > 1) throw std::invalid_argument("list takes at most DIR");
+    } else if (needsBase) {
+        if (options.Arguments.empty() || options.Arguments.size() > 2)
+            throw std::invalid_argument(options.Command + " takes BASE and an optional DIR");
+    } else {
+        throw std::invalid_argument(options.Command.empty() ? "no command given"
+                                                            : "unknown command " + options.Command);
+    }
+    if (options.ShowPasswords && options.Command != "show")
+        throw std::invalid_argument("--show-passwords goes with show");
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    TCommandLine line;
+    TOptions& options = line.Options;
+    bool help = false, version = false, optionsEnded = false;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            words.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (TakeValue(args, i, "--password-file", options.PasswordFile) ||
+                   TakeValue(args, i, "--dir", line.Dir)) {
+        } else if (arg == "--show-passwords") {
+            options.ShowPasswords = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version" || arg == "-V") {
+            version = true;
+        } else {
+            throw std::invalid_argument("unknown option " + arg);
+        }
+    }
+    if (!words.empty()) {
+        options.Command = words.front();
+        options.Arguments.assign(words.begin() + 1, words.end());
+    }
+    if (version) {
+        line.Action = TAction::Version;
+        return line;
+    }
+    if (options.Command == "help") {  // help [COMMAND]
+        if (options.Arguments.size() > 1) throw std::invalid_argument("help takes at most one COMMAND");
+        options.Command = options.Arguments.empty() ? "" : options.Arguments.front();
+        options.Arguments.clear();
+        help = true;
+    }
+    if (help) {
+        if (!options.Command.empty() && !FindCommand(options.Command))
+            throw std::invalid_argument("unknown command " + options.Command);
+        line.Action = TAction::Help;
+        return line;
+    }
+    CheckCommand(options);
+    if (line.Dir && NamesDir(options))
+        throw std::invalid_argument("the program's directory is given twice, as --dir and as DIR");
+    return line;
+}
+
+std::string UsageText() {
+    std::string text = "Usage: tarnwick-cli [--dir DIR] COMMAND [OPTIONS] [BASE] [DIR]\n\n";
+    for (const TCommandInfo& info : kCommands) {
+        std::string synopsis = info.Synopsis;
+        synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 38), ' ');
+        text += "  " + synopsis + info.Summary + "\n";
+    }
+    text +=
+        "\n  help [COMMAND], COMMAND --help   the help of one command\n"
+        "  --version                        the version\n";
+    return text + kCommonText;
+}
+
+std::string CommandHelp(const std::string& command) {
+    const TCommandInfo* info = FindCommand(command);
+    if (!info) throw std::invalid_argument("unknown command " + command);
+    return std::string("Usage: tarnwick-cli [--dir DIR] ") + info->Synopsis + "\n\n" + info->Text +
+           kCommonText;
+}
+
+std::string VersionText() {
+    return std::string("tarnwick-cli ") + kVersion + "\n";
+}
+
+bool NamesDir(const TOptions& options) {
+    return options.Arguments.size() > (options.Command == "list" ? 0u : 1u);
+}
+
+}  // namespace tarnwick::cli

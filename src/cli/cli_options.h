@@ -1,0 +1,30 @@
+#pragma once
+// The command line of tarnwick-cli: options anywhere before "--", the command, its arguments.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli_commands.h"
+
+namespace tarnwick::cli {
+
+enum class TAction { Run, Help, Version };
+
+struct TCommandLine {
+    TAction Action = TAction::Run;
+    TOptions Options;                // the command to run; for Help the command asked about, empty for all
+    std::optional<std::string> Dir;  // --dir DIR
+};
+
+// Parses argv without the program name; throws std::invalid_argument on wrong usage.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();
+// The help of one command; throws std::invalid_argument for an unknown one.
+std::string CommandHelp(const std::string& command);
+std::string VersionText();
+
+// True when the arguments name the program's directory themselves (the trailing DIR).
+bool NamesDir(const TOptions& options);
+
+}  // namespace tarnwick::cli

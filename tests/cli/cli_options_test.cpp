@@ -1,0 +1,142 @@
+// tarnwick-cli's command line: --version, help of each command, --dir, "--", and the default folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "../core/test_support.h"
+#include "catalogue.h"
+#include "version.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TTempDir;
+using testing::WriteBytes;
+
+struct TRun {
+    int Status;
+    std::string Out, Err;
+};
+
+class CliOptions : public ::testing::Test {
+protected:
+    // `env` goes before the program (variables), `args` after it; the environment has no TARNWICK_DIR.
+    TRun Run(const std::string& args, const std::string& input = "", const std::string& env = "",
+             const std::string& program = TARNWICK_CLI_PATH) {
+        WriteBytes(temp_ / "stdin", input);
+        const std::string command = "env -u TARNWICK_DIR " + env + " '" + program + "' " + args + " < '" +
+                                    (temp_ / "stdin").string() + "' 2>'" + (temp_ / "stderr").string() + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadBytes(temp_ / "stderr")};
+    }
+    std::string Quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
+    // A catalogue in dir listing `name` as tarnb0.dat.
+    static void MakeCatalogue(const fs::path& dir, const std::string& name = "Home") {
+        fs::create_directories(dir);
+        TNodeTree catalogue;
+        TNode* entry = catalogue.AddChild(nullptr);
+        entry->Record.Kind = nkBase;
+        entry->Record.Name = name;
+        entry->Record.Password = "tarnb0.dat";
+        SaveBase(dir, catalogue);
+    }
+
+    TTempDir temp_;
+    const std::string base_ = "/optionviewmode 3\r\n/Item 1 0\r\nName imported\r\n/End\r\n";
+};
+
+TEST_F(CliOptions, VersionAndHelp) {
+    EXPECT_EQ(Run("--version").Out, std::string("tarnwick-cli ") + kVersion + "\n");
+    const TRun overview = Run("--help");
+    EXPECT_EQ(overview.Status, 0);
+    for (const char* command : {"list", "export", "import", "show"})
+        EXPECT_NE(overview.Out.find(std::string("  ") + command + " "), std::string::npos) << command;
+    EXPECT_EQ(Run("help").Out, overview.Out);
+    for (const char* command : {"list", "export", "import", "show"}) {
+        SCOPED_TRACE(command);
+        const TRun help = Run(std::string("help ") + command);
+        EXPECT_EQ(help.Status, 0);
+        EXPECT_EQ(help.Out.rfind(std::string("Usage: tarnwick-cli [--dir DIR] ") + command, 0), 0u)
+            << help.Out;
+        EXPECT_NE(help.Out, overview.Out);
+        // The same help after the command, with or without its arguments; nothing is run.
+        EXPECT_EQ(Run(std::string(command) + " --help").Out, help.Out);
+        EXPECT_EQ(Run(std::string(command) + " Home /nowhere -h").Out, help.Out);
+    }
+    for (const std::string args :
+         {"help frobnicate", "frobnicate --help", "help list show", "--bogus --help"}) {
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 2) << args;
+        EXPECT_EQ(run.Out, "") << args;
+        EXPECT_NE(run.Err.find("Usage:"), std::string::npos) << args;
+    }
+}
+
+TEST_F(CliOptions, DirOptionNamesTheFolderOnce) {
+    MakeCatalogue(temp_ / "bases");
+    WriteBytes(temp_ / "pw", "master\n");
+    const std::string pw = " --password-file " + Quoted(temp_ / "pw");
+    EXPECT_EQ(Run("--dir " + Quoted(temp_ / "bases") + " import Home" + pw, base_).Status, 0);
+    EXPECT_EQ(Run("list --dir=" + Quoted(temp_ / "bases")).Out, "Home\ttarnb0.dat\n");
+    EXPECT_EQ(Run("export Home" + pw + " --dir " + Quoted(temp_ / "bases")).Out, base_);
+    EXPECT_EQ(Run("list " + Quoted(temp_ / "bases") + " --dir " + Quoted(temp_ / "bases")).Status, 2);
+    // A folder that does not exist is refused, not created or listed as empty.
+    const TRun missing = Run("list --dir " + Quoted(temp_ / "missing"));
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_NE(missing.Err.find((temp_ / "missing").string()), std::string::npos) << missing.Err;
+    EXPECT_FALSE(fs::exists(temp_ / "missing"));
+    EXPECT_EQ(Run("list --dir").Status, 2);
+}
+
+TEST_F(CliOptions, DoubleDashEndsTheOptions) {
+    MakeCatalogue(temp_ / "bases", "-odd");
+    WriteBytes(temp_ / "pw", "master\n");
+    const std::string pw = " --password-file " + Quoted(temp_ / "pw");
+    EXPECT_EQ(Run("import" + pw + " -odd " + Quoted(temp_ / "bases"), base_).Status, 2);
+    EXPECT_EQ(Run("import" + pw + " -- -odd " + Quoted(temp_ / "bases"), base_).Status, 0);
+    EXPECT_EQ(Run("list -- " + Quoted(temp_ / "bases")).Out, "-odd\ttarnb0.dat\n");
+    EXPECT_EQ(Run("-- --version").Status, 2);  // a command named --version
+}
+
+TEST_F(CliOptions, DefaultFolderFollowsTheRules) {
+    // A copy of the program in a folder of its own, without the build's portable marker.
+    fs::create_directories(temp_ / "bin");
+    fs::copy_file(TARNWICK_CLI_PATH, temp_ / "bin" / "tarnwick-cli");
+    const std::string program = (temp_ / "bin" / "tarnwick-cli").string();
+    WriteBytes(temp_ / "pw", "master\n");
+    const std::string import = "import Home --password-file " + Quoted(temp_ / "pw");
+    const std::string xdg = "XDG_DATA_HOME=" + Quoted(temp_ / "xdg");
+
+    EXPECT_EQ(Run("list", "", xdg, program).Status, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((temp_ / "xdg" / "tarnwick").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    MakeCatalogue(temp_ / "xdg" / "tarnwick");
+    EXPECT_EQ(Run(import, base_, xdg, program).Status, 0);
+    EXPECT_TRUE(fs::exists(temp_ / "xdg" / "tarnwick" / "tarnb0.dat"));
+    EXPECT_FALSE(fs::exists(temp_ / "bin" / "tarnb0.dat"));
+
+    // HOME stands in for an unset XDG_DATA_HOME.
+    EXPECT_EQ(Run("list", "", "-u XDG_DATA_HOME HOME=" + Quoted(temp_.Path()), program).Out, "");
+    EXPECT_TRUE(fs::is_directory(temp_ / ".local" / "share" / "tarnwick"));
+
+    // TARNWICK_DIR wins over the user's folder; the marker makes the program's folder portable.
+    MakeCatalogue(temp_ / "other", "Other");
+    EXPECT_EQ(Run("list", "", xdg + " TARNWICK_DIR=" + Quoted(temp_ / "other"), program).Out,
+              "Other\ttarnb0.dat\n");
+    WriteBytes(temp_ / "bin" / "portable", "");
+    EXPECT_EQ(Run("list", "", xdg, program).Out, "");
+    MakeCatalogue(temp_ / "bin", "Portable");
+    EXPECT_EQ(Run("list", "", xdg, program).Out, "Portable\ttarnb0.dat\n");
+}
+
+}  // namespace
+}  // namespace tarnwick
