@@ -130,10 +130,11 @@ TEST(ProgramProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
 
 #ifdef TARNWICK_WINDOW_PATH
 TEST(ProgramProcess, WindowProgramNotDumpableOnceItRuns) {
-    // A copy of the window program in a folder of its own, which is then its program's directory.
+    // A copy of the window program in a folder of its own, marked portable: its program's directory.
     TTempDir dir;
     fs::permissions(dir.Path(), fs::perms::all);
     fs::copy_file(TARNWICK_WINDOW_PATH, dir / "tarnwick");
+    WriteBytes(dir / "portable", "");
     const fs::path runtime = dir / "runtime";
     const pid_t child = StartAsUser((dir / "tarnwick").c_str(), {}, [&] {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
