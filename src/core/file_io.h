@@ -16,8 +16,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The most ReadWholeFile reads: opening a base holds its file and its text at once, and a base of a
-// million records takes about half a gigabyte, so nothing larger is a base or a catalogue.
+// The most ReadWholeFile reads. Opening a base holds its file and its text at once, and a base of a
+// million records is about half a gigabyte: 1 GiB leaves room and stops a wrong file before it takes
+// all memory.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 
 // The bytes of a regular file of at most limit bytes. Anything else (a folder, a FIFO, a device, a
