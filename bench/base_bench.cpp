@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base_file.h"
 #include "base_fixture.h"
@@ -26,12 +27,13 @@ void Bytes(benchmark::State& state, std::size_t bytes) {
 }
 
 // From the file to a loaded tree, as the window opens a base: the decrypted text read straight into it.
-void OpenRow(benchmark::State& state) {
+void OpenRow(benchmark::State& state, TLineEnds ends) {
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
+    const std::filesystem::path& file = BenchBaseFile(base.Records, ends);
     for (auto _ : state) {
         auto text = std::make_unique<TBaseText>();
         TNodeTree tree;
-        const TReadResult result = ReadBaseText(base.File, kBenchPassword, *text);
+        const TReadResult result = ReadBaseText(file, kBenchPassword, *text);
         if (!result.Accepted) state.SkipWithError(result.Reason.c_str());
         LoadPasswords(text->Text, "Bench", tree, [](int) {});
         benchmark::DoNotOptimize(tree.TotalCount());
@@ -109,6 +111,9 @@ void StageRow(benchmark::State& state, int stage) {
     Bytes(state, base.Text.size());
 }
 
+const std::pair<const char*, TLineEnds> kOtherLineEnds[] = {
+    {"cr", TLineEnds::Cr}, {"lf", TLineEnds::Lf}, {"mixed", TLineEnds::Mixed}};
+
 const char* const kStages[] = {"read_file",      "decrypt_text", "split_lines",  "load_passwords",
                                "save_passwords", "join_lines",   "encrypt_text", "write_file_atomic"};
 
@@ -129,7 +134,11 @@ void RegisterBaseBenchmarks() {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         };
-        add("base_open/tarnwick", OpenRow);
+        add("base_open/tarnwick", [](benchmark::State& s) { OpenRow(s, TLineEnds::CrLf); });
+        // The same base with other line ends: reading must take as long whatever ends the lines.
+        for (const auto& [name, ends] : kOtherLineEnds)
+            add(std::string("base_open_") + name + "/tarnwick",
+                [ends = ends](benchmark::State& s) { OpenRow(s, ends); });
         add("base_save/tarnwick", SaveRow);
         for (auto& peer : Peers()) {
             TCbcPeer* p = peer.get();
@@ -166,6 +175,22 @@ std::vector<std::string> BaseSummary(const TResults& results) {
                           kind, records, ours->second.NanosecondsPerIteration / 1e6, bestName.c_str(),
                           std::strcmp(kind, "base_open") == 0 ? "decrypt" : "encrypt", best / 1e6, ratio,
                           ratio <= 2.5 ? "(target met)" : "(above target)");
+            lines.emplace_back(line);
+        }
+    }
+    for (std::size_t records : kRecordCounts) {
+        const std::string suffix = "/tarnwick/" + std::to_string(records);
+        auto crlf = results.find("base_open" + suffix);
+        if (crlf == results.end()) continue;
+        for (const auto& [name, ends] : kOtherLineEnds) {
+            auto other = results.find(std::string("base_open_") + name + suffix);
+            if (other == results.end()) continue;
+            const double ratio = other->second.NanosecondsPerIteration / crlf->second.NanosecondsPerIteration;
+            std::snprintf(line, sizeof line,
+                          "base_open %8zu records  %-5s ends %9.1f ms  vs CR LF %9.1f ms  %.2fx time %s",
+                          records, name, other->second.NanosecondsPerIteration / 1e6,
+                          crlf->second.NanosecondsPerIteration / 1e6, ratio,
+                          ratio <= 1.2 ? "(target met)" : "(above target)");
             lines.emplace_back(line);
         }
     }

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <random>
 
 #include "base_file.h"
 #include "date_time.h"
+#include "file_io.h"
 #include "password_list.h"
 
 namespace tarnwick::bench {
@@ -94,6 +97,30 @@ TBenchBase& BenchBase(std::size_t records) {
     FinalSavePasswords(base->File, lines, kBenchPassword);
     base->Cipher = EncryptText(base->Text, kBenchPassword);
     return *base;
+}
+
+const std::filesystem::path& BenchBaseFile(std::size_t records, TLineEnds ends) {
+    TBenchBase& base = BenchBase(records);
+    if (ends == TLineEnds::CrLf) return base.File;
+    static std::map<std::pair<std::size_t, TLineEnds>, std::filesystem::path> files;
+    auto [at, made] = files.try_emplace({records, ends});
+    if (!made) return at->second;
+    static const char* const kNames[] = {"crlf", "cr", "lf", "mixed"};
+    at->second =
+        BenchFolder() / ("tarnb" + std::to_string(records) + "-" + kNames[static_cast<int>(ends)] + ".dat");
+    std::string text;
+    text.reserve(base.Text.size());
+    std::size_t index = 0;
+    for (const std::string& line : SplitLines(base.Text)) {
+        text += line;
+        TLineEnds end = ends;
+        if (ends == TLineEnds::Mixed)
+            end = line.empty() ? TLineEnds::CrLf
+                               : std::array{TLineEnds::Lf, TLineEnds::CrLf, TLineEnds::Cr}[index++ % 3];
+        text += end == TLineEnds::Cr ? "\r" : end == TLineEnds::Lf ? "\n" : "\r\n";
+    }
+    WriteFileAtomic(at->second, EncryptText(text, kBenchPassword));
+    return at->second;
 }
 
 }  // namespace tarnwick::bench

@@ -22,6 +22,13 @@ struct TBenchBase {
 // Builds the base on first use and keeps only the most recent size in memory.
 TBenchBase& BenchBase(std::size_t records);
 
+// How the lines of a bench base's text end.
+enum class TLineEnds { CrLf, Cr, Lf, Mixed };
+
+// The file of BenchBase(records) with its text's lines ended as given (Mixed: LF, CR LF and CR in turn,
+// an empty line always by CR LF, so no CR and LF of two lines pair up); written once per size and kind.
+const std::filesystem::path& BenchBaseFile(std::size_t records, TLineEnds ends);
+
 // Fills tree with the base of that many records (the open base's root first).
 void BuildBenchTree(TNodeTree& tree, std::size_t records);
 

@@ -1,7 +1,8 @@
-// users.dat reader: whatever it reads, the catalogue written back reads as the same entries, and a second
-// write is byte for byte the first.
+// users.dat reader: whatever it reads, the catalogue written back reads as the same entries (zero bytes of
+// names as spaces), and a second write is byte for byte the first.
 #include "catalogue.h"
 #include "fuzz_support.h"
+#include "single_line_value.h"
 
 using namespace tarnwick;
 using tarnwick::fuzz::Check;
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(second.TotalCount() == first.TotalCount(), "the written catalogue has every entry");
     for (const TNode *a = first.GetFirst(), *b = second.GetFirst(); a && b;
          a = first.GetNext(a), b = second.GetNext(b)) {
-        Check(a->Record.Name == b->Record.Name, "display names survive");
+        // A zero byte read from outside is written as a space, as SaveBase keeps names to one line.
+        Check(SingleLineValue(a->Record.Name) == b->Record.Name, "display names survive");
         Check(a->Record.Password == b->Record.Password, "file names survive");
     }
     Check(CatalogueText(second) == written, "a second write is the first");

@@ -2,14 +2,42 @@
 // the first one line for line. Loading fails only by a conversion error.
 #include "base_file.h"
 #include "password_list.h"
+#include "text_lines.h"
 #include "tree_compare.h"
 
 using namespace tarnwick;
 using tarnwick::fuzz::Check;
 
+namespace {
+
+// The line rule byte by byte: break at CR LF, a lone CR or a lone LF, stop at the first zero byte.
+TStringList ReferenceLines(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    TStringList lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        lines.push_back(std::move(line));
+        line.clear();
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const TStringList lines = SplitLines(text);
+    Check(lines == ReferenceLines(text), "lines split as the rule says");
+    std::size_t examined = 0;
+    ForEachLine(
+        text, [](std::string_view) {}, &examined);
+    Check(examined <= 2 * size, "splitting looks at each byte at most twice");
     Check(PassListCorrect(lines) == TextLooksLikePassList(text), "the plausibility test sees the same lines");
     int viewMode = 2;
     TNodeTree loaded;

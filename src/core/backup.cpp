@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "file_io.h"
+#include "single_line_value.h"
 
 namespace tarnwick {
 
@@ -13,7 +14,8 @@ std::string BackupProposal(const std::string& baseName, int year, int month, int
 std::string BackupEntryName(const std::filesystem::path& backupFile) {
     const std::string name = backupFile.filename().string();
     const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
+    // A file name may hold line breaks; a display name is one line.
+    return SingleLineValue(dot == std::string::npos ? name : name.substr(0, dot));
 }
 
 void MakeBackUp(const std::filesystem::path& baseFile, const std::filesystem::path& target) {

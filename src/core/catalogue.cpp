@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include "file_io.h"
+#include "single_line_value.h"
 #include "word_tokenizer.h"
 
 namespace tarnwick {
@@ -64,7 +65,8 @@ void ParseBases(std::string_view text, TNodeTree& tree) {
 std::string CatalogueText(const TNodeTree& tree) {
     std::string text;
     for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
-        text += ScrambleLine("Base " + node->Record.Name);
+        // A line break or zero byte in a name would split its entry in two when read back.
+        text += ScrambleLine("Base " + SingleLineValue(node->Record.Name));
         text += "\r\n";
         text += ScrambleLine("PasswordFile " + node->Record.Password);
         text += "\r\n";

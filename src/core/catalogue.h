@@ -21,7 +21,7 @@ std::string UnscrambleLine(std::string_view stored);
 void LoadBases(const std::filesystem::path& programDir, TNodeTree& tree);
 // LoadBases on bytes already read: clears the tree and fills it with the entries of the text.
 void ParseBases(std::string_view text, TNodeTree& tree);
-// The bytes SaveBase writes for the tree.
+// The bytes SaveBase writes for the tree; CR, LF and zero bytes of a name are written as spaces.
 std::string CatalogueText(const TNodeTree& tree);
 // Rewrites users.dat from the tree; throws EFileError.
 void SaveBase(const std::filesystem::path& programDir, const TNodeTree& tree);

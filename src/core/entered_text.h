@@ -16,8 +16,8 @@ std::string EnteredValue(std::string_view typed, const std::string& stored);
 // Lines typed into a multi-line field, each made a single line (a stray CR or zero byte replaced).
 TStringList EnteredLines(const TStringList& typed);
 
-// The first description or reason line that would end its block or set the view mode when the base is
-// read back, if there is one.
+// The first description or reason line that, as EnteredLines stores it, would end its block or set the
+// view mode when the base is read back, if there is one.
 std::optional<std::size_t> FindReservedBlockLine(const TStringList& lines);
 
 // The refusal shown for lines[index]; what names the field: "description" or "reason".

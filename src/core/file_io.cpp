@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -21,6 +22,26 @@ TWriteFaultHook& FaultHook() {
 [[noreturn]] void Fail(const std::filesystem::path& file, int error) {
     throw EFileError(file.string() + ": " + std::strerror(error));
 }
+
+[[noreturn]] void TooLarge(const std::filesystem::path& file, std::size_t limit) {
+    throw EFileError(file.string() + ": larger than " + std::to_string(limit) +
+                     " bytes, more than a base or catalogue can hold");
+}
+
+// Closes its descriptor when it goes.
+class TDescriptor {
+public:
+    explicit TDescriptor(int fd) : fd_(fd) {}
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    ~TDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 int InjectedFault(std::string_view step) {
     return FaultHook() ? FaultHook()(step) : 0;
@@ -46,7 +67,8 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& file) {
     return temp;
 }
 
-// The process id in a name made by TemporaryNameFor ("<file>.tmp<pid>-<number>"), or 0.
+// The process id in a name made by TemporaryNameFor ("<file>.tmp<pid>-<number>") for one of the
+// program's own files, or 0.
 pid_t WriterOfTemporary(const std::string& name) {
     const std::size_t tmp = name.rfind(".tmp");
     if (tmp == std::string::npos || tmp == 0) return 0;
@@ -60,6 +82,11 @@ pid_t WriterOfTemporary(const std::string& name) {
     if (dash == std::string::npos || !digits(tmp + 4, dash) || !digits(dash + 1, name.size()) ||
         dash - (tmp + 4) > 9)
         return 0;
+    const std::string_view target(name.data(), tmp);
+    const bool ours = target == "users.dat" || target == "last.dat" ||
+                      (target.size() > 9 && target.substr(0, 5) == "tarnb" &&
+                       target.substr(target.size() - 4) == ".dat" && digits(5, target.size() - 4));
+    if (!ours) return 0;
     return static_cast<pid_t>(std::stol(name.substr(tmp + 4, dash - (tmp + 4))));
 }
 
@@ -83,29 +110,31 @@ void SetWriteFaultHook(TWriteFaultHook hook) {
     FaultHook() = std::move(hook);
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail(file, errno);
-    std::string data;
+std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {
+    // Without O_NONBLOCK a FIFO would hold open() until some writer came.
+    TDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) Fail(file, errno);
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        Fail(file, EISDIR);
-    }
+    if (::fstat(fd.get(), &info) != 0) Fail(file, errno);
+    if (S_ISDIR(info.st_mode)) Fail(file, EISDIR);
+    if (!S_ISREG(info.st_mode)) throw EFileError(file.string() + ": not a regular file");
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) TooLarge(file, limit);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(file, errno);
+    std::string data;
     if (info.st_size > 0) data.reserve(static_cast<std::size_t>(info.st_size));
     char chunk[65536];
     for (;;) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            Fail(file, error);
+            Fail(file, errno);
         }
         if (got == 0) break;
+        // The size fstat gave may be out of date: a file that grows while read is bounded as well.
+        if (static_cast<std::size_t>(got) > limit - data.size()) TooLarge(file, limit);
         data.append(chunk, static_cast<std::size_t>(got));
     }
-    ::close(fd);
     return data;
 }
 
@@ -116,7 +145,11 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
     mode_t mode = 0600;
     struct stat info {};
     const bool replacing = ::stat(file.c_str(), &info) == 0;
-    if (replacing) mode = info.st_mode & 07777;
+    if (replacing) {
+        // The rename would replace a file we may not write: refuse it as writing it directly would.
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) Fail(file, errno);
+        mode = info.st_mode & 07777;
+    }
     temp.fd_ = ::open(temp.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (temp.fd_ < 0) Fail(file, errno);
     // The umask would drop bits of the old mode. Best effort: a folder that cannot take the mode

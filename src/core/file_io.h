@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing whole files. Every write goes to a temporary file in the same folder, is flushed
 // to disk and renamed over the target, so an interrupted or failed write leaves the old file intact.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -15,11 +16,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string ReadWholeFile(const std::filesystem::path& file);
+// The most ReadWholeFile reads. Opening a base holds its file and its text at once, and a base of a
+// million records is about half a gigabyte: 1 GiB leaves room and stops a wrong file before it takes
+// all memory.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
+
+// The bytes of a regular file of at most limit bytes. Anything else (a folder, a FIFO, a device, a
+// larger file or one that grows past limit while read) is refused at once with EFileError naming it.
+std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit = kMaxFileBytes);
+// Replaces file with data. A file that exists and may not be written is refused (EFileError with the
+// system's reason) and left untouched, as a direct write would be.
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
 
-// Removes the temporary files that writes into folder left behind when their process was killed before
-// the rename (the process that made one no longer runs). Returns how many were removed.
+// Removes the temporary files that writes of the program's own files (users.dat, tarnb<n>.dat, last.dat)
+// into folder left behind when their process was killed before the rename (the process that made one no
+// longer runs). Other files are never touched, whatever their names. Returns how many were removed.
 std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Test seam: when set, called before each step of WriteFileAtomic ("open", "write", "sync", "rename");

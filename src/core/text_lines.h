@@ -1,7 +1,7 @@
 #pragma once
 // How a decrypted base text falls into lines: at CR LF, a lone CR or a lone LF; the text ends at its
 // first zero byte; a final line break adds no empty line. A visitor that returns bool stops the walk
-// by returning false.
+// by returning false. examined, when given, is increased by the bytes searched for line breaks.
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -9,26 +9,34 @@
 namespace tarnwick {
 
 template <class LineVisitor>
-void ForEachLine(std::string_view text, LineVisitor&& visit) {
+void ForEachLine(std::string_view text, LineVisitor&& visit, std::size_t* examined = nullptr) {
     const std::size_t zero = text.find('\0');
     if (zero != text.npos) text = text.substr(0, zero);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const char* from = text.data() + start;
-        const std::size_t rest = text.size() - start;
-        const void* lf = std::memchr(from, '\n', rest);
-        std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : rest;
-        if (const void* cr = std::memchr(from, '\r', length))
-            length = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
-        const std::string_view line = text.substr(start, length);
+    if (text.empty()) return;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    auto next = [end, examined](const char* from, char c) {
+        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        const char* const hit = found ? static_cast<const char*>(found) : end;
+        if (examined) *examined += static_cast<std::size_t>(hit - from);
+        return hit;
+    };
+    // The next CR and the next LF are each searched for again only once the walk has passed them, so
+    // every byte is looked at a fixed number of times whatever the mix of line ends.
+    const char* cr = next(at, '\r');
+    const char* lf = next(at, '\n');
+    while (at < end) {
+        if (cr < at) cr = next(at, '\r');
+        if (lf < at) lf = next(at, '\n');
+        const char* const stop = cr < lf ? cr : lf;
+        const std::string_view line(at, static_cast<std::size_t>(stop - at));
         if constexpr (std::is_same_v<decltype(visit(line)), bool>) {
             if (!visit(line)) return;
         } else {
             visit(line);
         }
-        const std::size_t end = start + length;
-        const bool crlf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
-        start = end + (crlf ? 2 : 1);
+        if (stop == end) return;
+        at = stop + (stop == cr && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
     }
 }
 

@@ -20,6 +20,7 @@ TEST(Backup, ProposalAndEntryNames) {
     EXPECT_EQ(BackupEntryName("/some/where/archive.2004.pbb"), "archive.2004");
     EXPECT_EQ(BackupEntryName("/some/where/noext"), "noext");
     EXPECT_EQ(BackupEntryName("Home (3-7-2004).pbb"), "Home (3-7-2004)");
+    EXPECT_EQ(BackupEntryName("/some/where/two\nlines\r.pbb"), "two lines ");
 }
 
 TEST(Backup, BackupRestoredTwiceGivesTwoEntriesThatOpenWithTheOldPassword) {
@@ -48,6 +49,19 @@ TEST(Backup, BackupRestoredTwiceGivesTwoEntriesThatOpenWithTheOldPassword) {
     TNodeTree reloaded;
     LoadBases(program.Path(), reloaded);
     EXPECT_EQ(reloaded.TopLevelCount(), 3);
+}
+
+TEST(Backup, RestoredFileNameWithLineBreaksGivesOneEntry) {
+    TTempDir program, elsewhere;
+    WriteBytes(elsewhere / "Home\nBase Ghost\r.pbb", "");
+    TNodeTree catalogue;
+    TNode* entry = LoadBackUp(elsewhere / "Home\nBase Ghost\r.pbb", program.Path(), catalogue);
+    EXPECT_EQ(entry->Record.Name, "Home Base Ghost ");
+    TNodeTree reloaded;
+    LoadBases(program.Path(), reloaded);
+    ASSERT_EQ(reloaded.TopLevelCount(), 1);
+    EXPECT_EQ(reloaded.TopLevel(0)->Record.Name, "Home Base Ghost ");
+    EXPECT_EQ(reloaded.TopLevel(0)->Record.Password, "tarnb0.dat");
 }
 
 TEST(Backup, FailedCopiesAreReportedAndChangeNothing) {

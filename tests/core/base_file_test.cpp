@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "password_list.h"
 #include "test_support.h"
+#include "text_lines.h"
 
 namespace tarnwick {
 namespace {
@@ -167,7 +168,30 @@ TEST(BaseFile, LinesSplitAtEveryBreakAndStopAtZero) {
     EXPECT_EQ(SplitLines("\r\n\r\n"), (TStringList{"", ""}));
     EXPECT_EQ(SplitLines(std::string("a\r\nb\0c\r\nd", 9)), (TStringList{"a", "b"}));
     EXPECT_EQ(SplitLines(""), TStringList{});
+    EXPECT_EQ(SplitLines("a\rb\r"), (TStringList{"a", "b"}));
+    EXPECT_EQ(SplitLines("\r\r\n\n"), (TStringList{"", "", ""}));
+    EXPECT_EQ(SplitLines("a\n\rb\r\r\nc"), (TStringList{"a", "", "b", "", "c"}));
     EXPECT_EQ(JoinLines({"a", ""}), "a\r\n\r\n");
+}
+
+// Splitting looks at each byte a bounded number of times whatever ends the lines: a lone CR must not
+// send a search for LF through the rest of the text on every line.
+TEST(BaseFile, SplittingStaysLinearForEveryLineEnd) {
+    const TStringList lines(3000, "Name some record");
+    for (const char* const ends : {"\r", "\n", "\r\n", "mixed"}) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            static const char* const kMixed[] = {"\r", "\n", "\r\n"};
+            text += lines[i];
+            text += std::string(ends) == "mixed" ? kMixed[i % 3] : ends;
+        }
+        std::size_t examined = 0;
+        std::size_t count = 0;
+        ForEachLine(
+            text, [&](std::string_view line) { count += line == lines[0]; }, &examined);
+        EXPECT_EQ(count, lines.size()) << ::testing::PrintToString(ends);
+        EXPECT_LE(examined, 2 * text.size()) << ::testing::PrintToString(ends);
+    }
 }
 
 // A second, independent Blowfish-CBC implementation must read our files and write files we read.

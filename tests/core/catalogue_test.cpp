@@ -95,6 +95,21 @@ TEST(Catalogue, StoredFileReadsAndWritesBackByteForByte) {
     EXPECT_EQ(ReadBytes(dir / "users.dat"), bytes);
 }
 
+TEST(Catalogue, LineBreaksAndZeroBytesInNamesCannotSplitAnEntry) {
+    TTempDir dir;
+    TNodeTree tree;
+    AddEntry(tree, std::string("a\r\nBase b\0c\rd\n", 14), "tarnb0.dat");
+    AddEntry(tree, "Work\nPasswordFile ../x", "tarnb1.dat");
+    SaveBase(dir.Path(), tree);
+    TNodeTree loaded;
+    LoadBases(dir.Path(), loaded);
+    ASSERT_EQ(loaded.TopLevelCount(), 2);
+    EXPECT_EQ(loaded.TopLevel(0)->Record.Name, "a  Base b c d ");
+    EXPECT_EQ(loaded.TopLevel(0)->Record.Password, "tarnb0.dat");
+    EXPECT_EQ(loaded.TopLevel(1)->Record.Name, "Work PasswordFile ../x");
+    EXPECT_EQ(loaded.TopLevel(1)->Record.Password, "tarnb1.dat");
+}
+
 TEST(Catalogue, ReaderMatchesKeywordsByFirstWordAndTakesValuesByPosition) {
     TTempDir dir;
     WriteBytes(dir / "users.dat", ScrambledFile({

@@ -1,5 +1,6 @@
 // A process that saves again and again is killed with SIGKILL at random moments. After every kill the
 // file must open and hold exactly one version that was saved: never a mix, never a truncated file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,8 +24,10 @@ using testing::TTempDir;
 constexpr int kRounds = 200;
 constexpr int kVersionsPerRound = 100000;  // each round saves fresh version numbers
 
-// Starts save_loop, waits until it runs, lets it save for a random while and kills it.
-void RunAndKill(const std::string& what, const std::filesystem::path& dir, int first, std::mt19937& random) {
+// Starts save_loop, waits until it runs, lets it save for a random while and kills it. Its standard
+// error goes to errorLog (a file, so a long sanitizer report cannot block it in a full pipe).
+void RunAndKill(const std::string& what, const std::filesystem::path& dir, int first, std::mt19937& random,
+                const std::filesystem::path& errorLog) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const std::string firstText = std::to_string(first);
@@ -34,6 +37,8 @@ void RunAndKill(const std::string& what, const std::filesystem::path& dir, int f
         ::dup2(ready[1], STDOUT_FILENO);
         ::close(ready[0]);
         ::close(ready[1]);
+        const int log = ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (log < 0 || ::dup2(log, STDERR_FILENO) < 0) ::_exit(126);
         ::execl(TARNWICK_SAVE_LOOP_PATH, "save_loop", what.c_str(), dir.c_str(), firstText.c_str(), nullptr);
         ::_exit(127);
     }
@@ -48,7 +53,11 @@ void RunAndKill(const std::string& what, const std::filesystem::path& dir, int f
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "save_loop ended by itself: " << status;
+        << "save_loop ended by itself: " << status << "; its standard error:\n"
+        << testing::ReadBytes(errorLog);
+    // A report that the kill cut short is a failure too.
+    const std::string errors = testing::ReadBytes(errorLog);
+    ASSERT_TRUE(errors.empty()) << "save_loop wrote to standard error:\n" << errors;
 }
 
 // The version number in a first record or entry named "version <k>", or -1.
@@ -80,6 +89,7 @@ protected:
     }
 
     TTempDir dir_;
+    TTempDir logDir_;  // apart from dir_, whose every file is checked
     std::mt19937 random_;
 };
 
@@ -90,7 +100,7 @@ TEST_F(KillDuringSave, BaseFileAlwaysHoldsOneSavedVersion) {
     int changed = 0;
     for (int round = 1; round <= kRounds; ++round) {
         const int first = round * kVersionsPerRound;
-        RunAndKill("base", dir_.Path(), first, random_);
+        RunAndKill("base", dir_.Path(), first, random_, logDir_ / "save_loop.stderr");
         if (HasFatalFailure()) return;
 
         TStringList lines;
@@ -122,7 +132,7 @@ TEST_F(KillDuringSave, CatalogueAlwaysHoldsOneSavedVersion) {
     int changed = 0;
     for (int round = 1; round <= kRounds; ++round) {
         const int first = round * kVersionsPerRound;
-        RunAndKill("catalogue", dir_.Path(), first, random_);
+        RunAndKill("catalogue", dir_.Path(), first, random_, logDir_ / "save_loop.stderr");
         if (HasFatalFailure()) return;
 
         TNodeTree catalogue;

@@ -238,6 +238,34 @@ TEST(SaveFaults, ReadOnlyFolderKeepsTheOldFile) {
         [](auto& d) { fs::permissions(d, fs::perms::owner_all); }, "Permission denied");
 }
 
+TEST(SaveFaults, ReadOnlyTargetIsRefusedAndKept) {
+    if (testing::RunningAsRoot()) GTEST_SKIP() << "root may write a read-only file";
+    namespace fs = std::filesystem;
+    for (const TWriter& writer : Writers()) {
+        TTempDir dir, other;
+        writer.Old(dir.Path(), other.Path());
+        const std::string before = ReadBytes(dir / writer.Target);
+        fs::permissions(dir / writer.Target, fs::perms::owner_read);
+        try {
+            if (std::string(writer.Name) == "LoadBackUp") {
+                // The copy is made before users.dat is rewritten; its entry stays in the tree as after
+                // any failed SaveBase, so only users.dat is checked here.
+                TNodeTree catalogue;
+                LoadBackUp(other / "big.pbb", dir.Path(), catalogue);
+            } else {
+                writer.Write(dir.Path(), other.Path());
+            }
+            ADD_FAILURE() << writer.Name << " replaced a read-only file";
+        } catch (const EFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(writer.Target + std::string(": Permission denied")),
+                      std::string::npos)
+                << writer.Name << ": " << error.what();
+        }
+        EXPECT_EQ(ReadBytes(dir / writer.Target), before) << writer.Name;
+        EXPECT_EQ(fs::status(dir / writer.Target).permissions(), fs::perms::owner_read) << writer.Name;
+    }
+}
+
 TEST(SaveFaults, TargetThatIsAFolderIsNotReplaced) {
     // The file the writer must replace is a folder (with a file in it): rename cannot put a file there.
     for (const TWriter& writer : Writers()) {

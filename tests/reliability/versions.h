@@ -29,7 +29,8 @@ inline TStringList BaseVersion(int k) {
         r.Kind = nkPassword;
         r.ID = 2 + i;
         r.Name = i == 0 ? "version " + std::to_string(k) : "record " + std::to_string(i);
-        r.UserName = "user" + std::to_string(k * 1000 + i);
+        // k goes past 2^31 / 1000 in the later rounds of the crash tests.
+        r.UserName = "user" + std::to_string(static_cast<long long>(k) * 1000 + i);
         r.Password = "pw-" + std::to_string(k) + "-" + std::to_string(i);
         r.ChangeDate = EncodeDate(2000 + i % 30, 1 + i % 12, 1 + i % 28);
         r.ChangeTime = EncodeTime(i % 24, i % 60, k % 60, 0);

@@ -1,0 +1,133 @@
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "backup.h"
+#include "base_file.h"
+#include "catalogue.h"
+#include "test_support.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempDir;
+using testing::WriteBytes;
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EFileError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+// Every reader of the program refuses what is not a regular file at once (a FIFO would block open(),
+// /dev/zero would never end), naming the file.
+TEST(FileIo, OnlyRegularFilesAreRead) {
+    TTempDir dir, other;
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* reason;
+    } kinds[] = {
+        {"FIFO", [](auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"link to /dev/zero", [](auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+        {"folder", [](auto& p) { std::filesystem::create_directory(p); }, "Is a directory"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        for (const char* name : {"users.dat", "tarnb0.dat", "home.pbb"}) {
+            std::filesystem::remove_all(dir / name);
+            kind.make(dir / name);
+        }
+        const std::string path = (dir / "users.dat").string();
+        EXPECT_EQ(ErrorOf([&] { ReadWholeFile(dir / "users.dat"); }), path + ": " + kind.reason);
+
+        TNodeTree catalogue;
+        EXPECT_EQ(ErrorOf([&] { LoadBases(dir.Path(), catalogue); }), path + ": " + kind.reason);
+
+        TBaseText text;
+        const TReadResult read = ReadBaseText(dir / "tarnb0.dat", "pw", text);
+        EXPECT_FALSE(read.Accepted);
+        EXPECT_EQ(read.Reason, (dir / "tarnb0.dat").string() + ": " + kind.reason);
+
+        EXPECT_NE(ErrorOf([&] { MakeBackUp(dir / "tarnb0.dat", other / "copy.pbb"); }).find(kind.reason),
+                  std::string::npos);
+        EXPECT_NE(ErrorOf([&] { LoadBackUp(dir / "home.pbb", other.Path(), catalogue); }).find(kind.reason),
+                  std::string::npos);
+        EXPECT_EQ(catalogue.TotalCount(), 0);
+        EXPECT_TRUE(std::filesystem::is_empty(other.Path()));
+    }
+}
+
+TEST(FileIo, ReadingIsBoundedBySizeAndByWhatIsRead) {
+    TTempDir dir;
+    WriteBytes(dir / "sixteen", std::string(16, 'x'));
+    EXPECT_EQ(ReadWholeFile(dir / "sixteen", 16), std::string(16, 'x'));
+    EXPECT_NE(ErrorOf([&] { ReadWholeFile(dir / "sixteen", 15); }).find("larger than 15 bytes"),
+              std::string::npos);
+    // A size that says nothing of what comes: /proc files report 0 bytes and then give more.
+    EXPECT_NE(ErrorOf([&] { ReadWholeFile("/proc/self/status", 16); }).find("larger than 16 bytes"),
+              std::string::npos);
+    // A sparse file just past the default bound is refused from its size, before anything is read.
+    {
+        const int fd = ::open((dir / "users.dat").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxFileBytes) + 1), 0);
+        ::close(fd);
+    }
+    TNodeTree catalogue;
+    EXPECT_NE(ErrorOf([&] { LoadBases(dir.Path(), catalogue); }).find("users.dat: larger than"),
+              std::string::npos);
+}
+
+TEST(FileIo, ReadOnlyTargetIsRefusedAndKept) {
+    if (testing::RunningAsRoot()) GTEST_SKIP() << "root may write a read-only file";
+    TTempDir dir;
+    WriteBytes(dir / "users.dat", "old");
+    std::filesystem::permissions(dir / "users.dat", std::filesystem::perms::owner_read);
+    EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(dir / "users.dat", "new"); }),
+              (dir / "users.dat").string() + ": Permission denied");
+    EXPECT_EQ(ReadBytes(dir / "users.dat"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary
+    // A file that does not exist yet is made as before, in the same writable folder.
+    WriteFileAtomic(dir / "tarnb0.dat", "fresh");
+    EXPECT_EQ(ReadBytes(dir / "tarnb0.dat"), "fresh");
+}
+
+// A process id that no longer runs.
+pid_t DeadProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(FileIo, OnlyTemporariesOfTheProgramsOwnFilesAreRemoved) {
+    TTempDir dir;
+    const std::string dead = std::to_string(DeadProcess());
+    const std::vector<std::string> removed = {"users.dat.tmp" + dead + "-1", "tarnb0.dat.tmp" + dead + "-22",
+                                              "tarnb10000.dat.tmp" + dead + "-333",
+                                              "last.dat.tmp" + dead + "-4"};
+    const std::vector<std::string> kept = {
+        "tax.tmp" + dead + "-05",           "notes.txt.tmp" + dead + "-1",  "tarnb.dat.tmp" + dead + "-1",
+        "tarnbx.dat.tmp" + dead + "-1",     "Users.dat.tmp" + dead + "-1",  "home.pbb.tmp" + dead + "-1",
+        "tarnb1.dat.bak.tmp" + dead + "-1", "xusers.dat.tmp" + dead + "-1", "tarnb0.dat"};
+    for (const auto& name : removed) WriteBytes(dir / name, "x");
+    for (const auto& name : kept) WriteBytes(dir / name, "x");
+    EXPECT_EQ(RemoveStaleTemporaryFiles(dir.Path()), removed.size());
+    for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
+}  // namespace
+}  // namespace tarnwick
