@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli_commands.h"
+#include "fd_streams.h"
 
 namespace {
 
@@ -27,7 +28,12 @@ int main(int argc, char** argv) {
         std::cerr << "tarnwick-cli: " << error.what() << "\n\n" << UsageText();
         return kExitUsage;
     }
-    const int status = RunCommand(options, ExecutableDir(), std::cin, std::cout, std::cerr);
-    std::cout.flush();
-    return std::cout ? status : kExitRefused;
+    // Not std::cin and std::cout: their buffers keep base texts and passwords unwiped.
+    TFdInBuf inBuffer(STDIN_FILENO);
+    TFdOutBuf outBuffer(STDOUT_FILENO);
+    std::istream in(&inBuffer);
+    std::ostream out(&outBuffer);
+    const int status = RunCommand(options, ExecutableDir(), in, out, std::cerr);
+    out.flush();
+    return out ? status : kExitRefused;
 }

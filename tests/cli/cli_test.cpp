@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "../core/test_support.h"
@@ -9,6 +11,7 @@
 #include "catalogue.h"
 #include "password_list.h"
 #include "program_lock.h"
+#include "visible_text.h"
 
 namespace tarnwick {
 namespace {
@@ -154,6 +157,119 @@ TEST_F(Cli, WrongUsageExitsWithTwo) {
           "import Home --password-file -", "export Home --password-file"})
         EXPECT_EQ(Run(args).status, 2) << args;
     EXPECT_EQ(Run("--help").status, 0);
+}
+
+TEST_F(Cli, ImportWritesOnlyBasesNeverTheProgramsOwnFiles) {
+    // Empty files: an empty base file opens under any password, so only the name can refuse them.
+    TTempDir fresh;
+    const std::string names[] = {"users.dat", "tarnwick.lock", "tarnb0.dat.lock", "tarnb0.dat.tmp12-345",
+                                 "help.chm"};
+    for (const std::string& name : names) WriteBytes(fresh / name, "");
+    const std::string into = " '" + fresh.Path().string() + "' --password-file " + Dir() + "/pw";
+    const std::string text = "/optionviewmode 3\r\n";
+    for (const std::string& name : names) {
+        EXPECT_EQ(Run("import " + name + into, text).status, 1) << name;
+        EXPECT_NE(err_.find("is a file of the program"), std::string::npos) << name << ": " << err_;
+        EXPECT_EQ(ReadBytes(fresh / name), "") << name;
+    }
+    // A mistyped display name is no new file.
+    EXPECT_EQ(Run("import Hmoe " + Dir() + " --password-file " + Dir() + "/pw", text).status, 1);
+    EXPECT_NE(err_.find("no base \"Hmoe\""), std::string::npos) << err_;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Hmoe"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fresh.Path())) ++files;
+    EXPECT_EQ(files, std::size(names));
+
+    // What may be written: a catalogue entry whose file is still missing, and an existing base file.
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    EXPECT_EQ(Run("import tarnb1.dat " + Dir() + pw, text).status, 0) << err_;
+    std::filesystem::copy_file(dir_ / "tarnb0.dat", dir_ / "spare.dat");
+    EXPECT_EQ(Run("import spare.dat " + Dir() + pw, text).status, 0) << err_;
+    for (const char* file : {"tarnb1.dat", "spare.dat"}) {
+        TStringList lines;
+        ASSERT_TRUE(ReadBaseFile(dir_ / file, "master", lines).Accepted) << file;
+        EXPECT_EQ(lines, TStringList{"/optionviewmode 3"}) << file;
+    }
+}
+
+TEST_F(Cli, ImportRefusesATextWithAZeroByte) {
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    const std::string text = std::string("/optionviewmode 3\r\n/Item 1 0\r\nName a") + '\0' + "b\r\n/End\r\n";
+    EXPECT_EQ(Run("import Home " + Dir() + " --password-file " + Dir() + "/pw", text).status, 1);
+    EXPECT_NE(err_.find("zero byte at offset 36"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+}
+
+TEST_F(Cli, MissingFoldersBasesAndPasswordFilesAreNamed) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    const std::pair<std::string, std::string> cases[] = {
+        {"list /nonexistent", "the folder /nonexistent does not exist"},
+        {"list " + Dir() + "/pw", "/pw is not a folder"},
+        {"show Home /nonexistent" + pw, "the folder /nonexistent does not exist"},
+        {"show tarnb1.dat " + Dir() + pw, "/tarnb1.dat of the base \"Twin\" does not exist"},
+        {"export nothing.dat " + Dir() + pw, "no base \"nothing.dat\""},
+        {"show Home " + Dir() + " --password-file /etc", "the password file /etc is a folder"},
+        {"show Home " + Dir() + " --password-file " + Dir() + "/nothing", "/nothing does not exist"},
+        {"show Home " + Dir() + " --password-file " + Dir() + "/fifo", "/fifo is a FIFO"},
+    };
+    for (const auto& [args, message] : cases) {
+        EXPECT_EQ(Run(args).status, 1) << args;
+        EXPECT_NE(err_.find(message), std::string::npos) << args << ": " << err_;
+        EXPECT_EQ(err_.find("Wrong Password"), std::string::npos) << args;
+    }
+}
+
+TEST(Visible, ControlsAndInvalidBytesAreWrittenAsEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name", "plain name"},
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+        {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"del\x7f", "del\\x7f"},
+        {"\x9b"
+         "31m",
+         "\\x9b31m"},  // a raw C1 byte
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},  // C1 as UTF-8
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91"},
+        {"\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},  // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                    // a surrogate
+        {"cut \xe2\x82", "cut \\xe2\\x82"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"C:\\x1b", "C:\\\\x1b"},  // a backslash cannot pass for an escape
+    };
+    for (const auto& [text, visible] : cases) EXPECT_EQ(cli::Visible(text), visible) << visible;
+}
+
+TEST_F(Cli, ListAndShowPrintNamesWithoutControlCharacters) {
+    TNodeTree catalogue;
+    TNode* entry = catalogue.AddChild(nullptr);
+    entry->Record.Kind = nkBase;
+    entry->Record.Name = "Evil\x1b[2J\tX";
+    entry->Record.Password = "tarnb0.dat";
+    SaveBase(dir_.Path(), catalogue);
+    EXPECT_EQ(Run("list " + Dir()).out, "Evil\\x1b[2J\\x09X\ttarnb0.dat\n");
+
+    TNodeTree tree;
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    TNode* folder = tree.AddChild(root);
+    folder->Record.Kind = nkFolder;
+    folder->Record.ID = 1;
+    folder->Record.Name = "F\x9b";
+    TNode* record = tree.AddChild(folder);
+    record->Record.Kind = nkPassword;
+    record->Record.ID = 2;
+    record->Record.Name = "R\x1b";
+    record->Record.UserName = "u\x7f";
+    record->Record.Password = "p\xc2\x9b";
+    record->Record.Description = TStringList{};
+    FinalSavePasswords(dir_ / "tarnb0.dat", SavePasswords(tree, 1), "master");
+    const TRun run = Run("show tarnb0.dat " + Dir() + " --show-passwords --password-file " + Dir() + "/pw");
+    EXPECT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(run.out, "\"Evil\\x1b[2J\\x09X\"\n  F\\x9b/\n    R\\x1b | u\\x7f | p\\xc2\\x9b\n");
 }
 
 }  // namespace
