@@ -1,6 +1,13 @@
 // Runs the real tarnwick-cli binary against a temporary program directory.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -270,6 +277,153 @@ TEST_F(Cli, ListAndShowPrintNamesWithoutControlCharacters) {
     const TRun run = Run("show tarnb0.dat " + Dir() + " --show-passwords --password-file " + Dir() + "/pw");
     EXPECT_EQ(run.status, 0) << err_;
     EXPECT_EQ(run.out, "\"Evil\\x1b[2J\\x09X\"\n  F\\x9b/\n    R\\x1b | u\\x7f | p\\xc2\\x9b\n");
+}
+
+// A pseudo-terminal the tool is started on, as from a shell.
+class TTerminal {
+public:
+    TTerminal() {
+        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) ADD_FAILURE() << "no pty";
+    }
+    ~TTerminal() {
+        ::close(master_);
+        ::close(slave_);
+    }
+    int Slave() const { return slave_; }
+    // In a child: only the test holds the master side, so the terminal hangs up when the test ends.
+    void LeaveToTest() const { ::close(master_); }
+    bool Echo() const {
+        termios flags{};
+        EXPECT_EQ(::tcgetattr(slave_, &flags), 0);
+        return flags.c_lflag & ECHO;
+    }
+    void Type(const std::string& keys) {
+        ASSERT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
+    // Reads what the tool writes until text has come (false when it ends first).
+    bool WaitFor(const std::string& text) {
+        while (seen_.find(text) == std::string::npos) {
+            pollfd ready{master_, POLLIN, 0};
+            if (::poll(&ready, 1, 20000) <= 0) return false;  // a guard against hanging, no expectation
+            char buffer[256];
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            seen_.append(buffer, static_cast<std::size_t>(got));
+        }
+        seen_.erase(0, seen_.find(text) + text.size());
+        return true;
+    }
+    const std::string& Seen() const { return seen_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string seen_;
+};
+
+// The child side: makes the terminal the controlling one of a new session and runs the tool on it.
+[[noreturn]] void ExecOnTerminal(const TTerminal& terminal, const std::string& dir) {
+    terminal.LeaveToTest();
+    const int slave = terminal.Slave();
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    ::execl(TARNWICK_CLI_PATH, TARNWICK_CLI_PATH, "show", "Home", dir.c_str(), nullptr);
+    ::_exit(127);
+}
+
+TEST_F(Cli, PasswordPromptGivesTheEchoBackOnEveryWayOut) {
+    struct TWayOut {
+        const char* What;
+        std::string Keys;  // typed at the prompt, or
+        int Signal;        // sent by another process
+        int EndedBy;       // the signal that ends the tool, 0 for a normal end
+    };
+    const TWayOut ways[] = {
+        {"Ctrl-C", "\x03", 0, SIGINT},  {"Ctrl-\\", "\x1c", 0, SIGQUIT}, {"SIGTERM", "", SIGTERM, SIGTERM},
+        {"SIGHUP", "", SIGHUP, SIGHUP}, {"Ctrl-D", "\x04", 0, 0},
+    };
+    for (const TWayOut& way : ways) {
+        TTerminal terminal;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setsid();
+            ::ioctl(terminal.Slave(), TIOCSCTTY, 0);
+            ExecOnTerminal(terminal, dir_.Path().string());
+        }
+        ASSERT_TRUE(terminal.WaitFor("Master password: ")) << way.What;
+        EXPECT_FALSE(terminal.Echo()) << way.What;
+        if (way.Signal)
+            ::kill(child, way.Signal);
+        else
+            terminal.Type(way.Keys);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (way.EndedBy) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == way.EndedBy) << way.What << " " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << way.What << " " << status;
+        }
+        EXPECT_TRUE(terminal.Echo()) << way.What;
+    }
+}
+
+TEST_F(Cli, PasswordPromptStoppedByCtrlZLeavesTheShellItsEcho) {
+    TTerminal terminal;
+    int report[2], resume[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    // A minimal job-control shell: the tool runs in a foreground group of its own, so it can stop.
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        terminal.LeaveToTest();
+        ::close(report[0]);
+        ::close(resume[1]);
+        ::setsid();
+        ::ioctl(terminal.Slave(), TIOCSCTTY, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        const pid_t tool = ::fork();
+        if (tool == 0) {
+            ::setpgid(0, 0);
+            ::signal(SIGTTOU, SIG_DFL);
+            ExecOnTerminal(terminal, dir_.Path().string());
+        }
+        ::setpgid(tool, tool);
+        ::tcsetpgrp(terminal.Slave(), tool);
+        int status = 0;
+        ::waitpid(tool, &status, WUNTRACED);
+        char stopped = WIFSTOPPED(status) ? 'S' : 'X';
+        ::tcsetpgrp(terminal.Slave(), ::getpgrp());
+        if (::write(report[1], &stopped, 1) != 1 || ::read(resume[0], &stopped, 1) != 1) ::_exit(1);
+        ::tcsetpgrp(terminal.Slave(), tool);
+        ::kill(-tool, SIGCONT);
+        ::waitpid(tool, &status, 0);
+        const char code = WIFEXITED(status) ? static_cast<char>('0' + WEXITSTATUS(status)) : 'X';
+        ::_exit(::write(report[1], &code, 1) == 1 ? 0 : 1);
+    }
+    ::close(report[1]);  // a read then ends when the shell does
+    ::close(resume[0]);
+    ASSERT_TRUE(terminal.WaitFor("Master password: "));
+    EXPECT_FALSE(terminal.Echo());
+    terminal.Type("\x1a");
+    char event = 0;
+    ASSERT_EQ(::read(report[0], &event, 1), 1);
+    EXPECT_EQ(event, 'S');
+    EXPECT_TRUE(terminal.Echo()) << "stopped at the prompt with echo off";
+
+    ASSERT_EQ(::write(resume[1], "c", 1), 1);
+    ASSERT_TRUE(terminal.WaitFor("Master password: "));  // asked again once continued
+    EXPECT_FALSE(terminal.Echo());
+    terminal.Type("master\n");
+    ASSERT_EQ(::read(report[0], &event, 1), 1);
+    EXPECT_EQ(event, '0');
+    EXPECT_TRUE(terminal.WaitFor("Webmail | alice | *****"));
+    EXPECT_EQ(terminal.Seen().find("master"), std::string::npos);  // the password was not echoed
+    EXPECT_TRUE(terminal.Echo());
+    int status = 0;
+    EXPECT_EQ(::waitpid(shell, &status, 0), shell);
+    ::close(report[0]);
+    ::close(resume[1]);
 }
 
 }  // namespace
