@@ -426,5 +426,53 @@ TEST_F(Cli, PasswordPromptStoppedByCtrlZLeavesTheShellItsEcho) {
     ::close(resume[1]);
 }
 
+// What the tool leaves in its memory when it ends, searched by a library preloaded into it.
+TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
+#endif
+    const char* const secrets[] = {"Zq7#kX9w", "a-long-password-that-no-small-buffer-holds-9f3e",
+                                   "master-of-the-exit-scan-7Qx"};
+    TNodeTree tree;
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    for (int i = 0; i < 30; ++i) {
+        TNode* record = tree.AddChild(root);
+        record->Record.Kind = nkPassword;
+        record->Record.ID = i + 1;
+        record->Record.Name = "r" + std::to_string(i);
+        record->Record.Password = secrets[i % 2];
+        record->Record.Description = TStringList{std::string("note ") + secrets[1]};
+        record->Record.History.emplace_back();
+        record->Record.History.back().Password = secrets[0];
+    }
+    const std::string text = JoinLines(SavePasswords(tree, 1));
+    FinalSavePasswords(dir_ / "tarnb0.dat", SplitLines(text), secrets[2]);
+    WriteBytes(dir_ / "master", std::string(secrets[2]) + "\n");
+
+    const std::string scan = std::string("TARNWICK_SCAN_SECRETS='") + secrets[0] + "\n" + secrets[1] + "\n" +
+                             secrets[2] + "' TARNWICK_SCAN_REPORT='" + (dir_ / "report").string() +
+                             "' LD_PRELOAD='" + TARNWICK_EXIT_SCAN_PATH + "' ";
+    const std::string pw = " " + Dir() + " --password-file " + Dir() + "/master";
+    const std::pair<std::string, std::string> commands[] = {
+        {"import Home" + pw, text},
+        {"export Home" + pw, ""},
+        {"show Home --show-passwords" + pw, ""},
+        {"show Home --password-file -  " + Dir(), std::string(secrets[2]) + "\n"},
+    };
+    for (const auto& [args, input] : commands) {
+        std::filesystem::remove(dir_ / "report");
+        WriteBytes(dir_ / "stdin", input);
+        const std::string command = scan + "'" + TARNWICK_CLI_PATH + "' " + args + " < '" +
+                                    (dir_ / "stdin").string() + "' > /dev/null 2>'" +
+                                    (dir_ / "stderr").string() + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << args << ": " << ReadBytes(dir_ / "stderr");
+        ASSERT_TRUE(std::filesystem::exists(dir_ / "report")) << args << ": the scan did not run";
+        EXPECT_EQ(ReadBytes(dir_ / "report"), "") << args;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick
