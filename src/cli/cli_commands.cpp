@@ -56,8 +56,7 @@ TBaseChoice ResolveBase(const std::string& base, const std::filesystem::path& di
     for (const TNode* n = catalogue.GetFirst(); n; n = catalogue.GetNext(n)) {
         if (n->Record.Name != base) continue;
         if (match)
-            throw std::runtime_error("several bases are named \"" + Visible(base) +
-                                     "\"; give its file name instead");
+            throw std::runtime_error("several bases are named \"" + base + "\"; give its file name instead");
         match = n;
     }
     TBaseChoice choice;
@@ -68,12 +67,11 @@ TBaseChoice ResolveBase(const std::string& base, const std::filesystem::path& di
             if (n->Record.Password == base) choice = {n->Record.Name, dir / base};
         if (choice.File.empty() && IsRegularFile(dir / base)) choice = {base, dir / base};
     }
-    if (choice.File.empty())
-        throw std::runtime_error("no base \"" + Visible(base) + "\" in " + Visible(dir.string()));
+    if (choice.File.empty()) throw std::runtime_error("no base \"" + base + "\" in " + dir.string());
     // Also when a catalogue entry names one of them.
     const std::string name = choice.File.filename().string();
     if (IsProgramFileName(name))
-        throw std::runtime_error("\"" + Visible(name) + "\" is a file of the program, not a base");
+        throw std::runtime_error("\"" + name + "\" is a file of the program, not a base");
     return choice;
 }
 
@@ -82,10 +80,10 @@ void RequireBaseFile(const TBaseChoice& base) {
     std::error_code error;
     const auto status = std::filesystem::status(base.File, error);
     if (status.type() == std::filesystem::file_type::not_found)
-        throw std::runtime_error("the file " + Visible(base.File.string()) + " of the base \"" +
-                                 Visible(base.DisplayName) + "\" does not exist");
+        throw std::runtime_error("the file " + base.File.string() + " of the base \"" + base.DisplayName +
+                                 "\" does not exist");
     if (status.type() != std::filesystem::file_type::regular)
-        throw std::runtime_error("the base file " + Visible(base.File.string()) + " is not a plain file");
+        throw std::runtime_error("the base file " + base.File.string() + " is not a plain file");
 }
 
 // The program's directory from the command line must be there: a mistyped one is no empty catalogue.
@@ -93,9 +91,9 @@ void RequireProgramDir(const std::filesystem::path& dir) {
     std::error_code error;
     const auto status = std::filesystem::status(dir, error);
     if (status.type() == std::filesystem::file_type::not_found)
-        throw std::runtime_error("the folder " + Visible(dir.string()) + " does not exist");
+        throw std::runtime_error("the folder " + dir.string() + " does not exist");
     if (status.type() != std::filesystem::file_type::directory)
-        throw std::runtime_error(Visible(dir.string()) + " is not a folder");
+        throw std::runtime_error(dir.string() + " is not a folder");
 }
 
 void AskPassword(const TOptions& options, std::istream& in, std::string& password) {
@@ -171,7 +169,7 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         TWipedTree tree;
         LoadPasswords(lines.Lines, base.DisplayName, tree.Tree, nullptr);
     } catch (const EConvertError& error) {
-        err << "tarnwick-cli: the text does not load: " << error.what() << '\n';
+        err << "tarnwick-cli: the text does not load: " << Visible(error.what()) << '\n';
         return kExitRefused;
     }
     TWipedString password;
@@ -294,10 +292,11 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
         if (options.Command == "import") return Import(options, dir, in, err);
         return Show(options, dir, in, out, err);
     } catch (const std::invalid_argument& error) {
-        err << "tarnwick-cli: " << error.what() << '\n';
+        err << "tarnwick-cli: " << Visible(error.what()) << '\n';
         return kExitUsage;
     } catch (const std::exception& error) {
-        err << "tarnwick-cli: " << error.what() << '\n';
+        // Messages carry names from the catalogue, the command line and the file system.
+        err << "tarnwick-cli: " << Visible(error.what()) << '\n';
         return kExitRefused;
     }
 }

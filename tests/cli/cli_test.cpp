@@ -256,8 +256,18 @@ TEST_F(Cli, ListAndShowPrintNamesWithoutControlCharacters) {
     entry->Record.Kind = nkBase;
     entry->Record.Name = "Evil\x1b[2J\tX";
     entry->Record.Password = "tarnb0.dat";
+    TNode* gone = catalogue.AddChild(nullptr);
+    gone->Record.Kind = nkBase;
+    gone->Record.Name = "Gone\x1b]0;x\x07";
+    gone->Record.Password = "tarnb9\x9b.dat";
     SaveBase(dir_.Path(), catalogue);
-    EXPECT_EQ(Run("list " + Dir()).out, "Evil\\x1b[2J\\x09X\ttarnb0.dat\n");
+    EXPECT_EQ(Run("list " + Dir()).out,
+              "Evil\\x1b[2J\\x09X\ttarnb0.dat\nGone\\x1b]0;x\\x07\ttarnb9\\x9b.dat\n");
+    // Messages too: the base's missing file is named by the catalogue.
+    EXPECT_EQ(Run("show 'Gone\x1b]0;x\x07' " + Dir() + " --password-file " + Dir() + "/pw").status, 1);
+    EXPECT_NE(err_.find("/tarnb9\\x9b.dat of the base \"Gone\\x1b]0;x\\x07\" does not exist"),
+              std::string::npos)
+        << err_;
 
     TNodeTree tree;
     TNode* root = tree.AddChild(nullptr);
