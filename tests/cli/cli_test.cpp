@@ -442,7 +442,7 @@ TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
     GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
 #endif
     const char* const secrets[] = {"Zq7#kX9w", "a-long-password-that-no-small-buffer-holds-9f3e",
-                                   "master-of-the-exit-scan-7Qx"};
+                                   "the-master-password-of-the-exit-scan-7Qx-long"};
     TNodeTree tree;
     TNode* root = tree.AddChild(nullptr);
     root->Record.Kind = nkBase;
@@ -482,6 +482,27 @@ TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
         ASSERT_TRUE(std::filesystem::exists(dir_ / "report")) << args << ": the scan did not run";
         EXPECT_EQ(ReadBytes(dir_ / "report"), "") << args;
     }
+
+    // The master password typed at the prompt.
+    std::filesystem::remove(dir_ / "report");
+    TTerminal terminal;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        ::ioctl(terminal.Slave(), TIOCSCTTY, 0);
+        const std::string joined = std::string(secrets[0]) + "\n" + secrets[1] + "\n" + secrets[2];
+        ::setenv("TARNWICK_SCAN_SECRETS", joined.c_str(), 1);
+        ::setenv("TARNWICK_SCAN_REPORT", (dir_ / "report").c_str(), 1);
+        ::setenv("LD_PRELOAD", TARNWICK_EXIT_SCAN_PATH, 1);
+        ExecOnTerminal(terminal, dir_.Path().string());
+    }
+    ASSERT_TRUE(terminal.WaitFor("Master password: "));
+    terminal.Type(std::string(secrets[2]) + "\n");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "report")) << "the scan did not run";
+    EXPECT_EQ(ReadBytes(dir_ / "report"), "") << "typed at the prompt";
 }
 
 }  // namespace

@@ -39,6 +39,16 @@ bool Contains(const char* from, const char* to, const char* needle, std::size_t 
     return false;
 }
 
+// Any 12 bytes of a longer secret count: a string that grew left blocks with only part of it, and the
+// allocator writes its own pointers over the start of a freed block.
+bool ContainsPart(const char* from, const char* to, const char* secret, std::size_t length) {
+    constexpr std::size_t kPart = 12;
+    if (length <= kPart) return Contains(from, to, secret, length);
+    for (std::size_t start = 0; start + kPart <= length; ++start)
+        if (Contains(from, to, secret + start, kPart)) return true;
+    return false;
+}
+
 void Append(char* report, std::size_t& used, std::size_t room, const char* text) {
     const std::size_t length = std::strlen(text);
     if (used + length < room) {
@@ -71,14 +81,19 @@ __attribute__((destructor)) void ScanMemory() {
         std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %511[^\n]", &from, &to, perms, name);
         const bool own =
             from <= reinterpret_cast<unsigned long>(secrets) && reinterpret_cast<unsigned long>(secrets) < to;
+        // On the stack whole secrets only: the dynamic linker saves the vector registers there when it
+        // binds a function, and they still hold pieces of whatever was copied last.
+        const bool stack = std::strcmp(name, "[stack]") == 0;
         if (perms[0] == 'r' && perms[1] == 'w' && !own) {
             int index = 0;
             for (char* secret = secrets; *secret; ++index) {
                 char* next = std::strchr(secret, '\n');
                 const std::size_t length =
                     next ? static_cast<std::size_t>(next - secret) : std::strlen(secret);
-                if (length && Contains(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to),
-                                       secret, length)) {
+                const char* const begin = reinterpret_cast<const char*>(from);
+                const char* const end = reinterpret_cast<const char*>(to);
+                if (length && (stack ? Contains(begin, end, secret, length)
+                                     : ContainsPart(begin, end, secret, length))) {
                     // The secret's number, not the secret: the report is scanned too.
                     char number[32];
                     std::snprintf(number, sizeof number, ": secret %d\n", index);
