@@ -54,7 +54,7 @@ void ReadLine(int fd, std::string& line, const std::string& what) {
         if (got == 0 || c == '\n') break;
         AppendWiped(line, std::string_view(&c, 1));
     }
-    c = 0;
+    SecureWipe(&c, 1);
     DropLineEnd(line);
 }
 
