@@ -1,7 +1,7 @@
 #include "cli_commands.h"
 
-#include <iostream>
-#include <iterator>
+#include <istream>
+#include <ostream>
 #include <stdexcept>
 
 #include "base_file.h"
@@ -12,6 +12,8 @@
 #include "password_list.h"
 #include "process_hardening.h"
 #include "program_lock.h"
+#include "visible_text.h"
+#include "wiped_text.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -23,7 +25,32 @@ struct TBaseChoice {
     std::filesystem::path File;
 };
 
-// BASE is a display name from the catalogue, else a bare file name in the program's directory.
+// A "<file>.tmp<digits>-<digits>" name: a save in progress, or one a killed writer left.
+bool IsTemporaryFileName(std::string_view name) {
+    const std::size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string_view::npos || tmp == 0) return false;
+    const std::string_view tail = name.substr(tmp + 4);
+    const std::size_t dash = tail.find('-');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+}
+
+// The program's own files in its directory. None of them is a base: writing one would empty the
+// catalogue or replace a lock file under its holder, and reading one proves nothing.
+bool IsProgramFileName(std::string_view name) {
+    return name == kCatalogueFileName || name == TProgramLock::kFileName || name == "help.chm" ||
+           (name.size() > 5 && name.substr(name.size() - 5) == ".lock") || IsTemporaryFileName(name);
+}
+
+bool IsRegularFile(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error);
+}
+
+// BASE is a display name from the catalogue, else the file name of a base in the program's directory:
+// one the catalogue names, or an existing file that is not one of the program's own.
 TBaseChoice ResolveBase(const std::string& base, const std::filesystem::path& dir) {
     TNodeTree catalogue;
     LoadBases(dir, catalogue);
@@ -34,16 +61,46 @@ TBaseChoice ResolveBase(const std::string& base, const std::filesystem::path& di
             throw std::runtime_error("several bases are named \"" + base + "\"; give its file name instead");
         match = n;
     }
-    if (match) return {match->Record.Name, BaseFilePath(dir, match->Record.Password)};
-    if (!IsBareFileName(base)) throw std::runtime_error("no base \"" + base + "\" in " + dir.string());
-    for (const TNode* n = catalogue.GetFirst(); n; n = catalogue.GetNext(n))
-        if (n->Record.Password == base) return {n->Record.Name, dir / base};
-    return {base, dir / base};
+    TBaseChoice choice;
+    if (match) {
+        choice = {match->Record.Name, BaseFilePath(dir, match->Record.Password)};
+    } else if (IsBareFileName(base)) {
+        for (const TNode* n = catalogue.GetFirst(); n && choice.File.empty(); n = catalogue.GetNext(n))
+            if (n->Record.Password == base) choice = {n->Record.Name, dir / base};
+        if (choice.File.empty() && IsRegularFile(dir / base)) choice = {base, dir / base};
+    }
+    if (choice.File.empty()) throw std::runtime_error("no base \"" + base + "\" in " + dir.string());
+    // Also when a catalogue entry names one of them.
+    const std::string name = choice.File.filename().string();
+    if (IsProgramFileName(name))
+        throw std::runtime_error("\"" + name + "\" is a file of the program, not a base");
+    return choice;
 }
 
-std::string AskPassword(const TOptions& options) {
-    if (options.PasswordFile) return ReadPasswordFile(*options.PasswordFile);
-    return ReadPasswordFromTerminal("Master password: ");
+// A base to read must be there; only import may make a catalogue entry's missing file.
+void RequireBaseFile(const TBaseChoice& base) {
+    std::error_code error;
+    const auto status = std::filesystem::status(base.File, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        throw std::runtime_error("the file " + base.File.string() + " of the base \"" + base.DisplayName +
+                                 "\" does not exist");
+    if (status.type() != std::filesystem::file_type::regular)
+        throw std::runtime_error("the base file " + base.File.string() + " is not a plain file");
+}
+
+// The program's directory from the command line must be there: a mistyped one is no empty catalogue.
+void RequireProgramDir(const std::filesystem::path& dir) {
+    std::error_code error;
+    const auto status = std::filesystem::status(dir, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        throw std::runtime_error("the folder " + dir.string() + " does not exist");
+    if (status.type() != std::filesystem::file_type::directory)
+        throw std::runtime_error(dir.string() + " is not a folder");
+}
+
+void AskPassword(const TOptions& options, std::istream& in, std::string& password) {
+    if (options.PasswordFile) return ReadPasswordFile(*options.PasswordFile, in, password);
+    ReadPasswordFromTerminal("Master password: ", password);
 }
 
 std::filesystem::path ProgramDir(const TOptions& options, std::size_t dirIndex,
@@ -56,8 +113,12 @@ int List(const TOptions& options, const std::filesystem::path& dir, std::ostream
     (void)options;
     TNodeTree catalogue;
     LoadBases(dir, catalogue);
-    for (const TNode* n = catalogue.GetFirst(); n; n = catalogue.GetNext(n))
-        out << n->Record.Name << '\t' << n->Record.Password << '\n';
+    for (const TNode* n = catalogue.GetFirst(); n; n = catalogue.GetNext(n)) {
+        WriteVisible(out, n->Record.Name);
+        out << '\t';
+        WriteVisible(out, n->Record.Password);
+        out << '\n';
+    }
     return kExitOk;
 }
 
@@ -68,11 +129,14 @@ bool OpenBase(const TBaseChoice& base, const std::string& password, TBaseText& t
     return result.Accepted;
 }
 
-int Export(const TOptions& options, const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
+int Export(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out,
+           std::ostream& err) {
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
-    const std::string password = AskPassword(options);
+    RequireBaseFile(base);
+    TWipedString password;
+    AskPassword(options, in, password.Text);
     TBaseText text;
-    if (!OpenBase(base, password, text, err)) return kExitRefused;
+    if (!OpenBase(base, password.Text, text, err)) return kExitRefused;
     const TLockedMemory lockedText(text.Text.data(), text.Text.capacity());  // kept out of swap
     out << text.Text;
     return kExitOk;
@@ -86,7 +150,7 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     // Held until the base is written, so the window program cannot open it half way either.
     const std::optional<TBaseLock> lock = TBaseLock::TryAcquire(base.File);
     if (!lock) {
-        err << "tarnwick-cli: the base \"" << base.DisplayName
+        err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
             << "\" is open in Tarnwick; close it there first, or its next save would undo the import\n";
         return kExitRefused;
     }
@@ -95,56 +159,77 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
             << "\": its folder cannot be written (" << lock->WriteRefusal() << ")\n";
         return kExitRefused;
     }
-    const std::string text(std::istreambuf_iterator<char>(in), {});
-    const TStringList lines = SplitLines(text);
-    if (!PassListCorrect(lines)) {
+    TWipedString text;
+    ReadAllWiped(in, text.Text);
+    // The base reader ends the text at a zero byte, so what follows it would be lost on the next open.
+    if (const std::size_t zero = text.Text.find('\0'); zero != std::string::npos) {
+        err << "tarnwick-cli: the text on standard input has a zero byte at offset " << zero
+            << "; a base cannot hold one\n";
+        return kExitRefused;
+    }
+    TWipedLines lines;
+    lines.Lines = SplitLines(text.Text);
+    if (!PassListCorrect(lines.Lines)) {
         err << "tarnwick-cli: the text on standard input is not a password list\n";
         return kExitRefused;
     }
     try {
-        TNodeTree tree;
-        LoadPasswords(lines, base.DisplayName, tree, nullptr);
+        TWipedTree tree;
+        LoadPasswords(lines.Lines, base.DisplayName, tree.Tree, nullptr);
     } catch (const EConvertError& error) {
-        err << "tarnwick-cli: the text does not load: " << error.what() << '\n';
+        err << "tarnwick-cli: the text does not load: " << Visible(error.what()) << '\n';
         return kExitRefused;
     }
-    const std::string password = AskPassword(options);
+    TWipedString password;
+    AskPassword(options, in, password.Text);
     // An existing base is replaced only under its own password, so a typo cannot lock it away.
     std::error_code error;
     if (std::filesystem::exists(base.File, error)) {
+        RequireBaseFile(base);
         TBaseText current;
-        if (!OpenBase(base, password, current, err)) return kExitRefused;
+        if (!OpenBase(base, password.Text, current, err)) return kExitRefused;
     }
-    FinalSavePasswords(base.File, lines, password);
+    FinalSavePasswords(base.File, lines.Lines, password.Text);
     return kExitOk;
 }
 
 void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out) {
     for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n)) {
         const TPassNode& r = n->Record;
-        out << std::string(static_cast<std::size_t>(n->Level()) * 2, ' ');
+        for (int level = n->Level(); level > 0; --level) out << "  ";
+        WriteVisible(out, r.Name);
         if (r.Kind == nkPassword) {
-            out << r.Name << " | " << r.UserName << " | " << (showPasswords ? r.Password : "*****") << '\n';
-        } else {
-            out << r.Name << (r.Kind == nkFolder ? "/" : "") << '\n';
+            out << " | ";
+            WriteVisible(out, r.UserName);
+            out << " | ";
+            if (showPasswords)
+                WriteVisible(out, r.Password);
+            else
+                out << "*****";
+        } else if (r.Kind == nkFolder) {
+            out << '/';
         }
+        out << '\n';
     }
 }
 
-int Show(const TOptions& options, const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
+int Show(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out,
+         std::ostream& err) {
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
-    const std::string password = AskPassword(options);
+    RequireBaseFile(base);
+    TWipedString password;
+    AskPassword(options, in, password.Text);
     TBaseText text;
-    if (!OpenBase(base, password, text, err)) return kExitRefused;
+    if (!OpenBase(base, password.Text, text, err)) return kExitRefused;
     const TLockedMemory lockedText(text.Text.data(), text.Text.capacity());  // kept out of swap
-    TNodeTree tree;
+    TWipedTree tree;
     try {
-        LoadPasswords(text.Text, base.DisplayName, tree, nullptr);
+        LoadPasswords(text.Text, base.DisplayName, tree.Tree, nullptr);
     } catch (const EConvertError&) {
         err << kWrongPassword << '\n';
         return kExitRefused;
     }
-    ShowTree(tree, options.ShowPasswords, out);
+    ShowTree(tree.Tree, options.ShowPasswords, out);
     return kExitOk;
 }
 
@@ -157,16 +242,18 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
             out << UsageText();
             return kExitOk;
         }
-        if (options.Command == "list") return List(options, ProgramDir(options, 0, defaultDir), out);
-        const std::filesystem::path dir = ProgramDir(options, 1, defaultDir);
-        if (options.Command == "export") return Export(options, dir, out, err);
+        const std::filesystem::path dir = ProgramDir(options, options.Command == "list" ? 0 : 1, defaultDir);
+        RequireProgramDir(dir);
+        if (options.Command == "list") return List(options, dir, out);
+        if (options.Command == "export") return Export(options, dir, in, out, err);
         if (options.Command == "import") return Import(options, dir, in, err);
-        return Show(options, dir, out, err);
+        return Show(options, dir, in, out, err);
     } catch (const std::invalid_argument& error) {
-        err << "tarnwick-cli: " << error.what() << '\n';
+        err << "tarnwick-cli: " << Visible(error.what()) << '\n';
         return kExitUsage;
     } catch (const std::exception& error) {
-        err << "tarnwick-cli: " << error.what() << '\n';
+        // Messages carry names from the catalogue, the command line and the file system.
+        err << "tarnwick-cli: " << Visible(error.what()) << '\n';
         return kExitRefused;
     }
 }

@@ -1,9 +1,11 @@
 // tarnwick-cli: lists, exports, imports and shows password bases from the command line.
+#include <unistd.h>
 #include <iostream>
 #include <stdexcept>
 
 #include "cli_commands.h"
 #include "cli_options.h"
+#include "fd_streams.h"
 #include "process_hardening.h"
 #include "program_dir.h"
 
@@ -34,7 +36,14 @@ int main(int argc, char** argv) {
                 return kExitRefused;
             }
         }
-        status = RunCommand(line.Options, dir, std::cin, std::cout, std::cerr);
+        // Not std::cin and std::cout: their buffers keep base texts and passwords unwiped.
+        TFdInBuf inBuffer(STDIN_FILENO);
+        TFdOutBuf outBuffer(STDOUT_FILENO);
+        std::istream in(&inBuffer);
+        std::ostream out(&outBuffer);
+        status = RunCommand(line.Options, dir, in, out, std::cerr);
+        out.flush();
+        if (!out) return kExitRefused;
     }
     std::cout.flush();
     return std::cout ? status : kExitRefused;

@@ -1,6 +1,15 @@
 // Runs the real tarnwick-cli binary against a temporary program directory.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -9,6 +18,7 @@
 #include "catalogue.h"
 #include "password_list.h"
 #include "program_lock.h"
+#include "visible_text.h"
 
 namespace tarnwick {
 namespace {
@@ -154,6 +164,346 @@ TEST_F(Cli, WrongUsageExitsWithTwo) {
           "import Home --password-file -", "export Home --password-file"})
         EXPECT_EQ(Run(args).status, 2) << args;
     EXPECT_EQ(Run("--help").status, 0);
+}
+
+TEST_F(Cli, ImportWritesOnlyBasesNeverTheProgramsOwnFiles) {
+    // Empty files: an empty base file opens under any password, so only the name can refuse them.
+    TTempDir fresh;
+    const std::string names[] = {"users.dat", "tarnwick.lock", "tarnb0.dat.lock", "tarnb0.dat.tmp12-345",
+                                 "help.chm"};
+    for (const std::string& name : names) WriteBytes(fresh / name, "");
+    const std::string into = " '" + fresh.Path().string() + "' --password-file " + Dir() + "/pw";
+    const std::string text = "/optionviewmode 3\r\n";
+    for (const std::string& name : names) {
+        EXPECT_EQ(Run("import " + name + into, text).status, 1) << name;
+        EXPECT_NE(err_.find("is a file of the program"), std::string::npos) << name << ": " << err_;
+        EXPECT_EQ(ReadBytes(fresh / name), "") << name;
+    }
+    // A mistyped display name is no new file.
+    EXPECT_EQ(Run("import Hmoe " + Dir() + " --password-file " + Dir() + "/pw", text).status, 1);
+    EXPECT_NE(err_.find("no base \"Hmoe\""), std::string::npos) << err_;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Hmoe"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fresh.Path())) ++files;
+    EXPECT_EQ(files, std::size(names));
+
+    // What may be written: a catalogue entry whose file is still missing, and an existing base file.
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    EXPECT_EQ(Run("import tarnb1.dat " + Dir() + pw, text).status, 0) << err_;
+    std::filesystem::copy_file(dir_ / "tarnb0.dat", dir_ / "spare.dat");
+    EXPECT_EQ(Run("import spare.dat " + Dir() + pw, text).status, 0) << err_;
+    for (const char* file : {"tarnb1.dat", "spare.dat"}) {
+        TStringList lines;
+        ASSERT_TRUE(ReadBaseFile(dir_ / file, "master", lines).Accepted) << file;
+        EXPECT_EQ(lines, TStringList{"/optionviewmode 3"}) << file;
+    }
+}
+
+TEST_F(Cli, ImportRefusesATextWithAZeroByte) {
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    const std::string text = std::string("/optionviewmode 3\r\n/Item 1 0\r\nName a") + '\0' + "b\r\n/End\r\n";
+    EXPECT_EQ(Run("import Home " + Dir() + " --password-file " + Dir() + "/pw", text).status, 1);
+    EXPECT_NE(err_.find("zero byte at offset 36"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+}
+
+TEST_F(Cli, MissingFoldersBasesAndPasswordFilesAreNamed) {
+    WriteBytes(dir_ / "long", std::string(5000, 'a'));
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    const std::pair<std::string, std::string> cases[] = {
+        {"list /nonexistent", "the folder /nonexistent does not exist"},
+        {"list " + Dir() + "/pw", "/pw is not a folder"},
+        {"show Home /nonexistent" + pw, "the folder /nonexistent does not exist"},
+        {"show tarnb1.dat " + Dir() + pw, "/tarnb1.dat of the base \"Twin\" does not exist"},
+        {"export nothing.dat " + Dir() + pw, "no base \"nothing.dat\""},
+        {"show Home " + Dir() + " --password-file /etc", "the password file /etc is a folder"},
+        {"show Home " + Dir() + " --password-file " + Dir() + "/nothing", "/nothing does not exist"},
+        {"show Home " + Dir() + " --password-file /dev/zero", "the password file /dev/zero is a device"},
+        {"show Home " + Dir() + " --password-file " + Dir() + "/long", "/long has no line of at most 4096"},
+    };
+    for (const auto& [args, message] : cases) {
+        EXPECT_EQ(Run(args).status, 1) << args;
+        EXPECT_NE(err_.find(message), std::string::npos) << args << ": " << err_;
+        EXPECT_EQ(err_.find("Wrong Password"), std::string::npos) << args;
+    }
+}
+
+TEST(Visible, ControlsAndInvalidBytesAreWrittenAsEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name", "plain name"},
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+        {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"del\x7f", "del\\x7f"},
+        {"\x9b"
+         "31m",
+         "\\x9b31m"},  // a raw C1 byte
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},  // C1 as UTF-8
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91"},
+        {"\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},  // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                    // a surrogate
+        {"cut \xe2\x82", "cut \\xe2\\x82"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"C:\\x1b", "C:\\\\x1b"},  // a backslash cannot pass for an escape
+    };
+    for (const auto& [text, visible] : cases) EXPECT_EQ(cli::Visible(text), visible) << visible;
+}
+
+TEST_F(Cli, ListAndShowPrintNamesWithoutControlCharacters) {
+    TNodeTree catalogue;
+    TNode* entry = catalogue.AddChild(nullptr);
+    entry->Record.Kind = nkBase;
+    entry->Record.Name = "Evil\x1b[2J\tX";
+    entry->Record.Password = "tarnb0.dat";
+    TNode* gone = catalogue.AddChild(nullptr);
+    gone->Record.Kind = nkBase;
+    gone->Record.Name = "Gone\x1b]0;x\x07";
+    gone->Record.Password = "tarnb9\x9b.dat";
+    SaveBase(dir_.Path(), catalogue);
+    EXPECT_EQ(Run("list " + Dir()).out,
+              "Evil\\x1b[2J\\x09X\ttarnb0.dat\nGone\\x1b]0;x\\x07\ttarnb9\\x9b.dat\n");
+    // Messages too: the base's missing file is named by the catalogue.
+    EXPECT_EQ(Run("show 'Gone\x1b]0;x\x07' " + Dir() + " --password-file " + Dir() + "/pw").status, 1);
+    EXPECT_NE(err_.find("/tarnb9\\x9b.dat of the base \"Gone\\x1b]0;x\\x07\" does not exist"),
+              std::string::npos)
+        << err_;
+
+    TNodeTree tree;
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    TNode* folder = tree.AddChild(root);
+    folder->Record.Kind = nkFolder;
+    folder->Record.ID = 1;
+    folder->Record.Name = "F\x9b";
+    TNode* record = tree.AddChild(folder);
+    record->Record.Kind = nkPassword;
+    record->Record.ID = 2;
+    record->Record.Name = "R\x1b";
+    record->Record.UserName = "u\x7f";
+    record->Record.Password = "p\xc2\x9b";
+    record->Record.Description = TStringList{};
+    FinalSavePasswords(dir_ / "tarnb0.dat", SavePasswords(tree, 1), "master");
+    const TRun run = Run("show tarnb0.dat " + Dir() + " --show-passwords --password-file " + Dir() + "/pw");
+    EXPECT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(run.out, "\"Evil\\x1b[2J\\x09X\"\n  F\\x9b/\n    R\\x1b | u\\x7f | p\\xc2\\x9b\n");
+}
+
+// A pseudo-terminal the tool is started on, as from a shell.
+class TTerminal {
+public:
+    TTerminal() {
+        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) ADD_FAILURE() << "no pty";
+    }
+    ~TTerminal() {
+        ::close(master_);
+        ::close(slave_);
+    }
+    int Slave() const { return slave_; }
+    // In a child: only the test holds the master side, so the terminal hangs up when the test ends.
+    void LeaveToTest() const { ::close(master_); }
+    bool Echo() const {
+        termios flags{};
+        EXPECT_EQ(::tcgetattr(slave_, &flags), 0);
+        return flags.c_lflag & ECHO;
+    }
+    void Type(const std::string& keys) {
+        ASSERT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
+    // Reads what the tool writes until text has come (false when it ends first).
+    bool WaitFor(const std::string& text) {
+        while (seen_.find(text) == std::string::npos) {
+            pollfd ready{master_, POLLIN, 0};
+            if (::poll(&ready, 1, 20000) <= 0) return false;  // a guard against hanging, no expectation
+            char buffer[256];
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            seen_.append(buffer, static_cast<std::size_t>(got));
+        }
+        seen_.erase(0, seen_.find(text) + text.size());
+        return true;
+    }
+    const std::string& Seen() const { return seen_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string seen_;
+};
+
+// The child side: makes the terminal the controlling one of a new session and runs the tool on it.
+[[noreturn]] void ExecOnTerminal(const TTerminal& terminal, const std::string& dir) {
+    terminal.LeaveToTest();
+    const int slave = terminal.Slave();
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    ::execl(TARNWICK_CLI_PATH, TARNWICK_CLI_PATH, "show", "Home", dir.c_str(), nullptr);
+    ::_exit(127);
+}
+
+TEST_F(Cli, PasswordPromptGivesTheEchoBackOnEveryWayOut) {
+    struct TWayOut {
+        const char* What;
+        std::string Keys;  // typed at the prompt, or
+        int Signal;        // sent by another process
+        int EndedBy;       // the signal that ends the tool, 0 for a normal end
+    };
+    const TWayOut ways[] = {
+        {"Ctrl-C", "\x03", 0, SIGINT},  {"Ctrl-\\", "\x1c", 0, SIGQUIT}, {"SIGTERM", "", SIGTERM, SIGTERM},
+        {"SIGHUP", "", SIGHUP, SIGHUP}, {"Ctrl-D", "\x04", 0, 0},
+    };
+    for (const TWayOut& way : ways) {
+        TTerminal terminal;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setsid();
+            ::ioctl(terminal.Slave(), TIOCSCTTY, 0);
+            ExecOnTerminal(terminal, dir_.Path().string());
+        }
+        ASSERT_TRUE(terminal.WaitFor("Master password: ")) << way.What;
+        EXPECT_FALSE(terminal.Echo()) << way.What;
+        if (way.Signal)
+            ::kill(child, way.Signal);
+        else
+            terminal.Type(way.Keys);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (way.EndedBy) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == way.EndedBy) << way.What << " " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << way.What << " " << status;
+        }
+        EXPECT_TRUE(terminal.Echo()) << way.What;
+    }
+}
+
+TEST_F(Cli, PasswordPromptStoppedByCtrlZLeavesTheShellItsEcho) {
+    TTerminal terminal;
+    int report[2], resume[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    // A minimal job-control shell: the tool runs in a foreground group of its own, so it can stop.
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        terminal.LeaveToTest();
+        ::close(report[0]);
+        ::close(resume[1]);
+        ::setsid();
+        ::ioctl(terminal.Slave(), TIOCSCTTY, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        const pid_t tool = ::fork();
+        if (tool == 0) {
+            ::setpgid(0, 0);
+            ::signal(SIGTTOU, SIG_DFL);
+            ExecOnTerminal(terminal, dir_.Path().string());
+        }
+        ::setpgid(tool, tool);
+        ::tcsetpgrp(terminal.Slave(), tool);
+        int status = 0;
+        ::waitpid(tool, &status, WUNTRACED);
+        char stopped = WIFSTOPPED(status) ? 'S' : 'X';
+        ::tcsetpgrp(terminal.Slave(), ::getpgrp());
+        if (::write(report[1], &stopped, 1) != 1 || ::read(resume[0], &stopped, 1) != 1) ::_exit(1);
+        ::tcsetpgrp(terminal.Slave(), tool);
+        ::kill(-tool, SIGCONT);
+        ::waitpid(tool, &status, 0);
+        const char code = WIFEXITED(status) ? static_cast<char>('0' + WEXITSTATUS(status)) : 'X';
+        ::_exit(::write(report[1], &code, 1) == 1 ? 0 : 1);
+    }
+    ::close(report[1]);  // a read then ends when the shell does
+    ::close(resume[0]);
+    ASSERT_TRUE(terminal.WaitFor("Master password: "));
+    EXPECT_FALSE(terminal.Echo());
+    terminal.Type("\x1a");
+    char event = 0;
+    ASSERT_EQ(::read(report[0], &event, 1), 1);
+    EXPECT_EQ(event, 'S');
+    EXPECT_TRUE(terminal.Echo()) << "stopped at the prompt with echo off";
+
+    ASSERT_EQ(::write(resume[1], "c", 1), 1);
+    ASSERT_TRUE(terminal.WaitFor("Master password: "));  // asked again once continued
+    EXPECT_FALSE(terminal.Echo());
+    terminal.Type("master\n");
+    ASSERT_EQ(::read(report[0], &event, 1), 1);
+    EXPECT_EQ(event, '0');
+    EXPECT_TRUE(terminal.WaitFor("Webmail | alice | *****"));
+    EXPECT_EQ(terminal.Seen().find("master"), std::string::npos);  // the password was not echoed
+    EXPECT_TRUE(terminal.Echo());
+    int status = 0;
+    EXPECT_EQ(::waitpid(shell, &status, 0), shell);
+    ::close(report[0]);
+    ::close(resume[1]);
+}
+
+// What the tool leaves in its memory when it ends, searched by a library preloaded into it.
+TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
+#endif
+    const char* const secrets[] = {"Zq7#kX9w", "a-long-password-that-no-small-buffer-holds-9f3e",
+                                   "the-master-password-of-the-exit-scan-7Qx-long"};
+    TNodeTree tree;
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    for (int i = 0; i < 30; ++i) {
+        TNode* record = tree.AddChild(root);
+        record->Record.Kind = nkPassword;
+        record->Record.ID = i + 1;
+        record->Record.Name = "r" + std::to_string(i);
+        record->Record.Password = secrets[i % 2];
+        record->Record.Description = TStringList{std::string("note ") + secrets[1]};
+        record->Record.History.emplace_back();
+        record->Record.History.back().Password = secrets[0];
+    }
+    const std::string text = JoinLines(SavePasswords(tree, 1));
+    FinalSavePasswords(dir_ / "tarnb0.dat", SplitLines(text), secrets[2]);
+    WriteBytes(dir_ / "master", std::string(secrets[2]) + "\n");
+
+    const std::string scan = std::string("TARNWICK_SCAN_SECRETS='") + secrets[0] + "\n" + secrets[1] + "\n" +
+                             secrets[2] + "' TARNWICK_SCAN_REPORT='" + (dir_ / "report").string() +
+                             "' LD_PRELOAD='" + TARNWICK_EXIT_SCAN_PATH + "' ";
+    const std::string pw = " " + Dir() + " --password-file " + Dir() + "/master";
+    const std::pair<std::string, std::string> commands[] = {
+        {"import Home" + pw, text},
+        {"export Home" + pw, ""},
+        {"show Home --show-passwords" + pw, ""},
+        {"show Home --password-file -  " + Dir(), std::string(secrets[2]) + "\n"},
+    };
+    for (const auto& [args, input] : commands) {
+        std::filesystem::remove(dir_ / "report");
+        WriteBytes(dir_ / "stdin", input);
+        const std::string command = scan + "'" + TARNWICK_CLI_PATH + "' " + args + " < '" +
+                                    (dir_ / "stdin").string() + "' > /dev/null 2>'" +
+                                    (dir_ / "stderr").string() + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << args << ": " << ReadBytes(dir_ / "stderr");
+        ASSERT_TRUE(std::filesystem::exists(dir_ / "report")) << args << ": the scan did not run";
+        EXPECT_EQ(ReadBytes(dir_ / "report"), "") << args;
+    }
+
+    // The master password typed at the prompt.
+    std::filesystem::remove(dir_ / "report");
+    TTerminal terminal;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        ::ioctl(terminal.Slave(), TIOCSCTTY, 0);
+        const std::string joined = std::string(secrets[0]) + "\n" + secrets[1] + "\n" + secrets[2];
+        ::setenv("TARNWICK_SCAN_SECRETS", joined.c_str(), 1);
+        ::setenv("TARNWICK_SCAN_REPORT", (dir_ / "report").c_str(), 1);
+        ::setenv("LD_PRELOAD", TARNWICK_EXIT_SCAN_PATH, 1);
+        ExecOnTerminal(terminal, dir_.Path().string());
+    }
+    ASSERT_TRUE(terminal.WaitFor("Master password: "));
+    terminal.Type(std::string(secrets[2]) + "\n");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "report")) << "the scan did not run";
+    EXPECT_EQ(ReadBytes(dir_ / "report"), "") << "typed at the prompt";
 }
 
 }  // namespace

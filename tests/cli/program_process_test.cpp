@@ -111,6 +111,7 @@ TEST(ProgramProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
     const fs::path fifo = dir / "password";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ::chmod(fifo.c_str(), 0666);
+    WriteBytes(dir / "tarnb0.dat", "");  // a base that exists, so it goes on to ask for the password
     const pid_t child = StartAsUser(TARNWICK_CLI_PATH,
                                     {"export", "tarnb0.dat", dir.Path().string(), "--password-file", fifo});
     ASSERT_GT(child, 0);

@@ -1,0 +1,27 @@
+#include "wiped_text.h"
+
+#include <algorithm>
+
+#include "memory_stream.h"
+
+namespace tarnwick::cli {
+
+void AppendWiped(std::string& text, std::string_view more) {
+    if (text.size() + more.size() > text.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(2 * text.capacity(), text.size() + more.size()));
+        grown = text;  // within the reserved capacity: one allocation
+        WipeString(text);
+        text.swap(grown);
+    }
+    text.append(more);
+}
+
+void ReadAllWiped(std::istream& in, std::string& text) {
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        AppendWiped(text, std::string_view(chunk, static_cast<std::size_t>(in.gcount())));
+    SecureWipe(chunk, sizeof chunk);
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,46 @@
+#pragma once
+// Texts of the command line tool that hold passwords: wiped before their memory goes back to the heap,
+// also when they grow.
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "node_tree.h"
+#include "pass_node.h"
+#include "secure_string.h"
+
+namespace tarnwick::cli {
+
+struct TWipedString {
+    std::string Text;
+    TWipedString() = default;
+    TWipedString(const TWipedString&) = delete;
+    TWipedString& operator=(const TWipedString&) = delete;
+    ~TWipedString() { WipeString(Text); }
+};
+
+struct TWipedLines {
+    TStringList Lines;
+    TWipedLines() = default;
+    TWipedLines(const TWipedLines&) = delete;
+    TWipedLines& operator=(const TWipedLines&) = delete;
+    ~TWipedLines() { WipeStrings(Lines); }
+};
+
+struct TWipedTree {
+    TNodeTree Tree;
+    TWipedTree() = default;
+    TWipedTree(const TWipedTree&) = delete;
+    TWipedTree& operator=(const TWipedTree&) = delete;
+    ~TWipedTree() {
+        WipeRecords(Tree);
+        Tree.Clear();
+    }
+};
+
+// text += more; when text has to grow, its old bytes are wiped before they are freed.
+void AppendWiped(std::string& text, std::string_view more);
+// Appends everything left in in to text, growing it as AppendWiped does.
+void ReadAllWiped(std::istream& in, std::string& text);
+
+}  // namespace tarnwick::cli
