@@ -56,7 +56,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
 
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &TForm1::ListBox1Click);
+    // The selection, not the current row: a mouse press makes the line current before it selects it.
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1Click);
     DateEdit1->installEventFilter(this);
 
     // Every tab caption stays readable, without scroll arrows.
@@ -218,9 +219,9 @@ void TForm1::ShowStartPage(int StartPage) {
 }
 
 void TForm1::ListBox1Click() {
-    const int row = ListBox1->currentRow();
-    const bool selected = row >= 0 && ListBox1->item(row)->isSelected();
-    if (!editedRecord_ || !selected || static_cast<std::size_t>(row) >= editedRecord_->History.size()) {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    const int row = selected.isEmpty() ? -1 : ListBox1->row(selected.front());
+    if (!editedRecord_ || row < 0 || static_cast<std::size_t>(row) >= editedRecord_->History.size()) {
         Edit2->clear();
         Edit3->clear();
         Memo1->clear();
