@@ -44,10 +44,26 @@ void TMainForm::ShowBases() {
     try {
         TTreeModel::TReset reset(*model_);
         LoadBases(programDir_, tree_);
+        catalogueUnread_.reset();
     } catch (const std::exception& error) {
-        // The system's text for the file error; the catalogue stays empty and a base can still be created.
-        prompts_.ShowError(this, ToQ(error.what()));
+        // The system's text for the file error; the catalogue stays empty and is not written over.
+        catalogueUnread_ = ToQ(error.what());
+        prompts_.ShowError(this, *catalogueUnread_);
     }
+}
+
+bool TMainForm::CatalogueWritable(const QString& action) {
+    if (!catalogueUnread_) return true;
+    prompts_.ShowError(this, "The catalogue users.dat could not be read, so it is not written: " + action +
+                                 " would replace it with a catalogue that lacks every base it lists. Repair "
+                                 "or restore users.dat, then start the program again.\n\n" +
+                                 *catalogueUnread_);
+    return false;
+}
+
+void TMainForm::SaveCatalogue() {
+    if (catalogueUnread_) throw EFileError("users.dat could not be read, so it is not written");
+    SaveBase(programDir_, tree_);
 }
 
 void TMainForm::SpeedButton11Click() {
@@ -212,6 +228,7 @@ void TMainForm::LeaveBase() {
 
 void TMainForm::CreateNewBase() {
     if (ProgMode != 0) return;
+    if (!CatalogueWritable("creating a base")) return;
     Form5->Edit1->clear();
     Form5->Edit2->clear();
     Form5->Edit3->clear();
@@ -243,7 +260,7 @@ void TMainForm::CreateNewBase() {
         return;
     }
     try {
-        SaveBase(programDir_, tree_);
+        SaveCatalogue();
     } catch (const std::exception& error) {
         tree_.DeleteNode(entry);
         ShowFailure("The catalogue could not be written, so the new password base was not added.", error);
@@ -258,6 +275,7 @@ void TMainForm::EditBase() {
     if (ProgMode != 0) return;  // the root of an open base is no catalogue entry
     TNode* entry = FocusedNode();
     if (!entry || entry->Record.Kind != nkBase) return;
+    if (!CatalogueWritable("renaming a base")) return;
     const QString old = ToQ(entry->Record.Name);
     QString value = old;
     if (!prompts_.InputBox(this, "Rename Base ", "Name of The Base", value)) value = old;
@@ -265,7 +283,7 @@ void TMainForm::EditBase() {
     entry->Record.Name = FromQ(value);
     model_->NodeChanged(entry);
     try {
-        SaveBase(programDir_, tree_);
+        SaveCatalogue();
     } catch (const std::exception& error) {
         ShowFailure("The catalogue could not be written.", error);
     }
@@ -275,6 +293,7 @@ void TMainForm::DeletePasswordBase() {
     if (ProgMode != 0) return;
     TNode* entry = FocusedNode();
     if (!entry) return;
+    if (!CatalogueWritable("deleting a base")) return;
     Form4->MakeToDelete();
     Form4->Edit1->clear();
     Form4->Edit1->setFocus();
@@ -298,7 +317,7 @@ void TMainForm::DeletePasswordBase() {
     if (prompts_.MessageBox(this, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK) return;
     tree_.DeleteNode(entry);
     try {
-        SaveBase(programDir_, tree_);
+        SaveCatalogue();
     } catch (const std::exception& error) {
         ShowFailure("The catalogue could not be written.", error);
     }
@@ -365,6 +384,7 @@ void TMainForm::MakeBackUp() {
 
 void TMainForm::LoadBackUp() {
     if (ProgMode != 0) return;
+    if (!CatalogueWritable("restoring a backup")) return;  // the core's restore writes users.dat itself
     TFileDialogRequest request;
     request.Title = "Load BackUp";
     request.Filter = kBackupFilter;
