@@ -2,16 +2,21 @@
 
 #include "catalogue.h"
 #include "file_io.h"
+#include "single_line_value.h"
 
 namespace tarnwick {
 
 std::string BackupProposal(const std::string& baseName, int year, int month, int day) {
-    return baseName + " (" + std::to_string(month) + "-" + std::to_string(day) + "-" + std::to_string(year) +
-           ")";
+    // Proposed as a file name, so it holds no character a file name cannot: "Bank/Card" is no folder.
+    std::string name = baseName;
+    for (char& c : name)
+        if (c == '/' || c == '\0') c = '_';
+    return name + " (" + std::to_string(month) + "-" + std::to_string(day) + "-" + std::to_string(year) + ")";
 }
 
 std::string BackupEntryName(const std::filesystem::path& backupFile) {
-    const std::string name = backupFile.filename().string();
+    // A file name may hold a line break, which a catalogue entry cannot.
+    const std::string name = SingleLineValue(backupFile.filename().string());
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }

@@ -16,6 +16,7 @@
 #include "program_lock.h"
 #include "prompts.h"
 #include "secure_string.h"
+#include "single_line_value.h"
 #include "text.h"
 #include "tree_model.h"
 #include "tree_view.h"
@@ -29,6 +30,11 @@ const QString kBaseBusy = QStringLiteral(
     "This password base is being changed by another program right now. Try again when it has finished.");
 const QString kBackupFilter = QStringLiteral("BackUp files (*.pbb)|*.pbb|All files (*.*)|*.*");
 const QString kBackupExtension = QStringLiteral("pbb");
+
+// users.dat holds one name a line: a pasted line break or zero byte would split the entry in two.
+std::string DisplayName(const QString& typed) {
+    return SingleLineValue(FromQ(typed));
+}
 
 std::filesystem::path PathOf(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -246,7 +252,7 @@ void TMainForm::CreateNewBase() {
     TNode* entry = tree_.AddChild(nullptr);
     FocusNode(entry);
     entry->Record.Kind = nkBase;
-    entry->Record.Name = FromQ(name);
+    entry->Record.Name = DisplayName(name);
     WipeString(BasePassword);
     BasePassword = std::move(password);
     entry->Record.Password.clear();
@@ -280,7 +286,7 @@ void TMainForm::EditBase() {
     QString value = old;
     if (!prompts_.InputBox(this, "Rename Base ", "Name of The Base", value)) value = old;
     if (SameText(value, entry->Record.Name)) return;
-    entry->Record.Name = FromQ(value);
+    entry->Record.Name = DisplayName(value);
     model_->NodeChanged(entry);
     try {
         SaveCatalogue();

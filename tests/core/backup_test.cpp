@@ -17,9 +17,11 @@ using testing::WriteBytes;
 TEST(Backup, ProposalAndEntryNames) {
     EXPECT_EQ(BackupProposal("Home", 2004, 3, 7), "Home (3-7-2004)");
     EXPECT_EQ(BackupProposal("", 2026, 12, 22), " (12-22-2026)");
+    EXPECT_EQ(BackupProposal(std::string("Bank/Card\0/", 11), 2004, 3, 7), "Bank_Card__ (3-7-2004)");
     EXPECT_EQ(BackupEntryName("/some/where/archive.2004.pbb"), "archive.2004");
     EXPECT_EQ(BackupEntryName("/some/where/noext"), "noext");
     EXPECT_EQ(BackupEntryName("Home (3-7-2004).pbb"), "Home (3-7-2004)");
+    EXPECT_EQ(BackupEntryName("/some/where/two\r\nlines.pbb"), "two  lines");
 }
 
 TEST(Backup, BackupRestoredTwiceGivesTwoEntriesThatOpenWithTheOldPassword) {

@@ -1,4 +1,6 @@
 // Creating, renaming and deleting bases, and changing the master password.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -26,6 +28,7 @@ private slots:
     void DeletedBaseFileIsNotReused();
     void FailedCreationAddsNothing();
     void UnreadCatalogueIsNeverWritten();
+    void PastedNewBaseNameStaysOneLine();
     void Rename_data();
     void Rename();
     void UntouchedNameKeepsItsBytes();
@@ -231,6 +234,27 @@ void BaseManagementTest::UnreadCatalogueIsNeverWritten() {
     QCOMPARE(catalogue[1].Name, std::string("archive"));
 }
 
+void BaseManagementTest::PastedNewBaseNameStaysOneLine() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("Bank\r\nCard\0X", 12));
+    prompts.AnswerDialog([](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("Edit1");
+        QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("Edit2"), "pw");
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("Edit3"), "pw");
+        return TScriptedPrompts::ClickButton(dialog, "Button1");
+    });
+    form->SpeedButton12->click();
+    QCOMPARE(form->BaseName, std::string("Bank  Card X"));
+    const auto catalogue = ReadCatalogue(env);
+    QCOMPARE(catalogue.size(), std::size_t(2));
+    QCOMPARE(catalogue[1].Name, std::string("Bank  Card X"));
+    QCOMPARE(catalogue[1].File, std::string("tarnb1.dat"));
+}
+
 void BaseManagementTest::Rename_data() {
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QString>("typed");
@@ -246,6 +270,8 @@ void BaseManagementTest::Rename_data() {
                                << "Home" << false;
     QTest::newRow("cancel") << true << "ignored"
                             << "Home" << false;
+    QTest::newRow("line breaks and zero bytes become spaces")
+        << false << QString::fromUtf8("Holiday\r\nTrip\0!", 15) << "Holiday  Trip !" << true;
 }
 
 void BaseManagementTest::Rename() {
