@@ -1,21 +1,100 @@
 #include "shown_text.h"
 
 #include <QLineEdit>
+#include <QList>
 #include <QPlainTextEdit>
 
+#include "memory_stream.h"
+#include "secure_string.h"
 #include "text.h"
 
 namespace tarnwick {
 
+void WipeShared(const QString& text) {
+    // Static text (a literal) is not writable and holds no secret.
+    if (text.isEmpty() || !text.data_ptr().isMutable()) return;
+    SecureWipe(const_cast<QChar*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+}
+
+namespace {
+
+// Holds every text and display text a secret field has had, so none is freed before it is wiped.
+class TSecretCopies : public QObject {
+public:
+    explicit TSecretCopies(QLineEdit& edit) : QObject(&edit), edit_(edit) {
+        setObjectName(QStringLiteral("SecretCopies"));
+        connect(&edit, &QLineEdit::textChanged, this, &TSecretCopies::Keep);
+        connect(&edit, &QLineEdit::cursorPositionChanged, this, &TSecretCopies::Keep);
+        connect(&edit, &QLineEdit::selectionChanged, this, &TSecretCopies::Keep);
+        Keep();
+    }
+    ~TSecretCopies() override { WipeAll(); }
+
+    void Keep() {
+        Hold(edit_.text());
+        Hold(edit_.displayText());
+    }
+    void WipeAll() {
+        for (const QString& copy : held_) WipeShared(copy);
+        held_.clear();
+    }
+
+private:
+    void Hold(const QString& text) {
+        if (text.isEmpty() || !text.data_ptr().isMutable()) return;
+        for (const QString& copy : held_)
+            if (copy.constData() == text.constData()) return;
+        held_.push_back(text);
+    }
+
+    QLineEdit& edit_;
+    QList<QString> held_;
+};
+
+TSecretCopies* SecretCopiesOf(QLineEdit& edit) {
+    // By name: without a meta-object of its own, a cast by Qt would take any child.
+    return dynamic_cast<TSecretCopies*>(
+        edit.findChild<QObject*>(QStringLiteral("SecretCopies"), Qt::FindDirectChildrenOnly));
+}
+
+}  // namespace
+
+void MakeSecretField(QLineEdit& edit) {
+    if (!SecretCopiesOf(edit)) new TSecretCopies(edit);
+}
+
+void WipeField(QLineEdit& edit) {
+    // Held here while the edit lets go of them, so they are zeroed before they are freed.
+    const QString text = edit.text();
+    const QString shown = edit.displayText();
+    edit.clear();
+    WipeShared(text);
+    WipeShared(shown);
+    if (auto* copies = edit.findChild<TSecretCopies*>(QString(), Qt::FindDirectChildrenOnly))
+        copies->WipeAll();
+}
+
 void TShownLine::Show(QLineEdit& edit, const std::string& bytes) {
+    Wipe(edit);
     edit.setText(ToQ(bytes));
     bytes_ = bytes;
     shown_ = edit.text();  // as the edit gives it back
 }
 
+void TShownLine::Wipe(QLineEdit& edit) {
+    WipeField(edit);
+    WipeShared(shown_);
+    shown_.clear();
+    WipeString(bytes_);
+}
+
 std::string TShownLine::Typed(const QLineEdit& edit) const {
     const QString text = edit.text();
-    return text == shown_ ? bytes_ : FromQ(text);
+    if (text == shown_) return bytes_;
+    QByteArray utf8 = text.toUtf8();
+    std::string typed(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));  // the field may hold a password
+    return typed;
 }
 
 QStringList MemoLines(const QString& text) {
