@@ -16,6 +16,7 @@
 #include "program_lock.h"
 #include "prompts.h"
 #include "secure_string.h"
+#include "shown_text.h"
 #include "single_line_value.h"
 #include "text.h"
 #include "tree_model.h"
@@ -83,7 +84,7 @@ void TMainForm::OpenBase() {
         return;
     }
     Form4->MakeToOpen();
-    Form4->Edit1->clear();
+    WipeField(*Form4->Edit1);
     Form4->setWindowTitle(ToQ(entry->Record.Name));
     Form4->Edit1->setFocus();
 
@@ -94,13 +95,13 @@ void TMainForm::OpenBase() {
     } else {
         const int result = prompts_.ExecDialog(*Form4);
         if (result != mrOk || Form4->Edit1->text().isEmpty()) {
-            Form4->Edit1->clear();
+            WipeField(*Form4->Edit1);
             SilentOpen = false;
             return;
         }
-        password = FromQ(Form4->Edit1->text());
+        password = SecretBytes(Form4->Edit1->text());
     }
-    Form4->Edit1->clear();  // the typed password is not left in the dialog
+    WipeField(*Form4->Edit1);  // the typed password is not left in the dialog
     SilentOpen = false;
 
     const int entryRow = entry->Row();
@@ -236,14 +237,14 @@ void TMainForm::CreateNewBase() {
     if (ProgMode != 0) return;
     if (!CatalogueWritable("creating a base")) return;
     Form5->Edit1->clear();
-    Form5->Edit2->clear();
-    Form5->Edit3->clear();
+    WipeField(*Form5->Edit2);
+    WipeField(*Form5->Edit3);
     Form5->Edit1->setFocus();
     const int result = prompts_.ExecDialog(*Form5);
     const QString name = Form5->Edit1->text();
-    std::string password = FromQ(Form5->Edit2->text());
-    Form5->Edit2->clear();
-    Form5->Edit3->clear();
+    std::string password = SecretBytes(Form5->Edit2->text());
+    WipeField(*Form5->Edit2);
+    WipeField(*Form5->Edit3);
     if (result != mrOk) {
         WipeString(password);
         return;
@@ -301,12 +302,15 @@ void TMainForm::DeletePasswordBase() {
     if (!entry) return;
     if (!CatalogueWritable("deleting a base")) return;
     Form4->MakeToDelete();
-    Form4->Edit1->clear();
+    WipeField(*Form4->Edit1);
     Form4->Edit1->setFocus();
     const int result = prompts_.ExecDialog(*Form4);
-    const std::string password = FromQ(Form4->Edit1->text());
-    Form4->Edit1->clear();
-    if (result != mrOk || password.empty()) return;
+    std::string password = SecretBytes(Form4->Edit1->text());
+    WipeField(*Form4->Edit1);
+    if (result != mrOk || password.empty()) {
+        WipeString(password);
+        return;
+    }
 
     TReadResult read;
     TBaseText proof;  // only the password's proof is wanted
@@ -315,6 +319,7 @@ void TMainForm::DeletePasswordBase() {
     } catch (const std::exception&) {
         read.Accepted = false;
     }
+    WipeString(password);
     if (!read.Accepted) {
         prompts_.ShowError(this, kWrongPassword);
         return;
@@ -338,15 +343,17 @@ void TMainForm::ChangeSuperPassword() {
     Form5->Edit2->setFocus();
     const int result = prompts_.ExecDialog(*Form5);
     if (result == mrOk) {
-        if (!SameText(Form5->Edit2->text(), BasePassword)) {
+        std::string typed = SecretBytes(Form5->Edit2->text());
+        if (typed != BasePassword) {
             WipeString(BasePassword);
-            BasePassword = FromQ(Form5->Edit2->text());
+            BasePassword = std::move(typed);
             Modified = true;
         }
+        WipeString(typed);
         RepaintTree();
     }
-    Form5->Edit2->clear();
-    Form5->Edit3->clear();
+    WipeField(*Form5->Edit2);
+    WipeField(*Form5->Edit3);
     Form5->ArrangeForNewBase();
 }
 

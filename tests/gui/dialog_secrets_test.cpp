@@ -10,13 +10,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "form4.h"
+#include "form5.h"
 #include "records/form1.h"
 #include "records/form2.h"
 #include "scripted_prompts.h"
+#include "test_support.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -30,7 +34,8 @@ namespace {
 constexpr char kRecordPassword[] = "rec-pw-9f3e-that-no-small-buffer-holds";
 constexpr char kOldPassword[] = "old-pw-71c2-kept-in-the-history-list";
 constexpr char kNewPassword[] = "new-pw-5d0a-typed-into-the-change-box";
-constexpr const char* kSecrets[] = {kRecordPassword, kOldPassword, kNewPassword};
+constexpr char kMaster[] = "master-3b8e-typed-into-the-prompt";
+constexpr const char* kSecrets[] = {kRecordPassword, kOldPassword, kNewPassword, kMaster};
 
 bool scanning = false;
 bool inScan = false;
@@ -99,6 +104,7 @@ class DialogSecretsTest : public QObject {
 private slots:
     void RecordDialogLeavesNoPassword();
     void ChangeDialogLeavesNoPassword();
+    void MasterPasswordPromptsLeaveNoPassword();
 };
 
 namespace {
@@ -111,6 +117,10 @@ TPassNode SecretRecord() {
     r.Password = kRecordPassword;
     r.History.push_back(THistoryPass{kOldPassword, "bob", {"moved"}, 37000, 0.5});
     return r;
+}
+
+void TypeSecret(QWidget* edit, const char* secret) {
+    for (const char* key = secret; *key; ++key) QTest::keyClick(edit, *key);
 }
 
 // Shows the dialog as the user sees it, so the fields lay out and paint their texts.
@@ -180,6 +190,49 @@ void DialogSecretsTest::ChangeDialogLeavesNoPassword() {
     QVERIFY2(!kept, "a password stays in the dialog once it is done");
     QCOMPARE(leaks, 0);
     QCOMPARE(record.Password, std::string(kNewPassword));
+}
+
+void DialogSecretsTest::MasterPasswordPromptsLeaveNoPassword() {
+    test::TTestEnvironment env;
+    test::WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    TScriptedPrompts prompts;
+    auto form = test::MakeForm(env, prompts);
+    // A new base, its master password typed twice, then closed and opened with it again, and the master
+    // password shown for a change that keeps it.
+    prompts.AnswerDialog([](QDialog& d) {
+        if (!Show(d)) return -1;
+        QTest::keyClicks(d.findChild<QLineEdit*>("Edit1"), "Work");
+        TypeSecret(d.findChild<QLineEdit*>("Edit2"), kMaster);
+        TypeSecret(d.findChild<QLineEdit*>("Edit3"), kMaster);
+        return TScriptedPrompts::ClickButton(d, "Button1");
+    });
+    prompts.AnswerDialog([](QDialog& d) {
+        if (!Show(d)) return -1;
+        TypeSecret(d.findChild<QLineEdit*>("Edit1"), kMaster);
+        return TScriptedPrompts::ClickButton(d, "Button1");
+    });
+    prompts.AnswerDialog([](QDialog& d) {
+        if (!Show(d)) return -1;
+        return TScriptedPrompts::ClickButton(d, "Button1");
+    });
+    scanning = true;
+    leaks = 0;
+    form->SpeedButton12->click();
+    const bool created = form->ProgMode == 1;
+    form->SpeedButton2->click();
+    test::FocusRow(*form, 1);
+    form->SpeedButton11->click();
+    const bool opened = form->ProgMode == 1;
+    form->SpeedButton3->click();
+    const bool unchanged = !form->Modified;
+    form->SpeedButton2->click();
+    const bool kept = FieldsHold(*form->Form4) || FieldsHold(*form->Form5);
+    form.reset();
+    scanning = false;
+    QVERIFY(created && opened && unchanged);
+    QVERIFY(prompts.AllAnswered());
+    QVERIFY2(!kept, "the master password stays in a prompt");
+    QCOMPARE(leaks, 0);
 }
 
 QTEST_MAIN(DialogSecretsTest)

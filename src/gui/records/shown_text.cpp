@@ -88,13 +88,34 @@ void TShownLine::Wipe(QLineEdit& edit) {
     WipeString(bytes_);
 }
 
+std::string SecretBytes(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    std::string bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    return bytes;
+}
+
+std::size_t Utf8Size(QStringView text) {
+    std::size_t size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;  // a lone surrogate becomes U+FFFD, three bytes too
+        }
+    }
+    return size;
+}
+
 std::string TShownLine::Typed(const QLineEdit& edit) const {
     const QString text = edit.text();
-    if (text == shown_) return bytes_;
-    QByteArray utf8 = text.toUtf8();
-    std::string typed(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));  // the field may hold a password
-    return typed;
+    return text == shown_ ? bytes_ : SecretBytes(text);  // the field may hold a password
 }
 
 QStringList MemoLines(const QString& text) {
