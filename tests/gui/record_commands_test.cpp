@@ -403,12 +403,7 @@ void RecordCommandsTest::ChangePasswordKeepsTheOldPair() {
     int lines = 0;
     f.Prompts.AnswerDialog([&shown, &lines](QDialog& dialog) {
         lines = dialog.findChild<QListWidget*>("ListBox1")->count();
-        // Copies of their own: the dialog wipes the texts it showed when it is done.
-        for (const char* field : {"Edit2", "Edit3"}) {
-            QString copy = TScriptedPrompts::Text(dialog, field);
-            copy.detach();
-            shown << copy;
-        }
+        shown << TScriptedPrompts::Text(dialog, "Edit2") << TScriptedPrompts::Text(dialog, "Edit3");
         return TScriptedPrompts::ClickButton(dialog, "Button1");
     });
     f.Form->ViewHistory1->trigger();

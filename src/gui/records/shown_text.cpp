@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <utility>
 
 #include "memory_stream.h"
 #include "secure_string.h"
@@ -10,13 +12,23 @@
 
 namespace tarnwick {
 
-void WipeShared(const QString& text) {
-    // Static text (a literal) is not writable and holds no secret.
-    if (text.isEmpty() || !text.data_ptr().isMutable()) return;
-    SecureWipe(const_cast<QChar*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-}
-
 namespace {
+
+// Zeroes each buffer that only these copies keep alive, then lets go of them. A buffer someone else
+// still holds (a caller's own QString) is theirs and left as it is; a literal is not writable.
+void WipeCopies(QList<QString> copies) {
+    QList<QString> unique;
+    for (QString& copy : copies) {
+        if (copy.isEmpty()) continue;
+        const bool seen = std::any_of(unique.cbegin(), unique.cend(), [&](const QString& kept) {
+            return kept.constData() == copy.constData();
+        });
+        if (!seen) unique.push_back(std::move(copy));
+    }
+    copies.clear();  // the duplicates' references go, so a buffer held only here counts as one
+    for (QString& copy : unique)
+        if (copy.isDetached()) SecureWipe(copy.data(), static_cast<std::size_t>(copy.size()) * sizeof(QChar));
+}
 
 // Holds every text and display text a secret field has had, so none is freed before it is wiped.
 class TSecretCopies : public QObject {
@@ -28,20 +40,17 @@ public:
         connect(&edit, &QLineEdit::selectionChanged, this, &TSecretCopies::Keep);
         Keep();
     }
-    ~TSecretCopies() override { WipeAll(); }
+    ~TSecretCopies() override { WipeCopies(Take()); }
 
     void Keep() {
         Hold(edit_.text());
         Hold(edit_.displayText());
     }
-    void WipeAll() {
-        for (const QString& copy : held_) WipeShared(copy);
-        held_.clear();
-    }
+    QList<QString> Take() { return std::exchange(held_, {}); }
 
 private:
     void Hold(const QString& text) {
-        if (text.isEmpty() || !text.data_ptr().isMutable()) return;
+        if (text.isEmpty()) return;
         for (const QString& copy : held_)
             if (copy.constData() == text.constData()) return;
         held_.push_back(text);
@@ -65,13 +74,11 @@ void MakeSecretField(QLineEdit& edit) {
 
 void WipeField(QLineEdit& edit) {
     // Held here while the edit lets go of them, so they are zeroed before they are freed.
-    const QString text = edit.text();
-    const QString shown = edit.displayText();
+    QList<QString> copies;
+    if (TSecretCopies* secret = SecretCopiesOf(edit)) copies = secret->Take();
+    copies << edit.text() << edit.displayText();
     edit.clear();
-    WipeShared(text);
-    WipeShared(shown);
-    if (auto* copies = edit.findChild<TSecretCopies*>(QString(), Qt::FindDirectChildrenOnly))
-        copies->WipeAll();
+    WipeCopies(std::move(copies));
 }
 
 void TShownLine::Show(QLineEdit& edit, const std::string& bytes) {
@@ -82,9 +89,8 @@ void TShownLine::Show(QLineEdit& edit, const std::string& bytes) {
 }
 
 void TShownLine::Wipe(QLineEdit& edit) {
+    shown_.clear();  // it shares the edit's text, which WipeField zeroes
     WipeField(edit);
-    WipeShared(shown_);
-    shown_.clear();
     WipeString(bytes_);
 }
 

@@ -43,10 +43,9 @@ private:
 // every copy until WipeField zeroes them.
 void MakeSecretField(QLineEdit& edit);
 // Zeroes the edit's text, the text it displays and, for a secret field, every earlier copy, then empties
-// it. A field that shows a password is wiped before it is given another text or left.
+// it; a text a caller still holds is left to the caller. A field that shows a password is wiped before it
+// is given another text or left.
 void WipeField(QLineEdit& edit);
-// Zeroes the characters of text in place, in every QString that shares them.
-void WipeShared(const QString& text);
 // The text as UTF-8 bytes, with the conversion's own copy wiped: for a field that holds a password.
 std::string SecretBytes(const QString& text);
 // How many bytes the text takes as UTF-8, counted without making a copy of it.
