@@ -22,6 +22,18 @@
 #include "scripted_prompts.h"
 #include "test_support.h"
 
+// AddressSanitizer owns malloc and free; there the scan cannot run.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNWICK_FREED_MEMORY_SCAN 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNWICK_FREED_MEMORY_SCAN 0
+#endif
+#endif
+#ifndef TARNWICK_FREED_MEMORY_SCAN
+#define TARNWICK_FREED_MEMORY_SCAN 1
+#endif
+
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
@@ -41,6 +53,7 @@ bool scanning = false;
 bool inScan = false;
 int leaks = 0;
 
+#if TARNWICK_FREED_MEMORY_SCAN
 bool HoldsUtf16(const unsigned char* block, std::size_t size, const char* secret) {
     const std::size_t length = std::strlen(secret);
     if (size < 2 * length) return false;
@@ -73,9 +86,11 @@ void Scan(void* block) {
     }
     inScan = false;
 }
+#endif
 
 }  // namespace
 
+#if TARNWICK_FREED_MEMORY_SCAN
 extern "C" void free(void* block) {
     Scan(block);
     __libc_free(block);
@@ -97,11 +112,16 @@ extern "C" void* realloc(void* block, std::size_t size) {
     return moved;
 }
 
+#endif
+
 using namespace tarnwick;
 
 class DialogSecretsTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() {
+        if (!TARNWICK_FREED_MEMORY_SCAN) QSKIP("freed memory cannot be scanned under AddressSanitizer");
+    }
     void RecordDialogLeavesNoPassword();
     void ChangeDialogLeavesNoPassword();
     void MasterPasswordPromptsLeaveNoPassword();
