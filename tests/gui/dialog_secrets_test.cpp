@@ -50,10 +50,11 @@ constexpr char kMaster[] = "master-3b8e-typed-into-the-prompt";
 constexpr const char* kSecrets[] = {kRecordPassword, kOldPassword, kNewPassword, kMaster};
 
 bool scanning = false;
-bool inScan = false;
 int leaks = 0;
 
 #if TARNWICK_FREED_MEMORY_SCAN
+bool inScan = false;
+
 bool HoldsUtf16(const unsigned char* block, std::size_t size, const char* secret) {
     const std::size_t length = std::strlen(secret);
     if (size < 2 * length) return false;
