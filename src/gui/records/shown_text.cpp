@@ -101,21 +101,10 @@ std::string SecretBytes(const QString& text) {
     return bytes;
 }
 
-std::size_t Utf8Size(QStringView text) {
-    std::size_t size = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80) {
-            size += 1;
-        } else if (c < 0x800) {
-            size += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            size += 4;
-            ++i;
-        } else {
-            size += 3;  // a lone surrogate becomes U+FFFD, three bytes too
-        }
-    }
+std::size_t Utf8Size(const QString& text) {
+    QByteArray utf8 = text.toUtf8();  // the very conversion a password is stored with
+    const auto size = static_cast<std::size_t>(utf8.size());
+    SecureWipe(utf8.data(), size);
     return size;
 }
 

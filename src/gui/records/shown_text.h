@@ -3,7 +3,6 @@
 // bytes exactly (they need not be valid UTF-8), and only typed text is converted.
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 #include <string>
 
 #include "pass_node.h"
@@ -48,8 +47,8 @@ void MakeSecretField(QLineEdit& edit);
 void WipeField(QLineEdit& edit);
 // The text as UTF-8 bytes, with the conversion's own copy wiped: for a field that holds a password.
 std::string SecretBytes(const QString& text);
-// How many bytes the text takes as UTF-8, counted without making a copy of it.
-std::size_t Utf8Size(QStringView text);
+// How many bytes the text takes as UTF-8, with the conversion's copy wiped.
+std::size_t Utf8Size(const QString& text);
 
 // The lines of a memo's text: none for an empty text, otherwise split at each line break.
 QStringList MemoLines(const QString& text);
