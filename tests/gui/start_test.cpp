@@ -57,7 +57,7 @@ void StartTest::UnreadableCatalogueIsReportedWithTheSystemText() {
     QVERIFY2(prompts.Messages[0].Text.contains("users.dat"), qPrintable(prompts.Messages[0].Text));
     QCOMPARE(form->Tree().TotalCount(), 0);
     QCOMPARE(form->ProgMode, 0);
-    QVERIFY(form->SpeedButton12->isVisibleTo(form.get()));  // a base can still be created
+    QVERIFY(form->SpeedButton12->isVisibleTo(form.get()));  // offered still; it says why it cannot run
 }
 
 void StartTest::CatalogueIsListedInFileOrder() {
