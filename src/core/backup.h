@@ -7,9 +7,10 @@
 
 namespace tarnwick {
 
-// "Home (3-7-2004)": the display name with month-day-year, numbers without leading zeros.
+// "Home (3-7-2004)": the display name with month-day-year, numbers without leading zeros; "/" and zero
+// bytes, which no file name holds, become "_", and a name too long for a file name with ".pbb" is cut.
 std::string BackupProposal(const std::string& baseName, int year, int month, int day);
-// The backup's file name without its folder and its last extension, CR and LF made spaces.
+// The backup's file name without its folder and its last extension, line breaks and zero bytes made spaces.
 std::string BackupEntryName(const std::filesystem::path& backupFile);
 
 // Copies the base file to target (replaced atomically). Throws EFileError.

@@ -1,6 +1,7 @@
 #include "password_change.h"
 
 #include "entered_text.h"
+#include "secure_string.h"
 
 namespace tarnwick {
 
@@ -8,7 +9,10 @@ TChangeResult ChangePasswords(TPassNode& record, const TPasswordChange& change, 
     if (record.Kind != nkPassword) return TChangeResult::NoRecord;
     std::string userName = EnteredValue(change.UserName, record.UserName);
     std::string password = EnteredValue(change.Password, record.Password);
-    if (userName == record.UserName && password == record.Password) return TChangeResult::NoChanges;
+    if (userName == record.UserName && password == record.Password) {
+        WipeString(password);
+        return TChangeResult::NoChanges;
+    }
 
     THistoryPass entry;
     entry.Password = record.Password;
@@ -19,6 +23,7 @@ TChangeResult ChangePasswords(TPassNode& record, const TPasswordChange& change, 
     record.History.push_back(std::move(entry));
 
     record.UserName = std::move(userName);
+    WipeString(record.Password);  // its copy is in the entry; the old buffer is not freed unwiped
     record.Password = std::move(password);
     record.Changed = 1;
     return TChangeResult::Changed;

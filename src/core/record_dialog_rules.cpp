@@ -3,13 +3,19 @@
 #include <cmath>
 
 #include "entered_text.h"
+#include "secure_string.h"
 
 namespace tarnwick {
 namespace {
 
+// The field may be a password: neither the copy nor the replaced value goes back to the heap unwiped.
 bool StoreIfDifferent(std::string& field, const std::string& typed) {
     std::string value = EnteredValue(typed, field);
-    if (value == field) return false;
+    if (value == field) {
+        WipeString(value);
+        return false;
+    }
+    WipeString(field);
     field = std::move(value);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "prompts.h"
+#include "shown_text.h"
 #include "widget_text.h"
 
 namespace tarnwick {
@@ -22,6 +23,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
     MaskWithAsterisks(*Edit1, true);
+    MakeSecretField(*Edit1);
     Edit1->setGeometry(16, 36, 224, 24);
     Label1->setBuddy(Edit1);
     Button1 = new QPushButton("OK", this);

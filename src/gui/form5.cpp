@@ -6,6 +6,7 @@
 
 #include "blowfish.h"
 #include "prompts.h"
+#include "shown_text.h"
 #include "text.h"
 #include "widget_text.h"
 
@@ -29,7 +30,10 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
         e->setGeometry(x, y, 177, 24);
-        if (masked) MaskWithAsterisks(*e, true);
+        if (masked) {
+            MaskWithAsterisks(*e, true);
+            MakeSecretField(*e);
+        }
         return e;
     };
     Label1 = label("Label1", "Name", 16, 19);
@@ -68,7 +72,7 @@ void TForm5::Button1Click() {
         error = "You have to Enter Password !";
     else if (Edit2->text() != Edit3->text())
         error = "Re-type password !";
-    else if (FromQ(Edit2->text()).size() > TBlowfish::kMaxKeyBytes)
+    else if (Utf8Size(Edit2->text()) > TBlowfish::kMaxKeyBytes)
         // The cipher takes at most 56 bytes of key; a longer password could never save the base.
         error = QString(
                     "The password is too long: at most %1 bytes (a letter outside plain ASCII takes "

@@ -1,11 +1,14 @@
 // The main window: its controls, start-up, the two program modes, placement, help and closing.
 #include "main_form.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +43,52 @@ namespace {
 constexpr int kFormLeft = 175, kFormTop = 154, kFormWidth = 534, kFormHeight = 422;
 constexpr int kToolbarGlyph = 26, kSideGlyph = 22;
 constexpr int kFolderColumnMinimum = 160, kOtherColumnMinimum = 80;
+
+// A placement as stored: any 32-bit values, so the arithmetic is done in 64 bits.
+struct TPlacement {
+    qint64 Left, Top, Width, Height;
+};
+
+// True when enough of the window's top edge lies on the area to take hold of it there.
+bool TopEdgeReachable(const TPlacement& window, const QRect& area) {
+    constexpr qint64 kGrip = 64;
+    if (window.Top < area.top() || window.Top > area.bottom()) return false;
+    const qint64 left = std::max<qint64>(window.Left, area.left());
+    const qint64 right = std::min<qint64>(window.Left + window.Width, qint64(area.left()) + area.width());
+    return right - left >= std::min(kGrip, window.Width);
+}
+
+// The stored placement is whatever the settings store holds: a window larger than the screen costs memory
+// for nothing, one whose top edge is on no screen cannot be reached. Such parts fall back to the defaults,
+// and the size is kept within the screen the window lands on.
+QRect FitOnScreens(TPlacement stored, const QRect& defaults) {
+    if (stored.Width <= 0 || stored.Height <= 0) {
+        stored.Width = defaults.width();
+        stored.Height = defaults.height();
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* home = nullptr;
+    for (const QScreen* screen : screens) {
+        if (TopEdgeReachable(stored, screen->availableGeometry())) {
+            home = screen;
+            break;
+        }
+    }
+    if (!home) {
+        stored.Left = defaults.left();
+        stored.Top = defaults.top();
+        home = QGuiApplication::primaryScreen();
+    }
+    if (!home) return defaults;  // no screen to measure against
+    const QRect area = home->availableGeometry();
+    stored.Width = std::min<qint64>(stored.Width, area.width());
+    stored.Height = std::min<qint64>(stored.Height, area.height());
+    if (!TopEdgeReachable(stored, area)) {  // a screen too small for the default position
+        stored.Left = area.left();
+        stored.Top = area.top();
+    }
+    return QRect(int(stored.Left), int(stored.Top), int(stored.Width), int(stored.Height));
+}
 
 QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
                         const QIcon& icon, int glyphSize) {
@@ -144,7 +194,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
 }
 
 TMainForm::~TMainForm() {
-    SaveSettings();  // FormDestroy
+    SaveSettings();    // FormDestroy
     CancelOpenEdit();  // an open edit must not store into a tree that is going away
     ClearCopiedSecrets();  // nothing copied is left on the clipboard when the program ends
     // The view and the model go before the tree they show.
@@ -498,11 +548,15 @@ void TMainForm::SetProgMode(int mode) {
 void TMainForm::LoadSettings() {
     TRegistry registry;
     if (!registry.OpenKeyReadOnly()) return;
-    if (auto left = registry.ReadInteger("Left")) move(*left, y());
-    if (auto top = registry.ReadInteger("Top")) move(x(), *top);
-    if (auto width = registry.ReadInteger("Width")) resize(*width, height());
-    if (auto height = registry.ReadInteger("Height")) resize(width(), *height);
+    TPlacement stored{x(), y(), width(), height()};
+    if (auto left = registry.ReadInteger("Left")) stored.Left = *left;
+    if (auto top = registry.ReadInteger("Top")) stored.Top = *top;
+    if (auto width = registry.ReadInteger("Width")) stored.Width = *width;
+    if (auto height = registry.ReadInteger("Height")) stored.Height = *height;
     registry.CloseKey();
+    const QRect placed = FitOnScreens(stored, QRect(kFormLeft, kFormTop, kFormWidth, kFormHeight));
+    move(placed.topLeft());
+    resize(placed.size());
 }
 
 void TMainForm::SaveSettings() {

@@ -177,6 +177,11 @@ private:
     void ApplyExpansion();
     void OnViewModeLine(int mode);
     void ShowFailure(const QString& what, const std::exception& error);
+    // users.dat is rewritten whole, so one that could not be read is never written: a rewrite would drop
+    // every base it lists. CatalogueWritable shows why the command (action, "creating a base") cannot go
+    // on; SaveCatalogue, the window's only writer of users.dat, refuses too.
+    bool CatalogueWritable(const QString& action);
+    void SaveCatalogue();
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
     void EndOpenEdit();
     void CancelOpenEdit();
@@ -185,7 +190,8 @@ private:
     QString helpFile_;  // help.chm where it was found
     TPrompts& prompts_;
     TNodeTree tree_;
-    std::optional<TBaseLock> baseLock_;  // held while a base is open
+    std::optional<TBaseLock> baseLock_;       // held while a base is open
+    std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
     TTreeModel* model_ = nullptr;
     QPointer<TPropertyEditLink> editLink_;
     QActionGroup* dropDownGroup_ = nullptr;

@@ -18,6 +18,8 @@
 #include "prompts.h"
 #include "secret_clipboard.h"
 #include "secure_string.h"
+#include "shown_text.h"
+#include "single_line_value.h"
 #include "text.h"
 #include "tree_model.h"
 #include "tree_view.h"
@@ -38,6 +40,11 @@ const QString kSaveRefusedReadOnly = QStringLiteral(
 const QString kBackupFilter = QStringLiteral("BackUp files (*.pbb)|*.pbb|All files (*.*)|*.*");
 const QString kBackupExtension = QStringLiteral("pbb");
 
+// users.dat holds one name a line: a pasted line break or zero byte would split the entry in two.
+std::string DisplayName(const QString& typed) {
+    return SingleLineValue(FromQ(typed));
+}
+
 std::filesystem::path PathOf(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
@@ -52,10 +59,26 @@ void TMainForm::ShowBases() {
     try {
         TTreeModel::TReset reset(*model_);
         LoadBases(programDir_, tree_);
+        catalogueUnread_.reset();
     } catch (const std::exception& error) {
-        // The system's text for the file error; the catalogue stays empty and a base can still be created.
-        prompts_.ShowError(this, ToQ(error.what()));
+        // The system's text for the file error; the catalogue stays empty and is not written over.
+        catalogueUnread_ = ToQ(error.what());
+        prompts_.ShowError(this, *catalogueUnread_);
     }
+}
+
+bool TMainForm::CatalogueWritable(const QString& action) {
+    if (!catalogueUnread_) return true;
+    prompts_.ShowError(this, "The catalogue users.dat could not be read, so it is not written: " + action +
+                                 " would replace it with a catalogue that lacks every base it lists. Repair "
+                                 "or restore users.dat, then start the program again.\n\n" +
+                                 *catalogueUnread_);
+    return false;
+}
+
+void TMainForm::SaveCatalogue() {
+    if (catalogueUnread_) throw EFileError("users.dat could not be read, so it is not written");
+    SaveBase(programDir_, tree_);
 }
 
 void TMainForm::SpeedButton11Click() {
@@ -69,7 +92,7 @@ void TMainForm::OpenBase() {
         return;
     }
     Form4->MakeToOpen();
-    Form4->Edit1->clear();
+    WipeField(*Form4->Edit1);
     Form4->setWindowTitle(ToQ(entry->Record.Name));
     Form4->Edit1->setFocus();
 
@@ -80,13 +103,13 @@ void TMainForm::OpenBase() {
     } else {
         const int result = prompts_.ExecDialog(*Form4);
         if (result != mrOk || Form4->Edit1->text().isEmpty()) {
-            Form4->Edit1->clear();
+            WipeField(*Form4->Edit1);
             SilentOpen = false;
             return;
         }
-        password = FromQ(Form4->Edit1->text());
+        password = SecretBytes(Form4->Edit1->text());
     }
-    Form4->Edit1->clear();  // the typed password is not left in the dialog
+    WipeField(*Form4->Edit1);  // the typed password is not left in the dialog
     SilentOpen = false;
 
     const int entryRow = entry->Row();
@@ -244,15 +267,16 @@ void TMainForm::LeaveBase() {
 
 void TMainForm::CreateNewBase() {
     if (ProgMode != 0) return;
+    if (!CatalogueWritable("creating a base")) return;
     Form5->Edit1->clear();
-    Form5->Edit2->clear();
-    Form5->Edit3->clear();
+    WipeField(*Form5->Edit2);
+    WipeField(*Form5->Edit3);
     Form5->Edit1->setFocus();
     const int result = prompts_.ExecDialog(*Form5);
     const QString name = Form5->Edit1->text();
-    std::string password = FromQ(Form5->Edit2->text());
-    Form5->Edit2->clear();
-    Form5->Edit3->clear();
+    std::string password = SecretBytes(Form5->Edit2->text());
+    WipeField(*Form5->Edit2);
+    WipeField(*Form5->Edit3);
     if (result != mrOk) {
         WipeString(password);
         return;
@@ -261,7 +285,7 @@ void TMainForm::CreateNewBase() {
     TNode* entry = tree_.AddChild(nullptr);
     FocusNode(entry);
     entry->Record.Kind = nkBase;
-    entry->Record.Name = FromQ(name);
+    entry->Record.Name = DisplayName(name);
     WipeString(BasePassword);
     BasePassword = std::move(password);
     entry->Record.Password.clear();
@@ -275,7 +299,7 @@ void TMainForm::CreateNewBase() {
         return;
     }
     try {
-        SaveBase(programDir_, tree_);
+        SaveCatalogue();
     } catch (const std::exception& error) {
         tree_.DeleteNode(entry);
         ShowFailure("The catalogue could not be written, so the new password base was not added.", error);
@@ -290,14 +314,15 @@ void TMainForm::EditBase() {
     if (ProgMode != 0) return;  // the root of an open base is no catalogue entry
     TNode* entry = FocusedNode();
     if (!entry || entry->Record.Kind != nkBase) return;
+    if (!CatalogueWritable("renaming a base")) return;
     const QString old = ToQ(entry->Record.Name);
     QString value = old;
     if (!prompts_.InputBox(this, "Rename Base ", "Name of The Base", value)) value = old;
     if (SameText(value, entry->Record.Name)) return;
-    entry->Record.Name = FromQ(value);
+    entry->Record.Name = DisplayName(value);
     model_->NodeChanged(entry);
     try {
-        SaveBase(programDir_, tree_);
+        SaveCatalogue();
     } catch (const std::exception& error) {
         ShowFailure("The catalogue could not be written.", error);
     }
@@ -307,13 +332,17 @@ void TMainForm::DeletePasswordBase() {
     if (ProgMode != 0) return;
     TNode* entry = FocusedNode();
     if (!entry) return;
+    if (!CatalogueWritable("deleting a base")) return;
     Form4->MakeToDelete();
-    Form4->Edit1->clear();
+    WipeField(*Form4->Edit1);
     Form4->Edit1->setFocus();
     const int result = prompts_.ExecDialog(*Form4);
-    const std::string password = FromQ(Form4->Edit1->text());
-    Form4->Edit1->clear();
-    if (result != mrOk || password.empty()) return;
+    std::string password = SecretBytes(Form4->Edit1->text());
+    WipeField(*Form4->Edit1);
+    if (result != mrOk || password.empty()) {
+        WipeString(password);
+        return;
+    }
 
     TReadResult read;
     TBaseText proof;  // only the password's proof is wanted
@@ -322,6 +351,7 @@ void TMainForm::DeletePasswordBase() {
     } catch (const std::exception&) {
         read.Accepted = false;
     }
+    WipeString(password);
     if (!read.Accepted) {
         prompts_.ShowError(this, kWrongPassword);
         return;
@@ -330,7 +360,7 @@ void TMainForm::DeletePasswordBase() {
     if (prompts_.MessageBox(this, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK) return;
     tree_.DeleteNode(entry);
     try {
-        SaveBase(programDir_, tree_);
+        SaveCatalogue();
     } catch (const std::exception& error) {
         ShowFailure("The catalogue could not be written.", error);
     }
@@ -345,15 +375,17 @@ void TMainForm::ChangeSuperPassword() {
     Form5->Edit2->setFocus();
     const int result = prompts_.ExecDialog(*Form5);
     if (result == mrOk) {
-        if (!SameText(Form5->Edit2->text(), BasePassword)) {
+        std::string typed = SecretBytes(Form5->Edit2->text());
+        if (typed != BasePassword) {
             WipeString(BasePassword);
-            BasePassword = FromQ(Form5->Edit2->text());
+            BasePassword = std::move(typed);
             Modified = true;
         }
+        WipeString(typed);
         RepaintTree();
     }
-    Form5->Edit2->clear();
-    Form5->Edit3->clear();
+    WipeField(*Form5->Edit2);
+    WipeField(*Form5->Edit3);
     Form5->ArrangeForNewBase();
 }
 
@@ -397,6 +429,7 @@ void TMainForm::MakeBackUp() {
 
 void TMainForm::LoadBackUp() {
     if (ProgMode != 0) return;
+    if (!CatalogueWritable("restoring a backup")) return;  // the core's restore writes users.dat itself
     TFileDialogRequest request;
     request.Title = "Load BackUp";
     request.Filter = kBackupFilter;

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -113,6 +115,20 @@ static QString RunFileDialog(QWidget* parent, const TFileDialogRequest& request,
     if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(QtNameFilters(request.Filter));
     dialog.setDefaultSuffix(request.DefaultExtension);
+    if (!save) {
+        // Qt adds the suffix to every typed name without a dot, so a file without an extension could never
+        // be typed: a name that exists as it stands is taken as typed (textEdited comes before Qt checks the
+        // name). Qt also refuses a typed name its filter hides, so such files are listed greyed instead.
+        if (auto* model = dialog.findChild<QFileSystemModel*>()) model->setNameFilterDisables(true);
+        if (auto* typedName = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+            QObject::connect(typedName, &QLineEdit::textEdited, &dialog,
+                             [&dialog, suffix = request.DefaultExtension](const QString& typed) {
+                                 const QString path = QDir(dialog.directory()).filePath(typed);
+                                 const bool asTyped = !typed.isEmpty() && QFileInfo::exists(path);
+                                 dialog.setDefaultSuffix(asTyped ? QString() : suffix);
+                             });
+        }
+    }
     // A bare proposal goes into the folder used last, at first the home folder: never the program's own
     // folder by accident.
     static QString lastFolder = QDir::homePath();

@@ -17,10 +17,18 @@ using testing::WriteBytes;
 TEST(Backup, ProposalAndEntryNames) {
     EXPECT_EQ(BackupProposal("Home", 2004, 3, 7), "Home (3-7-2004)");
     EXPECT_EQ(BackupProposal("", 2026, 12, 22), " (12-22-2026)");
+    EXPECT_EQ(BackupProposal(std::string("Bank/Card\0/", 11), 2004, 3, 7), "Bank_Card__ (3-7-2004)");
+    // Too long for a file name with its extension: cut, never inside a character ("\xc3\xa9" is one).
+    std::string longName(240, 'x');
+    EXPECT_EQ(BackupProposal(longName + "y", 2004, 3, 7), longName + " (3-7-2004)");
+    EXPECT_EQ(BackupProposal(std::string(239, 'x') + "\xc3\xa9", 2004, 3, 7),
+              std::string(239, 'x') + " (3-7-2004)");
+    EXPECT_EQ(BackupProposal(longName, 2004, 3, 7).size() + 4, 255u);
     EXPECT_EQ(BackupEntryName("/some/where/archive.2004.pbb"), "archive.2004");
     EXPECT_EQ(BackupEntryName("/some/where/noext"), "noext");
     EXPECT_EQ(BackupEntryName("Home (3-7-2004).pbb"), "Home (3-7-2004)");
     EXPECT_EQ(BackupEntryName("/some/where/two\nlines\r.pbb"), "two lines ");
+    EXPECT_EQ(BackupEntryName("/some/where/two\r\nlines.pbb"), "two  lines");
 }
 
 TEST(Backup, BackupRestoredTwiceGivesTwoEntriesThatOpenWithTheOldPassword) {

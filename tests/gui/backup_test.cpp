@@ -38,6 +38,8 @@ class BackupTest : public QObject {
     Q_OBJECT
 private slots:
     void BackupOfAnEntryProposesNameAndDate();
+    void ProposalForANameWithASlashIsAFileName();
+    void RestoredNameStaysOneLine();
     void ExistingTargetIsConfirmed_data();
     void ExistingTargetIsConfirmed();
     void BackupOfAnOpenBaseIsItsFileAsLastSaved();
@@ -62,6 +64,34 @@ void BackupTest::BackupOfAnEntryProposesNameAndDate() {
     QCOMPARE(ReadWholeFile(std::filesystem::path(f.Target("copy.pbb").toStdString())),
              ReadWholeFile(f.Env.File("tarnb0.dat")));
     QVERIFY(f.Prompts.Messages.empty());
+}
+
+void BackupTest::ProposalForANameWithASlashIsAFileName() {
+    TFixture f;
+    WriteCatalogue(f.Env, {{"Bank/Card", "tarnb0.dat"}});
+    f.Form->ShowBases();
+    FocusRow(*f.Form, 0);
+    // The file dialog gives back the proposal in the folder the user is in, with the default extension.
+    const QString chosen = f.Target(Today("Bank_Card") + ".pbb");
+    f.Prompts.AnswerSaveFile(chosen);
+    f.Form->SpeedButton4->click();
+    QCOMPARE(f.Prompts.FileRequests[0].Request.ProposedPath, Today("Bank_Card"));
+    QVERIFY(f.Prompts.Messages.empty());
+    QCOMPARE(ReadWholeFile(std::filesystem::path(chosen.toStdString())),
+             ReadWholeFile(f.Env.File("tarnb0.dat")));
+}
+
+void BackupTest::RestoredNameStaysOneLine() {
+    TFixture f;
+    const QString backup = f.Target("two\r\nlines.pbb");
+    WriteFileAtomic(std::filesystem::path(backup.toStdString()), ReadWholeFile(f.Env.File("tarnb0.dat")));
+    f.Prompts.AnswerOpenFile(backup);
+    f.Form->LoadBackUp1->trigger();
+    const auto catalogue = ReadCatalogue(f.Env);
+    QCOMPARE(catalogue.size(), std::size_t(2));
+    QCOMPARE(catalogue[1].Name, std::string("two  lines"));
+    QCOMPARE(catalogue[1].File, std::string("tarnb1.dat"));
+    QCOMPARE(f.Form->Tree().TopLevel(1)->Record.Name, std::string("two  lines"));
 }
 
 void BackupTest::ExistingTargetIsConfirmed_data() {

@@ -1,10 +1,14 @@
 // Creating, renaming and deleting bases, and changing the master password.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "base_file.h"
+#include "catalogue.h"
 #include "file_io.h"
 #include "form4.h"
 #include "form5.h"
@@ -23,6 +27,8 @@ private slots:
     void SameNameTwiceMakesTwoBases();
     void DeletedBaseFileIsNotReused();
     void FailedCreationAddsNothing();
+    void UnreadCatalogueIsNeverWritten();
+    void PastedNewBaseNameStaysOneLine();
     void Rename_data();
     void Rename();
     void UntouchedNameKeepsItsBytes();
@@ -166,6 +172,89 @@ void BaseManagementTest::FailedCreationAddsNothing() {
     QVERIFY(!std::filesystem::exists(env.File("users.dat")));
 }
 
+void BaseManagementTest::UnreadCatalogueIsNeverWritten() {
+    // users.dat is a link to a catalogue on a drive that is not there now: it cannot be read, but a
+    // rewrite would replace it and every base it lists would be gone from it.
+    TTestEnvironment env;
+    const std::filesystem::path elsewhere = std::filesystem::path(env.Scratch().toStdString()) / "users.dat";
+    std::filesystem::create_symlink(elsewhere, env.File("users.dat"));
+    const QString backup = env.Scratch() + "/archive.pbb";
+    WriteFileAtomic(std::filesystem::path(backup.toStdString()), "");
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    QCOMPARE(prompts.Messages.size(), std::size_t(1));  // reported at start
+
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"creating a base",
+         [&] {
+             prompts.AnswerDialog(FillNewBase("Work", "pw", "pw"));
+             form->SpeedButton12->click();
+         }},
+        {"restoring a backup",
+         [&] {
+             prompts.AnswerOpenFile(backup);
+             form->LoadBackUp1->trigger();
+         }},
+    };
+    for (const Command& c : commands) {
+        prompts.ClearLog();
+        c.run();
+        QVERIFY2(std::filesystem::is_symlink(env.File("users.dat")), c.name);
+        QVERIFY2(!std::filesystem::exists(env.File("tarnb0.dat")), c.name);
+        QVERIFY2(prompts.Dialogs.empty() && prompts.FileRequests.empty(),
+                 c.name);  // nothing asked for nothing
+        QCOMPARE(prompts.Messages.size(), std::size_t(1));
+        QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
+        const QString& text = prompts.Messages[0].Text;
+        QVERIFY2(text.contains("users.dat could not be read") && text.contains(c.name), qPrintable(text));
+        QCOMPARE(form->ProgMode, 0);
+        QCOMPARE(form->Tree().TotalCount(), 0);
+    }
+
+    // Once the catalogue is back, the program started again reads it and keeps its bases.
+    TNodeTree kept;
+    TNode* entry = kept.AddChild(nullptr);
+    entry->Record.Kind = nkBase;
+    entry->Record.Name = "Kept";
+    entry->Record.Password = "tarnb7.dat";
+    SaveBase(elsewhere.parent_path(), kept);
+    form.reset();
+    TScriptedPrompts again;
+    form = MakeForm(env, again);
+    again.AnswerOpenFile(backup);
+    form->LoadBackUp1->trigger();
+    QVERIFY(again.Messages.empty());
+    const auto catalogue = ReadCatalogue(env);
+    QCOMPARE(catalogue.size(), std::size_t(2));
+    QCOMPARE(catalogue[0].Name, std::string("Kept"));
+    QCOMPARE(catalogue[1].Name, std::string("archive"));
+}
+
+void BaseManagementTest::PastedNewBaseNameStaysOneLine() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("Bank\r\nCard\0X", 12));
+    prompts.AnswerDialog([](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("Edit1");
+        QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("Edit2"), "pw");
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("Edit3"), "pw");
+        return TScriptedPrompts::ClickButton(dialog, "Button1");
+    });
+    form->SpeedButton12->click();
+    QCOMPARE(form->BaseName, std::string("Bank  Card X"));
+    const auto catalogue = ReadCatalogue(env);
+    QCOMPARE(catalogue.size(), std::size_t(2));
+    QCOMPARE(catalogue[1].Name, std::string("Bank  Card X"));
+    QCOMPARE(catalogue[1].File, std::string("tarnb1.dat"));
+}
+
 void BaseManagementTest::Rename_data() {
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QString>("typed");
@@ -181,6 +270,8 @@ void BaseManagementTest::Rename_data() {
                                << "Home" << false;
     QTest::newRow("cancel") << true << "ignored"
                             << "Home" << false;
+    QTest::newRow("line breaks and zero bytes become spaces")
+        << false << QString::fromUtf8("Holiday\r\nTrip\0!", 15) << "Holiday  Trip !" << true;
 }
 
 void BaseManagementTest::Rename() {

@@ -1,6 +1,11 @@
 // The program's own prompts, driven as a user would: the real password prompt, message boxes, input box and
 // new-base dialog run their modal loops while a timer types and clicks.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -65,6 +70,7 @@ private slots:
     void RenameThroughTheInputBox();
     void NewBaseDialogRefusesThenAccepts();
     void FileFiltersForQt();
+    void LoadBackUpTakesATypedNameAsItStands();
 };
 
 void RealDialogsTest::TypingThePasswordAndEnterOpens() {
@@ -170,6 +176,47 @@ void RealDialogsTest::NewBaseDialogRefusesThenAccepts() {
 void RealDialogsTest::FileFiltersForQt() {
     QCOMPARE(QtNameFilters("BackUp files (*.pbb)|*.pbb|All files (*.*)|*.*"),
              QStringList({"BackUp files (*.pbb)", "All files (*)"}));
+}
+
+void RealDialogsTest::LoadBackUpTakesATypedNameAsItStands() {
+    TFixture f;
+    QDir().mkpath(f.Env.Scratch());
+    const QString scratch = f.Env.Scratch() + "/";
+    for (const char* name : {"archive", "other.pbb", "both", "both.pbb"}) {
+        QFile file(scratch + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name);  // the content tells which file was restored
+    }
+    struct Case {
+        const char* typed;
+        const char* restored;
+    };
+    // A name that exists as typed is taken as it stands; the extension is added only when it does not.
+    std::size_t restoredCount = 0;
+    for (const Case& c : {Case{"archive", "archive"}, Case{"other", "other.pbb"}, Case{"both", "both"}}) {
+        WhenModal([&](QWidget* dialog) {
+            // In the backups' folder, once it is listed, the user types a bare name.
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            files->setDirectory(scratch);
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            if (!QTest::qWaitFor([&] { return model->index(scratch + "other.pbb").isValid(); })) {
+                files->reject();
+                return;
+            }
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("fileNameEdit"), c.typed);
+            // Typing opens the completer's list, which takes a Return: the user clicks Open.
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+            if (dialog->isVisible()) files->reject();  // the name was not taken: fail below, not hang
+        });
+        f.Form->LoadBackUp1->trigger();
+        const std::vector<TEntry> entries = ReadCatalogue(f.Env);
+        QCOMPARE(entries.size(), 2 + restoredCount++);
+        QFile restored(QString::fromStdString(f.Env.File(entries.back().File).string()));
+        QVERIFY2(restored.open(QIODevice::ReadOnly), c.typed);
+        QCOMPARE(restored.readAll(), QByteArray(c.restored));
+        QCOMPARE(entries.back().Name, std::string(c.typed));
+    }
 }
 
 QTEST_MAIN(RealDialogsTest)

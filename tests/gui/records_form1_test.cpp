@@ -296,6 +296,41 @@ private slots:
         QCOMPARE(form.EditedRecord(), nullptr);
     }
 
+    void DetailsFollowTheLineClickedOrKeyed() {
+        TForm1 form;
+        TScriptedPrompts prompts;
+        TPassNode record = LoadedRecord();
+        record.History = {Entry("u1", "p1", {"first"}, 18, 9), Entry("u2", "p2", {}, 19, 10),
+                          Entry("u3", "p3", {"third"}, 20, 11)};
+        QStringList shown;
+        prompts.AnswerDialog([&](QDialog& d) {
+            d.show();
+            if (!QTest::qWaitForWindowExposed(&d)) return -1;
+            QListWidget* list = d.findChild<QListWidget*>("ListBox1");
+            const auto details = [&] {
+                return Text(d, "Edit2") + "/" + Text(d, "Edit3") + "/" + Text(d, "Memo1");
+            };
+            const auto click = [&](int row, Qt::KeyboardModifiers keys = {}) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, keys,
+                                  list->visualItemRect(list->item(row)).center());
+                shown << details();
+            };
+            const auto key = [&](Qt::Key k) {
+                QTest::keyClick(list, k);
+                shown << details();
+            };
+            click(2);
+            click(1);
+            key(Qt::Key_Down);
+            key(Qt::Key_Up);
+            click(1, Qt::ControlModifier);  // no line selected any more
+            click(0);
+            return TScriptedPrompts::ClickButton(d, "Button1");
+        });
+        form.EditPassword(record, 3, prompts);
+        QCOMPARE(shown, (QStringList{"u3/p3/third", "u2/p2/", "u3/p3/third", "u2/p2/", "//", "u1/p1/first"}));
+    }
+
     void AReservedDescriptionLineIsRefusedAndTheDialogStaysOpen() {
         TForm1 form;
         TScriptedPrompts prompts;

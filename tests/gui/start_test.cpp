@@ -1,12 +1,15 @@
 // Start-up: the first start, a catalogue that cannot be read, the layout of mode 0, the initial view mode,
 // the tree shade, the window placement and the two help commands.
 #include <QDir>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <limits>
 
 #include "html_help.h"
 #include "registry.h"
@@ -28,6 +31,7 @@ private slots:
     void TreeIsShadedAndGridKeepsWindowColour();
     void PlacementDefaultsAndRoundTrip();
     void PlacementIgnoresValuesThatDoNotFit();
+    void PlacementIsKeptOnTheScreen();
     void HelpShowsTopicsWithoutBlocking();
     void MissingHelpFileShowsANotice();
     void EditCommandRenamesInModeZero();
@@ -53,7 +57,7 @@ void StartTest::UnreadableCatalogueIsReportedWithTheSystemText() {
     QVERIFY2(prompts.Messages[0].Text.contains("users.dat"), qPrintable(prompts.Messages[0].Text));
     QCOMPARE(form->Tree().TotalCount(), 0);
     QCOMPARE(form->ProgMode, 0);
-    QVERIFY(form->SpeedButton12->isVisibleTo(form.get()));  // a base can still be created
+    QVERIFY(form->SpeedButton12->isVisibleTo(form.get()));  // offered still; it says why it cannot run
 }
 
 void StartTest::CatalogueIsListedInFileOrder() {
@@ -167,6 +171,44 @@ void StartTest::PlacementIgnoresValuesThatDoNotFit() {
     auto form = MakeForm(env, prompts);
     QCOMPARE(form->pos(), QPoint(222, 154));
     QCOMPARE(form->size(), QSize(534, 422));
+}
+
+void StartTest::PlacementIsKeptOnTheScreen() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize defaultSize(534, 422);
+    const QPoint defaultPos(175, 154);
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* what;
+        int left, top, width, height;
+        QPoint pos;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"huge size", 10, 20, kMax, kMax, QPoint(10, 20), screen.size()},
+        {"no size", 10, 20, -5, 0, QPoint(10, 20), defaultSize},
+        {"right of every screen", screen.right() + 100000, 50, 300, 200, defaultPos, QSize(300, 200)},
+        {"above every screen", 50, -5000, 300, 200, defaultPos, QSize(300, 200)},
+        {"below every screen", 50, screen.bottom() + 1, 300, 200, defaultPos, QSize(300, 200)},
+        {"only a sliver on screen", screen.right() - 10, 50, 300, 200, defaultPos, QSize(300, 200)},
+        {"all extreme", kMin, kMin, kMax, kMax, defaultPos, screen.size()},
+        {"partly off, still reachable", screen.right() - 100, 50, 300, 200, QPoint(screen.right() - 100, 50),
+         QSize(300, 200)},
+    };
+    for (const Case& c : cases) {
+        TTestEnvironment env;
+        {
+            QSettings settings(kRegistryOrganisation, kRegistryApplication);
+            settings.setValue("Left", c.left);
+            settings.setValue("Top", c.top);
+            settings.setValue("Width", c.width);
+            settings.setValue("Height", c.height);
+        }
+        TScriptedPrompts prompts;
+        auto form = MakeForm(env, prompts);
+        QVERIFY2(form->pos() == c.pos, c.what);
+        QVERIFY2(form->size() == c.size, c.what);
+    }
 }
 
 void StartTest::HelpShowsTopicsWithoutBlocking() {

@@ -21,6 +21,7 @@
 #include "entered_text.h"
 #include "prompts.h"
 #include "record_dialog_rules.h"
+#include "secure_string.h"
 #include "text.h"
 #include "widget_text.h"
 
@@ -56,7 +57,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
 
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &TForm1::ListBox1Click);
+    // The selection, not the current row: a mouse press makes the line current before it selects it.
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1Click);
     DateEdit1->installEventFilter(this);
 
     // Every tab caption stays readable, without scroll arrows.
@@ -84,6 +86,7 @@ QWidget* TForm1::BuildPasswordPage() {
     Edit5 = new QLineEdit(page);
     Edit5->setObjectName("Edit5");
     MaskWithAsterisks(*Edit5, true);
+    MakeSecretField(*Edit5);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(MakeBoldLabel("User Name", Edit4, page));
     layout->addWidget(Edit4);
@@ -139,6 +142,7 @@ QWidget* TForm1::BuildHistoryPage() {
     for (QWidget* shown :
          {static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Memo1)})
         MakeReadOnlyField(*shown);
+    MakeSecretField(*Edit3);  // the old password, in plain text
 
     auto* layout = new QGridLayout(page);
     layout->addWidget(new QLabel("Changes List", page), 0, 0);
@@ -172,7 +176,12 @@ bool TForm1::EditPassword(TPassNode& record, int StartPage, TPrompts& prompts) {
         typed.ChangeDate = FromQDate(DateEdit1->date());
         typed.ChangeTime = FromQTime(AdvSpinEdit1->time());
         modified = WriteBackRecord(record, typed);
+        WipeString(typed.Password);
     }
+    // No password stays in the dialog once it is done; every use fills all fields again.
+    password_.Wipe(*Edit5);
+    WipeField(*Edit2);
+    WipeField(*Edit3);
     // The record may go away once the dialog is closed; nothing here may reach it afterwards.
     editedRecord_ = nullptr;
     prompts_ = nullptr;
@@ -180,7 +189,8 @@ bool TForm1::EditPassword(TPassNode& record, int StartPage, TPrompts& prompts) {
 }
 
 void TForm1::Fill(const TPassNode& record) {
-    const TRecordFields fields = RecordDialogFields(record, clock_());
+    TRecordFields fields = RecordDialogFields(record, clock_());
+    WipeString(fields.Password);  // only the description and the stamps are taken from here
     name_.Show(*Edit1, record.Name);
     userName_.Show(*Edit4, record.UserName);
     password_.Show(*Edit5, record.Password);
@@ -218,14 +228,13 @@ void TForm1::ShowStartPage(int StartPage) {
 }
 
 void TForm1::ListBox1Click() {
-    const int row = ListBox1->currentRow();
-    const bool selected = row >= 0 && ListBox1->item(row)->isSelected();
-    if (!editedRecord_ || !selected || static_cast<std::size_t>(row) >= editedRecord_->History.size()) {
-        Edit2->clear();
-        Edit3->clear();
-        Memo1->clear();
-        return;
-    }
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    const int row = selected.isEmpty() ? -1 : ListBox1->row(selected.front());
+    // The old password shown before is wiped, not only replaced.
+    WipeField(*Edit2);
+    WipeField(*Edit3);
+    Memo1->clear();
+    if (!editedRecord_ || row < 0 || static_cast<std::size_t>(row) >= editedRecord_->History.size()) return;
     const THistoryPass& entry = editedRecord_->History[static_cast<std::size_t>(row)];
     Edit2->setText(ToQ(entry.UserName));
     Edit3->setText(ToQ(entry.Password));

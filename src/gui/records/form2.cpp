@@ -12,6 +12,7 @@
 #include "entered_text.h"
 #include "password_change.h"
 #include "prompts.h"
+#include "secure_string.h"
 #include "text.h"
 
 namespace tarnwick {
@@ -26,6 +27,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     Edit4 = new QLineEdit(this);
     Edit4->setObjectName("Edit4");
     Edit5 = new QLineEdit(this);  // the new password is typed in plain text
+    MakeSecretField(*Edit5);
     Edit5->setObjectName("Edit5");
     Memo1 = MakeMemo("Memo1", this);
     Button1 = MakeDialogButton("OK", "Button1", this);
@@ -65,10 +67,15 @@ bool TForm2::ChangePasswords(TPassNode& record, TPrompts& prompts, const TClock&
     prompts_ = &prompts;
     const int result = prompts.ExecDialog(*this);
     prompts_ = nullptr;
+    TPasswordChange change;
+    if (result == mrOk) change = {userName_.Typed(*Edit4), password_.Typed(*Edit5), MemoLineBytes(*Memo1)};
+    // Neither the old nor the new password stays in the dialog once it is done.
+    password_.Wipe(*Edit5);
     if (result != mrOk) return false;
 
-    const TPasswordChange change{userName_.Typed(*Edit4), password_.Typed(*Edit5), MemoLineBytes(*Memo1)};
-    switch (tarnwick::ChangePasswords(record, change, clock)) {
+    const TChangeResult changed = tarnwick::ChangePasswords(record, change, clock);
+    WipeString(change.Password);
+    switch (changed) {
         case TChangeResult::NoChanges:
             prompts.MessageBox(parentWidget(), TMessageKind::Information, ToQ(kNoChangesText), mbOK);
             return false;

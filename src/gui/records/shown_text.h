@@ -14,8 +14,11 @@ namespace tarnwick {
 
 class TShownLine {
 public:
+    // The edit's previous text is wiped first: it may be another record's password.
     void Show(QLineEdit& edit, const std::string& bytes);
     std::string Typed(const QLineEdit& edit) const;
+    // The edit emptied and every copy of its text, the edit's and this one's, zeroed.
+    void Wipe(QLineEdit& edit);
 
 private:
     std::string bytes_;
@@ -33,6 +36,19 @@ private:
     QString shown_;
     QStringList shownLines_;  // as the memo gives them back, one per stored line
 };
+
+// Makes the edit a field that shows a password. Qt makes a new copy of an edit's text and of the text it
+// displays at each keystroke and cursor move, and frees the old one unwiped; a secret field holds on to
+// every copy until WipeField zeroes them.
+void MakeSecretField(QLineEdit& edit);
+// Zeroes the edit's text, the text it displays and, for a secret field, every earlier copy, then empties
+// it; a text a caller still holds is left to the caller. A field that shows a password is wiped before it
+// is given another text or left.
+void WipeField(QLineEdit& edit);
+// The text as UTF-8 bytes, with the conversion's own copy wiped: for a field that holds a password.
+std::string SecretBytes(const QString& text);
+// How many bytes the text takes as UTF-8, with the conversion's copy wiped.
+std::size_t Utf8Size(const QString& text);
 
 // The lines of a memo's text: none for an empty text, otherwise split at each line break.
 QStringList MemoLines(const QString& text);

@@ -1,0 +1,260 @@
+// The record dialog and the change dialog must leave no copy of a password in memory given back to the
+// heap, nor in their fields once they are done. Qt keeps its texts in memory from malloc, so this program
+// replaces free and realloc: while a scan runs, every block being freed is searched for the secrets, in
+// UTF-8 and in UTF-16, before it goes.
+#include <execinfo.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "form4.h"
+#include "form5.h"
+#include "records/form1.h"
+#include "records/form2.h"
+#include "scripted_prompts.h"
+#include "test_support.h"
+
+// AddressSanitizer owns malloc and free; there the scan cannot run.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNWICK_FREED_MEMORY_SCAN 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNWICK_FREED_MEMORY_SCAN 0
+#endif
+#endif
+#ifndef TARNWICK_FREED_MEMORY_SCAN
+#define TARNWICK_FREED_MEMORY_SCAN 1
+#endif
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+// In static arrays, so no heap block of the test itself holds them.
+constexpr char kRecordPassword[] = "rec-pw-9f3e-that-no-small-buffer-holds";
+constexpr char kOldPassword[] = "old-pw-71c2-kept-in-the-history-list";
+constexpr char kNewPassword[] = "new-pw-5d0a-typed-into-the-change-box";
+constexpr char kMaster[] = "master-3b8e-typed-into-the-prompt";
+constexpr const char* kSecrets[] = {kRecordPassword, kOldPassword, kNewPassword, kMaster};
+
+bool scanning = false;
+int leaks = 0;
+
+#if TARNWICK_FREED_MEMORY_SCAN
+bool inScan = false;
+
+bool HoldsUtf16(const unsigned char* block, std::size_t size, const char* secret) {
+    const std::size_t length = std::strlen(secret);
+    if (size < 2 * length) return false;
+    for (std::size_t at = 0; at + 2 * length <= size; ++at) {
+        std::size_t i = 0;
+        while (i < length && block[at + 2 * i] == static_cast<unsigned char>(secret[i]) &&
+               block[at + 2 * i + 1] == 0)
+            ++i;
+        if (i == length) return true;
+    }
+    return false;
+}
+
+void Scan(void* block) {
+    if (!block || !scanning || inScan) return;
+    inScan = true;
+    const std::size_t size = ::malloc_usable_size(block);
+    for (const char* whole : kSecrets) {
+        const char* secret = whole + 1;  // a cleared std::string keeps all but its first byte
+        if (::memmem(block, size, secret, std::strlen(secret)) ||
+            HoldsUtf16(static_cast<const unsigned char*>(block), size, secret)) {
+            ++leaks;
+            if (std::getenv("TARNWICK_SECRETS_TRACE")) {  // where the copy was freed, to find its maker
+                void* frames[24];
+                ::backtrace_symbols_fd(frames, ::backtrace(frames, 24), STDERR_FILENO);
+                ::write(STDERR_FILENO, "----\n", 5);
+            }
+            break;
+        }
+    }
+    inScan = false;
+}
+#endif
+
+}  // namespace
+
+#if TARNWICK_FREED_MEMORY_SCAN
+extern "C" void free(void* block) {
+    Scan(block);
+    __libc_free(block);
+}
+
+extern "C" void* realloc(void* block, std::size_t size) {
+    if (!block || !scanning || size == 0) {
+        if (size == 0 && block) {
+            free(block);
+            return nullptr;
+        }
+        return __libc_realloc(block, size);
+    }
+    // Moved by hand, so the old block is scanned before it is given back.
+    void* moved = __libc_malloc(size);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, std::min(size, ::malloc_usable_size(block)));
+    free(block);
+    return moved;
+}
+
+#endif
+
+using namespace tarnwick;
+
+class DialogSecretsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        if (!TARNWICK_FREED_MEMORY_SCAN) QSKIP("freed memory cannot be scanned under AddressSanitizer");
+    }
+    void RecordDialogLeavesNoPassword();
+    void ChangeDialogLeavesNoPassword();
+    void MasterPasswordPromptsLeaveNoPassword();
+};
+
+namespace {
+
+TPassNode SecretRecord() {
+    TPassNode r;
+    r.Kind = nkPassword;
+    r.Name = "Webmail";
+    r.UserName = "alice";
+    r.Password = kRecordPassword;
+    r.History.push_back(THistoryPass{kOldPassword, "bob", {"moved"}, 37000, 0.5});
+    return r;
+}
+
+void TypeSecret(QWidget* edit, const char* secret) {
+    for (const char* key = secret; *key; ++key) QTest::keyClick(edit, *key);
+}
+
+// Shows the dialog as the user sees it, so the fields lay out and paint their texts.
+bool Show(QDialog& dialog) {
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog);
+}
+
+bool FieldsHold(const QDialog& dialog) {
+    for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        for (const char* secret : kSecrets)
+            if (edit->text().contains(QLatin1String(secret)) ||
+                edit->displayText().contains(QLatin1String(secret)))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+void DialogSecretsTest::RecordDialogLeavesNoPassword() {
+    TPassNode record = SecretRecord();  // made before the scan; its own copies are wiped with the base
+    auto* form = new TForm1;
+    TScriptedPrompts prompts;
+    prompts.AnswerDialog([&](QDialog& d) {
+        if (!Show(d)) return -1;
+        form->PageControl1->setCurrentIndex(1);
+        form->Edit5->selectAll();
+        for (const char* key = kNewPassword; *key; ++key) QTest::keyClick(form->Edit5, *key);
+        form->PageControl1->setCurrentIndex(4);
+        QListWidget* list = form->ListBox1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        if (form->Edit3->text() != QLatin1String(kOldPassword)) return -2;
+        d.repaint();
+        return TScriptedPrompts::ClickButton(d, "Button2");
+    });
+    scanning = true;
+    leaks = 0;
+    form->EditPassword(record, 2, prompts);
+    const bool kept = FieldsHold(*form);
+    delete form;
+    scanning = false;
+    QVERIFY(prompts.AllAnswered());
+    QVERIFY2(!kept, "a password stays in the dialog once it is done");
+    QCOMPARE(leaks, 0);
+    QCOMPARE(record.Password, std::string(kNewPassword));
+}
+
+void DialogSecretsTest::ChangeDialogLeavesNoPassword() {
+    TPassNode record = SecretRecord();
+    auto* form = new TForm2;
+    TScriptedPrompts prompts;
+    prompts.AnswerDialog([&](QDialog& d) {
+        if (!Show(d)) return -1;
+        form->Edit5->selectAll();
+        for (const char* key = kNewPassword; *key; ++key) QTest::keyClick(form->Edit5, *key);
+        d.repaint();
+        return TScriptedPrompts::ClickButton(d, "Button1");
+    });
+    scanning = true;
+    leaks = 0;
+    const bool changed = form->ChangePasswords(record, prompts);
+    const bool kept = FieldsHold(*form);
+    delete form;
+    scanning = false;
+    QVERIFY(changed);
+    QVERIFY(prompts.AllAnswered());
+    QVERIFY2(!kept, "a password stays in the dialog once it is done");
+    QCOMPARE(leaks, 0);
+    QCOMPARE(record.Password, std::string(kNewPassword));
+}
+
+void DialogSecretsTest::MasterPasswordPromptsLeaveNoPassword() {
+    test::TTestEnvironment env;
+    test::WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    TScriptedPrompts prompts;
+    auto form = test::MakeForm(env, prompts);
+    // A new base, its master password typed twice, then closed and opened with it again, and the master
+    // password shown for a change that keeps it.
+    prompts.AnswerDialog([](QDialog& d) {
+        if (!Show(d)) return -1;
+        QTest::keyClicks(d.findChild<QLineEdit*>("Edit1"), "Work");
+        TypeSecret(d.findChild<QLineEdit*>("Edit2"), kMaster);
+        TypeSecret(d.findChild<QLineEdit*>("Edit3"), kMaster);
+        return TScriptedPrompts::ClickButton(d, "Button1");
+    });
+    prompts.AnswerDialog([](QDialog& d) {
+        if (!Show(d)) return -1;
+        TypeSecret(d.findChild<QLineEdit*>("Edit1"), kMaster);
+        return TScriptedPrompts::ClickButton(d, "Button1");
+    });
+    prompts.AnswerDialog([](QDialog& d) {
+        if (!Show(d)) return -1;
+        return TScriptedPrompts::ClickButton(d, "Button1");
+    });
+    scanning = true;
+    leaks = 0;
+    form->SpeedButton12->click();
+    const bool created = form->ProgMode == 1;
+    form->SpeedButton2->click();
+    test::FocusRow(*form, 1);
+    form->SpeedButton11->click();
+    const bool opened = form->ProgMode == 1;
+    form->SpeedButton3->click();
+    const bool unchanged = !form->Modified;
+    form->SpeedButton2->click();
+    const bool kept = FieldsHold(*form->Form4) || FieldsHold(*form->Form5);
+    form.reset();
+    scanning = false;
+    QVERIFY(created && opened && unchanged);
+    QVERIFY(prompts.AllAnswered());
+    QVERIFY2(!kept, "the master password stays in a prompt");
+    QCOMPARE(leaks, 0);
+}
+
+QTEST_MAIN(DialogSecretsTest)
+#include "dialog_secrets_test.moc"
