@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "edit_fixture.h"
+#include "form2.h"
 #include "secret_clipboard.h"
 
 using namespace tarnwick;
@@ -27,6 +28,7 @@ private slots:
     void SelectionIsMarked_data();
     void SelectionIsMarked();
     void MarkedSelectionIsClearedWithTheBase();
+    void DialogPasswordFieldsAreMarked();
 };
 
 void PrimarySelectionTest::initTestCase() {
@@ -83,6 +85,23 @@ void PrimarySelectionTest::MarkedSelectionIsClearedWithTheBase() {
     QCOMPARE(Clipboard().text(QClipboard::Selection), QString("secret"));
     f.Form->SpeedButton2->click();
     QCOMPARE(Clipboard().text(QClipboard::Selection), QString());
+}
+
+// The change dialog shows the new password in plain text: selecting it must not publish it unmarked.
+void PrimarySelectionTest::DialogPasswordFieldsAreMarked() {
+    Clipboard().setText("before", QClipboard::Selection);
+    TForm2 dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    dialog.Edit5->setFocus();
+    QTRY_VERIFY(dialog.Edit5->hasFocus());
+    QTest::keyClicks(dialog.Edit5, "n3wSecret");
+    QTest::keyClick(dialog.Edit5, Qt::Key_A, Qt::ControlModifier);
+    const QMimeData* data = Clipboard().mimeData(QClipboard::Selection);
+    QVERIFY(data);
+    QCOMPARE(data->text(), QString("n3wSecret"));
+    QCOMPARE(data->data(kPasswordManagerHint), QByteArray("secret"));
 }
 
 QTEST_MAIN(PrimarySelectionTest)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "memory_stream.h"
+#include "secret_clipboard.h"
 #include "secure_string.h"
 #include "text.h"
 
@@ -69,6 +70,7 @@ TSecretCopies* SecretCopiesOf(QLineEdit& edit) {
 }  // namespace
 
 void MakeSecretField(QLineEdit& edit) {
+    MarkSecretEdit(edit);  // a selection of it reaches the primary selection only marked secret
     if (!SecretCopiesOf(edit)) new TSecretCopies(edit);
 }
 
