@@ -6,12 +6,12 @@
 #include <memory>
 #include <utility>
 
-#include "base_file.h"
+#include "core/format/base_file.h"
 #include "base_fixture.h"
 #include "bench_registry.h"
 #include "cipher_peers.h"
-#include "file_io.h"
-#include "password_list.h"
+#include "core/storage/file_io.h"
+#include "core/format/password_list.h"
 
 namespace tarnwick::bench {
 namespace {

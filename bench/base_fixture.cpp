@@ -7,10 +7,10 @@
 #include <memory>
 #include <random>
 
-#include "base_file.h"
-#include "date_time.h"
-#include "file_io.h"
-#include "password_list.h"
+#include "core/format/base_file.h"
+#include "core/model/date_time.h"
+#include "core/storage/file_io.h"
+#include "core/format/password_list.h"
 
 namespace tarnwick::bench {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "node_tree.h"
+#include "core/model/node_tree.h"
 
 namespace tarnwick::bench {
 

@@ -7,10 +7,10 @@
 #include <random>
 
 #include "bench_registry.h"
-#include "blowfish.h"
-#include "blowfish_fast.h"
+#include "core/crypto/blowfish.h"
+#include "core/crypto/blowfish_fast.h"
 #include "cipher_peers.h"
-#include "memory_stream.h"
+#include "core/crypto/memory_stream.h"
 
 namespace tarnwick::bench {
 namespace {

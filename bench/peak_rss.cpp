@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "base_file.h"
+#include "core/format/base_file.h"
 #include "base_fixture.h"
 #include "bench_registry.h"
-#include "password_list.h"
+#include "core/format/password_list.h"
 
 namespace tarnwick::bench {
 namespace {

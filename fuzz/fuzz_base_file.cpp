@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "base_file.h"
-#include "file_io.h"
-#include "password_list.h"
+#include "core/format/base_file.h"
+#include "core/storage/file_io.h"
+#include "core/format/password_list.h"
 #include "tree_compare.h"
 
 using namespace tarnwick;

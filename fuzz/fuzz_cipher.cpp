@@ -3,7 +3,7 @@
 // OpenSSL is at hand the ciphertext is also checked against its Blowfish in the same mode.
 #include <cstring>
 
-#include "blowfish.h"
+#include "core/crypto/blowfish.h"
 #include "fuzz_support.h"
 
 #ifdef TARNWICK_FUZZ_OPENSSL

@@ -1,8 +1,8 @@
 // Base text reader: anything that loads saves and loads again to the same tree, and the second save is
 // the first one line for line. Loading fails only by a conversion error.
-#include "base_file.h"
-#include "password_list.h"
-#include "text_lines.h"
+#include "core/format/base_file.h"
+#include "core/format/password_list.h"
+#include "core/format/text_lines.h"
 #include "tree_compare.h"
 
 using namespace tarnwick;

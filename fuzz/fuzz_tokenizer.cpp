@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "word_tokenizer.h"
+#include "core/format/word_tokenizer.h"
 
 using namespace tarnwick;
 using tarnwick::fuzz::Check;

@@ -1,19 +1,19 @@
-#include "cli_commands.h"
+#include "cli/cli_commands.h"
 
 #include <istream>
 #include <ostream>
 #include <stdexcept>
 
-#include "base_file.h"
-#include "catalogue.h"
-#include "cli_options.h"
-#include "date_time.h"
-#include "password_input.h"
-#include "password_list.h"
-#include "process_hardening.h"
-#include "program_lock.h"
-#include "visible_text.h"
-#include "wiped_text.h"
+#include "cli/cli_options.h"
+#include "cli/password_input.h"
+#include "cli/visible_text.h"
+#include "cli/wiped_text.h"
+#include "core/format/base_file.h"
+#include "core/format/password_list.h"
+#include "core/model/date_time.h"
+#include "core/security/process_hardening.h"
+#include "core/storage/catalogue.h"
+#include "core/storage/program_lock.h"
 
 namespace tarnwick::cli {
 namespace {

@@ -1,10 +1,10 @@
-#include "fd_streams.h"
+#include "cli/fd_streams.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "memory_stream.h"
+#include "core/crypto/memory_stream.h"
 
 namespace tarnwick::cli {
 

@@ -3,11 +3,11 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "cli_commands.h"
-#include "cli_options.h"
-#include "fd_streams.h"
-#include "process_hardening.h"
-#include "program_dir.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_options.h"
+#include "cli/fd_streams.h"
+#include "core/security/process_hardening.h"
+#include "core/storage/program_dir.h"
 
 int main(int argc, char** argv) {
     // Before anything is read: a decrypted base must not end up in a core file or a debugger.

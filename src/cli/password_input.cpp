@@ -1,4 +1,4 @@
-#include "password_input.h"
+#include "cli/password_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <istream>
 #include <stdexcept>
 
-#include "memory_stream.h"
-#include "wiped_text.h"
+#include "cli/wiped_text.h"
+#include "core/crypto/memory_stream.h"
 
 namespace tarnwick::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "visible_text.h"
+#include "cli/visible_text.h"
 
 #include <ostream>
 #include <sstream>

@@ -1,8 +1,8 @@
-#include "wiped_text.h"
+#include "cli/wiped_text.h"
 
 #include <algorithm>
 
-#include "memory_stream.h"
+#include "core/crypto/memory_stream.h"
 
 namespace tarnwick::cli {
 

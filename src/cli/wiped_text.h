@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "node_tree.h"
-#include "pass_node.h"
-#include "secure_string.h"
+#include "core/model/node_tree.h"
+#include "core/model/pass_node.h"
+#include "core/security/secure_string.h"
 
 namespace tarnwick::cli {
 

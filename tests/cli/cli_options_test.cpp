@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "../core/test_support.h"
-#include "catalogue.h"
+#include "core/storage/catalogue.h"
 #include "version.h"
 
 namespace tarnwick {

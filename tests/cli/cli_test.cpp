@@ -14,11 +14,11 @@
 #include <cstdio>
 
 #include "../core/test_support.h"
-#include "base_file.h"
-#include "catalogue.h"
-#include "password_list.h"
-#include "program_lock.h"
-#include "visible_text.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
+#include "core/format/password_list.h"
+#include "core/storage/program_lock.h"
+#include "cli/visible_text.h"
 
 namespace tarnwick {
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "../core/test_support.h"
-#include "base_file.h"
-#include "catalogue.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
 
 namespace tarnwick {
 namespace {

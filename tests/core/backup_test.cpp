@@ -1,10 +1,10 @@
-#include "backup.h"
+#include "core/storage/backup.h"
 
 #include <gtest/gtest.h>
 
-#include "base_file.h"
-#include "catalogue.h"
-#include "file_io.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
+#include "core/storage/file_io.h"
 #include "test_support.h"
 
 namespace tarnwick {

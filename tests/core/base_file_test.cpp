@@ -1,15 +1,15 @@
-#include "base_file.h"
+#include "core/format/base_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "blowfish.h"
-#include "file_io.h"
-#include "password_list.h"
+#include "core/crypto/blowfish.h"
+#include "core/storage/file_io.h"
+#include "core/format/password_list.h"
 #include "test_support.h"
-#include "text_lines.h"
+#include "core/format/text_lines.h"
 
 namespace tarnwick {
 namespace {

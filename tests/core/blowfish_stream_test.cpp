@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "blowfish.h"
+#include "core/crypto/blowfish.h"
 #include "blowfish_test_support.h"
-#include "memory_stream.h"
+#include "core/crypto/memory_stream.h"
 
 namespace tarnwick {
 namespace {

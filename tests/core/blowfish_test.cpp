@@ -1,4 +1,4 @@
-#include "blowfish.h"
+#include "core/crypto/blowfish.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "blowfish_fast.h"
+#include "core/crypto/blowfish_fast.h"
 #include "blowfish_test_support.h"
 
 namespace tarnwick {

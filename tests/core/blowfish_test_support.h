@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "blowfish.h"
-#include "memory_stream.h"
+#include "core/crypto/blowfish.h"
+#include "core/crypto/memory_stream.h"
 
 namespace tarnwick::testing {
 

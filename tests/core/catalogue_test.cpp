@@ -1,11 +1,11 @@
-#include "catalogue.h"
+#include "core/storage/catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-#include "file_io.h"
+#include "core/storage/file_io.h"
 #include "test_support.h"
 
 namespace tarnwick {

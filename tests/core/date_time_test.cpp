@@ -1,4 +1,4 @@
-#include "date_time.h"
+#include "core/model/date_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "core/storage/file_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 
 #include <functional>
 
-#include "backup.h"
-#include "base_file.h"
-#include "catalogue.h"
+#include "core/storage/backup.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
 #include "test_support.h"
 
 namespace tarnwick {

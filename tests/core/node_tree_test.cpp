@@ -1,4 +1,4 @@
-#include "node_tree.h"
+#include "core/model/node_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "password_list.h"
+#include "core/format/password_list.h"
 
-#include "base_file.h"
+#include "core/format/base_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Where the bases live: --dir, TARNWICK_DIR, a portable program folder, the user's data folder.
-#include "program_dir.h"
+#include "core/storage/program_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

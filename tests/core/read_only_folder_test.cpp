@@ -2,7 +2,7 @@
 // reading; in a folder that can be written, a base file that cannot be is still refused.
 #include <gtest/gtest.h>
 
-#include "base_file.h"
+#include "core/format/base_file.h"
 #include "test_support.h"
 
 namespace tarnwick {

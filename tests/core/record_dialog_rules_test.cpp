@@ -1,4 +1,4 @@
-#include "record_dialog_rules.h"
+#include "core/edit/record_dialog_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "entered_text.h"
+#include "core/edit/entered_text.h"
 
 #include <gtest/gtest.h>
 
-#include "password_list.h"
+#include "core/format/password_list.h"
 #include "tree_builder.h"
 
 namespace tarnwick {

@@ -1,4 +1,4 @@
-#include "folder_record_rules.h"
+#include "core/edit/folder_record_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "node_moves.h"
+#include "core/edit/node_moves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "password_change.h"
+#include "core/edit/password_change.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Building small trees for tests: a node of a kind with a name, appended under parent (nullptr: top level).
 #include <string>
 
-#include "node_tree.h"
+#include "core/model/node_tree.h"
 
 namespace tarnwick::testing {
 

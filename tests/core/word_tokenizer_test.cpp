@@ -1,4 +1,4 @@
-#include "word_tokenizer.h"
+#include "core/format/word_tokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "base_file.h"
-#include "file_io.h"
+#include "core/format/base_file.h"
+#include "core/storage/file_io.h"
 #include "test_support.h"
-#include "tree_model.h"
+#include "gui/tree/tree_model.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

@@ -7,13 +7,13 @@
 #include <QToolButton>
 #include <functional>
 
-#include "base_file.h"
-#include "catalogue.h"
-#include "file_io.h"
-#include "form4.h"
-#include "form5.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
+#include "core/storage/file_io.h"
+#include "gui/dialogs/form4.h"
+#include "gui/dialogs/form5.h"
 #include "test_support.h"
-#include "tree_model.h"
+#include "gui/tree/tree_model.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

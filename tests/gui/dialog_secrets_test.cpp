@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "form4.h"
-#include "form5.h"
-#include "records/form1.h"
-#include "records/form2.h"
+#include "gui/dialogs/form4.h"
+#include "gui/dialogs/form5.h"
+#include "gui/dialogs/form1.h"
+#include "gui/dialogs/form2.h"
 #include "scripted_prompts.h"
 #include "test_support.h"
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "main_form.h"
+#include "gui/main/main_form.h"
 #include "test_support.h"
-#include "tree_model.h"
-#include "tree_view.h"
+#include "gui/tree/tree_model.h"
+#include "gui/tree/tree_view.h"
 
 namespace tarnwick::test {
 

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "edit_fixture.h"
-#include "edit_link.h"
-#include "secret_clipboard.h"
+#include "gui/tree/edit_link.h"
+#include "gui/platform/secret_clipboard.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

@@ -6,11 +6,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "base_file.h"
-#include "password_list.h"
+#include "core/format/base_file.h"
+#include "core/format/password_list.h"
 #include "test_support.h"
-#include "tree_model.h"
-#include "tree_view.h"
+#include "gui/tree/tree_model.h"
+#include "gui/tree/tree_view.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

@@ -6,8 +6,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "program_lock.h"
-#include "single_instance.h"
+#include "core/storage/program_lock.h"
+#include "gui/main/single_instance.h"
 #include "test_support.h"
 
 using namespace tarnwick;

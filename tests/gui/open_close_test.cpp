@@ -8,12 +8,12 @@
 #include <QToolButton>
 #include <cerrno>
 
-#include "base_file.h"
-#include "file_io.h"
-#include "form4.h"
+#include "core/format/base_file.h"
+#include "core/storage/file_io.h"
+#include "gui/dialogs/form4.h"
 #include "test_support.h"
-#include "tree_model.h"
-#include "tree_view.h"
+#include "gui/tree/tree_model.h"
+#include "gui/tree/tree_view.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

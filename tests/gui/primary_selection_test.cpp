@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "edit_fixture.h"
-#include "form2.h"
-#include "secret_clipboard.h"
+#include "gui/dialogs/form2.h"
+#include "gui/platform/secret_clipboard.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

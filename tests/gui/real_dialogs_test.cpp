@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <functional>
 
-#include "qt_prompts.h"
+#include "gui/platform/qt_prompts.h"
 #include "test_support.h"
 
 using namespace tarnwick;

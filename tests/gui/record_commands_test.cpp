@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "edit_fixture.h"
-#include "edit_link.h"
+#include "gui/tree/edit_link.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include "records/form1.h"
+#include "gui/dialogs/form1.h"
 #include "scripted_prompts.h"
 
 using namespace tarnwick;

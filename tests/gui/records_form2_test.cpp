@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "records/form1.h"
-#include "records/form2.h"
+#include "gui/dialogs/form1.h"
+#include "gui/dialogs/form2.h"
 #include "scripted_prompts.h"
 
 using namespace tarnwick;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "prompts.h"
+#include "gui/platform/prompts.h"
 
 // Runs in place of a modal dialog's event loop: fills the dialog, presses its buttons and returns the
 // modal result the dialog ended with (see ClickButton), or any result it wants to simulate.

@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "edit_fixture.h"
-#include "edit_link.h"
-#include "registry.h"
-#include "secret_clipboard.h"
+#include "gui/tree/edit_link.h"
+#include "gui/platform/registry.h"
+#include "gui/platform/secret_clipboard.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

@@ -11,11 +11,11 @@
 #include <QToolButton>
 #include <limits>
 
-#include "html_help.h"
-#include "registry.h"
+#include "gui/platform/html_help.h"
+#include "gui/platform/registry.h"
 #include "test_support.h"
-#include "tree_model.h"
-#include "tree_view.h"
+#include "gui/tree/tree_model.h"
+#include "gui/tree/tree_view.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

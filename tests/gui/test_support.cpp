@@ -6,10 +6,10 @@
 #include <QSettings>
 #include <QTest>
 
-#include "base_file.h"
-#include "catalogue.h"
-#include "file_io.h"
-#include "node_tree.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
+#include "core/storage/file_io.h"
+#include "core/model/node_tree.h"
 
 namespace tarnwick::test {
 

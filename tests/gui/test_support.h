@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "main_form.h"
-#include "pass_node.h"
+#include "gui/main/main_form.h"
+#include "core/model/pass_node.h"
 #include "scripted_prompts.h"
 
 namespace tarnwick::test {

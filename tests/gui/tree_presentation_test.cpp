@@ -5,11 +5,11 @@
 #include <QMenu>
 #include <QTest>
 
-#include "password_list.h"
+#include "core/format/password_list.h"
 #include "test_support.h"
-#include "tree_model.h"
-#include "tree_presentation.h"
-#include "tree_view.h"
+#include "gui/tree/tree_model.h"
+#include "gui/tree/tree_presentation.h"
+#include "gui/tree/tree_view.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

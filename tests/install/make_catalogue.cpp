@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "catalogue.h"
+#include "core/storage/catalogue.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

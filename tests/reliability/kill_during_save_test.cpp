@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "../core/test_support.h"
-#include "base_file.h"
-#include "catalogue.h"
-#include "file_io.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
+#include "core/storage/file_io.h"
 #include "versions.h"
 
 namespace tarnwick {

@@ -1,6 +1,6 @@
 // A process that holds an open base gives no core file and no same-user debugger access, and keeps the
 // secrets it locks out of swap where the system lets it, without failing where it does not.
-#include "process_hardening.h"
+#include "core/security/process_hardening.h"
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>

@@ -1,6 +1,6 @@
 // One running program per program directory and one holder per base, also across processes; a holder
 // that crashed holds nothing.
-#include "program_lock.h"
+#include "core/storage/program_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "../core/test_support.h"
-#include "file_io.h"
+#include "core/storage/file_io.h"
 
 namespace tarnwick {
 namespace {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "../core/test_support.h"
-#include "backup.h"
-#include "base_file.h"
-#include "catalogue.h"
-#include "file_io.h"
+#include "core/storage/backup.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
+#include "core/storage/file_io.h"
 #include "versions.h"
 
 // What the file layer asks of the system, in order, while a test records it: the steps it announces to

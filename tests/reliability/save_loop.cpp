@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "base_file.h"
-#include "catalogue.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
 #include "versions.h"
 
 int main(int argc, char** argv) {

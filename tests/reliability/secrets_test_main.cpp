@@ -9,9 +9,9 @@
 #include <new>
 
 #include "../core/test_support.h"
-#include "base_file.h"
-#include "password_list.h"
-#include "secure_string.h"
+#include "core/format/base_file.h"
+#include "core/format/password_list.h"
+#include "core/security/secure_string.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // out right: the calendar's constants may not depend on the order in which files are initialised.
 #include <gtest/gtest.h>
 
-#include "date_time.h"
+#include "core/model/date_time.h"
 
 namespace tarnwick {
 namespace {

@@ -14,12 +14,12 @@
 #include <ostream>
 
 #include "../../core/test_support.h"
-#include "base_file.h"
-#include "catalogue.h"
-#include "cli_commands.h"
-#include "cli_options.h"
-#include "fd_streams.h"
-#include "secure_string.h"
+#include "core/format/base_file.h"
+#include "core/storage/catalogue.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_options.h"
+#include "cli/fd_streams.h"
+#include "core/security/secure_string.h"
 
 namespace {
 

@@ -1,0 +1,151 @@
+#include "core/format/base_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/crypto/blowfish.h"
+#include "core/format/text_lines.h"
+#include "core/format/word_tokenizer.h"
+#include "core/security/secure_string.h"
+#include "core/storage/file_io.h"
+#include "core/storage/program_lock.h"
+
+namespace tarnwick {
+namespace {
+
+void PrepareCipher(TBlowfish& cipher, std::string_view password, std::string_view iv) {
+    cipher.SetCipherMode(CBC);
+    cipher.SetIV(iv);
+    cipher.SetKey(password);
+}
+
+// DecryptText where the bytes already are, so a large base is not held twice: the stream layer reads
+// each chunk before it writes that chunk's place.
+std::string DecryptInPlace(std::string cipherText, std::string_view password, std::string_view iv) {
+    TBlowfish cipher;
+    PrepareCipher(cipher, password, iv);
+    TMemoryStream text(TMemoryStream::kAdopt, std::move(cipherText));
+    TMemoryStream source(TMemoryStream::kBorrow, text.View());
+    cipher.DecryptStream(source, text);
+    const std::size_t length = text.Position();
+    std::string plain = text.TakeBytes();
+    plain.resize(length);  // the rest is cipher text left over
+    return plain;
+}
+
+}  // namespace
+
+std::string JoinLines(const TStringList& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+TStringList SplitLines(std::string_view text) {
+    // Room for every line up front: a growing list would free the moved lines' bytes unwiped.
+    std::size_t count = 0;
+    ForEachLine(text, [&count](std::string_view) { ++count; });
+    TStringList lines;
+    lines.reserve(count);
+    ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+std::string EncryptText(std::string_view plain, std::string_view password, std::string_view iv) {
+    TBlowfish cipher;
+    PrepareCipher(cipher, password, iv);
+    TMemoryStream source(TMemoryStream::kBorrow, plain);  // read once: no copy of the whole text
+    TMemoryStream dest;
+    dest.Reserve(plain.size() + 8);
+    cipher.EncryptStream(source, dest);
+    return dest.TakeBytes();  // no second copy of a whole base
+}
+
+std::string DecryptText(std::string_view cipherText, std::string_view password, std::string_view iv) {
+    TBlowfish cipher;
+    PrepareCipher(cipher, password, iv);
+    TMemoryStream source(TMemoryStream::kBorrow, cipherText);
+    TMemoryStream dest;
+    dest.Reserve(cipherText.size());
+    cipher.DecryptStream(source, dest);
+    return dest.TakeBytes();  // no second copy of a whole base
+}
+
+void FinalSavePasswords(const std::filesystem::path& file, const TStringList& passList,
+                        std::string_view password, std::string_view iv) {
+    TBaseText plain;
+    plain.Text = JoinLines(passList);
+    const std::string encrypted =
+        EncryptText(plain.Text, password, iv);  // refuses a bad key before any write
+    WriteFileAtomic(file, encrypted);
+}
+
+TBaseText::~TBaseText() {
+    SecureWipe(Text.data(), Text.size());
+}
+
+TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view password, TBaseText& text,
+                         std::string_view iv) {
+    WipeString(text.Text);
+    try {
+        TBlowfish probe;
+        probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
+        std::string encrypted = ReadWholeFile(file);
+        // The base must be writable too, or it could be opened but never saved. In a folder that cannot
+        // be written nothing can be saved anyway: there it opens for reading, and saving is refused.
+        if (FolderWriteRefusal(file.parent_path().empty() ? "." : file.parent_path()).empty()) {
+            int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
+            ::close(fd);
+        }
+        if (encrypted.empty()) return {true, {}};
+        text.Text = DecryptInPlace(std::move(encrypted), password, iv);
+    } catch (const std::exception& error) {
+        return {false, error.what()};
+    }
+    if (TextLooksLikePassList(text.Text)) return {true, {}};
+    return {false, "the decrypted text is not a password list"};
+}
+
+TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view password, TStringList& passList,
+                         std::string_view iv) {
+    TBaseText text;
+    const TReadResult result = ReadBaseText(file, password, text, iv);
+    passList = SplitLines(text.Text);
+    return result;
+}
+
+namespace {
+
+bool LineLooksLikeBase(std::string_view line) {
+    const std::string word = LowerAscii(GetWord(line, 1));
+    if (word != "/folder" && word != "/item" && word != "/optionviewmode") return false;
+    const int words = WordCount(line);
+    return (word == "/folder" && words >= 3) || (word == "/item" && words == 3) ||
+           (word == "/optionviewmode" && words == 2);
+}
+
+}  // namespace
+
+bool PassListCorrect(const TStringList& passList) {
+    for (const std::string& line : passList)
+        if (LineLooksLikeBase(line)) return true;
+    return false;
+}
+
+bool TextLooksLikePassList(std::string_view text) {
+    bool found = false;
+    ForEachLine(text, [&found](std::string_view line) { return !(found = LineLooksLikeBase(line)); });
+    return found;
+}
+
+}  // namespace tarnwick

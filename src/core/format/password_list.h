@@ -1,0 +1,32 @@
+#pragma once
+// The base text: "/optionviewmode N", then one tagged record per folder and password record in tree
+// order, each password record followed by its history records.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/model/date_time.h"
+#include "core/model/node_tree.h"
+#include "core/model/pass_node.h"
+
+namespace tarnwick {
+
+// Called with the number of every view-mode line the reader meets, in any state.
+using TViewModeHandler = std::function<void(int viewMode)>;
+
+// The whole text of the tree. Line breaks and zero bytes inside a single-line value become spaces,
+// so no value can break the text.
+TStringList SavePasswords(const TNodeTree& tree, int viewMode);
+
+// Clears the tree and rebuilds it: a root named "\"baseName\"", then the nodes of the text.
+// A bad number or date throws EConvertError naming the line; the nodes made so far stay in the tree.
+void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
+                   const TViewModeHandler& onViewMode);
+// The same over a whole text, split into lines as SplitLines splits it, without building the list.
+void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree& tree,
+                   const TViewModeHandler& onViewMode);
+
+// "d m yyyy h n s" from the date part of date and the time part of time.
+std::string FormatDateTimeWords(TDateTime date, TDateTime time);
+
+}  // namespace tarnwick

@@ -1,0 +1,33 @@
+#include "core/security/secure_string.h"
+
+#include "core/crypto/memory_stream.h"
+
+namespace tarnwick {
+
+void WipeString(std::string& text) {
+    text.resize(text.capacity());  // within the capacity: no reallocation
+    SecureWipe(text.data(), text.size());
+    text.clear();
+}
+
+void WipeStrings(TStringList& lines) {
+    for (std::string& line : lines) WipeString(line);
+    TStringList().swap(lines);
+}
+
+void WipeRecords(TNodeTree& tree) {
+    for (TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
+        TPassNode& r = node->Record;
+        WipeString(r.Name);
+        WipeString(r.UserName);
+        WipeString(r.Password);
+        if (r.Description) WipeStrings(*r.Description);
+        for (THistoryPass& h : r.History) {
+            WipeString(h.UserName);
+            WipeString(h.Password);
+            WipeStrings(h.Reason);
+        }
+    }
+}
+
+}  // namespace tarnwick

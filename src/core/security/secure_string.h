@@ -1,0 +1,19 @@
+#pragma once
+// Wiping decrypted text and passwords before their memory goes back to the heap. A std::string frees
+// its bytes unwiped, so what held a secret is zeroed through these first.
+#include <string>
+
+#include "core/model/node_tree.h"
+#include "core/model/pass_node.h"
+
+namespace tarnwick {
+
+// Every byte the string holds (its whole capacity) zeroed; the string is left empty.
+void WipeString(std::string& text);
+// Each line wiped, then the list emptied and its storage released.
+void WipeStrings(TStringList& lines);
+// Every text of every record (names, user names, passwords, description, history with its reasons)
+// wiped. The tree keeps its shape; clear it afterwards.
+void WipeRecords(TNodeTree& tree);
+
+}  // namespace tarnwick

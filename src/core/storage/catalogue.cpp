@@ -1,0 +1,109 @@
+#include "core/storage/catalogue.h"
+
+#include "core/edit/single_line_value.h"
+#include "core/format/word_tokenizer.h"
+#include "core/storage/file_io.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr int kCodes = 224;  // the bytes 32 to 255 rotate among themselves
+
+std::string Rotate(std::string_view line, int offset) {
+    std::string result(line);
+    for (char& c : result) {
+        const int byte = static_cast<unsigned char>(c);
+        if (byte >= 32) c = static_cast<char>(32 + ((byte - 32 + offset) % kCodes + kCodes) % kCodes);
+    }
+    return result;
+}
+
+std::string Tail(const std::string& line, std::size_t skip) {
+    return line.size() > skip ? line.substr(skip) : "";
+}
+
+}  // namespace
+
+std::string ScrambleLine(std::string_view plain) {
+    return Rotate(plain, kScrambleOffset);
+}
+std::string UnscrambleLine(std::string_view stored) {
+    return Rotate(stored, -kScrambleOffset);
+}
+
+void LoadBases(const std::filesystem::path& programDir, TNodeTree& tree) {
+    const std::filesystem::path file = programDir / kCatalogueFileName;
+    tree.Clear();
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return;  // first start
+    ParseBases(ReadWholeFile(file), tree);
+}
+
+void ParseBases(std::string_view text, TNodeTree& tree) {
+    tree.Clear();
+    TNode* current = nullptr;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = UnscrambleLine(text.substr(start, end - start));
+        start = end;
+        if (start < text.size() && text[start] == '\r') ++start;
+        if (start < text.size() && text[start] == '\n') ++start;
+
+        const std::string keyword = LowerAscii(GetWord(line, 1));
+        if (keyword == "passwordfile") {
+            if (current) current->Record.Password = Tail(line, 13);  // none before the first "Base" line
+        } else if (keyword == "base") {
+            current = tree.AddChild(nullptr);
+            current->Record.Kind = nkBase;
+            current->Record.Name = Tail(line, 5);
+        }
+    }
+}
+
+std::string CatalogueText(const TNodeTree& tree) {
+    std::string text;
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
+        // A line break or zero byte in a name would split its entry in two when read back.
+        text += ScrambleLine("Base " + SingleLineValue(node->Record.Name));
+        text += "\r\n";
+        text += ScrambleLine("PasswordFile " + node->Record.Password);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void SaveBase(const std::filesystem::path& programDir, const TNodeTree& tree) {
+    WriteFileAtomic(programDir / kCatalogueFileName, CatalogueText(tree));
+}
+
+std::string GetBaseName(const TNodeTree& tree, const std::filesystem::path& programDir) {
+    auto used = [&](const std::string& candidate) {
+        for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node))
+            if (node->Record.Password == candidate) return true;
+        std::error_code error;
+        // Also a file left on disk (a deleted base's) or one that cannot be checked is not reused.
+        const auto status = std::filesystem::symlink_status(programDir / candidate, error);
+        return error ? error != std::errc::no_such_file_or_directory : std::filesystem::exists(status);
+    };
+    for (int n = 0; n <= 10000; ++n) {
+        std::string candidate = "tarnb" + std::to_string(n) + ".dat";
+        if (!used(candidate)) return candidate;
+    }
+    if (!used("last.dat")) return "last.dat";
+    throw EFileError("No free base file name is left in " + programDir.string());
+}
+
+bool IsBareFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == name.npos;
+}
+
+std::filesystem::path BaseFilePath(const std::filesystem::path& programDir, std::string_view name) {
+    if (!IsBareFileName(name))
+        throw EFileError("\"" + std::string(name) + "\" is not a file name in the program's folder");
+    return programDir / std::string(name);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,611 @@
+// The main window: its controls, start-up, the two program modes, placement, help and closing.
+#include "gui/main/main_form.h"
+
+#include <algorithm>
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/storage/program_dir.h"
+#include "gui/art/artwork.h"
+#include "gui/dialogs/form1.h"
+#include "gui/dialogs/form2.h"
+#include "gui/dialogs/form4.h"
+#include "gui/dialogs/form5.h"
+#include "gui/platform/html_help.h"
+#include "gui/platform/prompts.h"
+#include "gui/platform/registry.h"
+#include "gui/platform/secret_clipboard.h"
+#include "gui/tree/edit_link.h"
+#include "gui/tree/tree_model.h"
+#include "gui/tree/tree_presentation.h"
+#include "gui/tree/tree_view.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kFormLeft = 175, kFormTop = 154, kFormWidth = 534, kFormHeight = 422;
+constexpr int kToolbarGlyph = 26, kSideGlyph = 22;
+constexpr int kFolderColumnMinimum = 160, kOtherColumnMinimum = 80;
+
+// A placement as stored: any 32-bit values, so the arithmetic is done in 64 bits.
+struct TPlacement {
+    qint64 Left, Top, Width, Height;
+};
+
+// True when enough of the window's top edge lies on the area to take hold of it there.
+bool TopEdgeReachable(const TPlacement& window, const QRect& area) {
+    constexpr qint64 kGrip = 64;
+    if (window.Top < area.top() || window.Top > area.bottom()) return false;
+    const qint64 left = std::max<qint64>(window.Left, area.left());
+    const qint64 right = std::min<qint64>(window.Left + window.Width, qint64(area.left()) + area.width());
+    return right - left >= std::min(kGrip, window.Width);
+}
+
+// The stored placement is whatever the settings store holds: a window larger than the screen costs memory
+// for nothing, one whose top edge is on no screen cannot be reached. Such parts fall back to the defaults,
+// and the size is kept within the screen the window lands on.
+QRect FitOnScreens(TPlacement stored, const QRect& defaults) {
+    if (stored.Width <= 0 || stored.Height <= 0) {
+        stored.Width = defaults.width();
+        stored.Height = defaults.height();
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* home = nullptr;
+    for (const QScreen* screen : screens) {
+        if (TopEdgeReachable(stored, screen->availableGeometry())) {
+            home = screen;
+            break;
+        }
+    }
+    if (!home) {
+        stored.Left = defaults.left();
+        stored.Top = defaults.top();
+        home = QGuiApplication::primaryScreen();
+    }
+    if (!home) return defaults;  // no screen to measure against
+    const QRect area = home->availableGeometry();
+    stored.Width = std::min<qint64>(stored.Width, area.width());
+    stored.Height = std::min<qint64>(stored.Height, area.height());
+    if (!TopEdgeReachable(stored, area)) {  // a screen too small for the default position
+        stored.Left = area.left();
+        stored.Top = area.top();
+    }
+    return QRect(int(stored.Left), int(stored.Top), int(stored.Width), int(stored.Height));
+}
+
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                        const QIcon& icon, int glyphSize) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);  // flat
+    button->setIcon(icon);
+    button->setIconSize(QSize(glyphSize, glyphSize));
+    button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setStatusTip(QString(hint).replace('\n', ' '));
+    button->setFocusPolicy(Qt::NoFocus);
+    if (!caption.isEmpty()) {
+        // Captions such as "Password" fit the 54-pixel buttons only in a smaller face.
+        QFont font = button->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        button->setFont(font);
+        button->setStyleSheet("QToolButton { padding: 1px; }");
+    }
+    return button;
+}
+
+class TMenuIconStyle : public QProxyStyle {
+public:
+    explicit TMenuIconStyle(int size) : size_(size) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize) return size_;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int size_;
+};
+
+}  // namespace
+
+TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent)
+    : QMainWindow(parent), programDir_(QFile::encodeName(programDir).toStdString()), prompts_(prompts) {
+    setObjectName("TMainForm");
+    setWindowTitle("Tarnwick");
+    setWindowIcon(art::ProgramIcon());
+
+    Image2 = art::ViewModePicture(1);
+    Image3 = art::ViewModePicture(2);
+    Image4 = art::ViewModePicture(3);
+
+    auto* central = new QWidget(this);
+    central->setObjectName("ClientArea");
+    setCentralWidget(central);
+    Panel1 = new QFrame(central);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFixedHeight(60);
+    static_cast<QFrame*>(Panel1)->setFrameShape(QFrame::StyledPanel);
+    static_cast<QFrame*>(Panel1)->setFrameShadow(QFrame::Raised);
+    Panel2 = new QFrame(central);
+    Panel2->setObjectName("Panel2");
+    Panel2->setFixedWidth(45);
+    static_cast<QFrame*>(Panel2)->setFrameShape(QFrame::StyledPanel);
+    static_cast<QFrame*>(Panel2)->setFrameShadow(QFrame::Raised);
+
+    BuildMenus();
+    BuildToolbar();
+    BuildSideBar();
+    BuildTree();
+    BuildPopupMenus();
+
+    Edit2 = new QLineEdit(central);
+    Edit2->setObjectName("Edit2");
+    Edit2->setGeometry(0, 0, 17, 21);
+    Edit2->hide();
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(VST3, 1);
+    body->addWidget(Panel2);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addLayout(body, 1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    setStatusBar(StatusBar1);
+    // Where the bases live, so a user knows what to back up.
+    auto* dirLabel =
+        new QLabel(tr("Bases in %1").arg(QDir::toNativeSeparators(QDir(programDir).absolutePath())));
+    dirLabel->setObjectName("ProgramDirLabel");
+    StatusBar1->addPermanentWidget(dirLabel);
+    helpFile_ = QFile::decodeName(FindHelpFile(programDir_, ExecutableDir()).c_str());
+
+    move(kFormLeft, kFormTop);
+    resize(kFormWidth, kFormHeight);
+
+    FormCreate();
+
+    Form4 = new TForm4(this);
+    Form5 = new TForm5(prompts_, this);
+    Form1 = new TForm1(this);
+    Form2 = new TForm2(this);
+}
+
+TMainForm::~TMainForm() {
+    SaveSettings();        // FormDestroy
+    CancelOpenEdit();      // an open edit must not store into a tree that is going away
+    ClearCopiedSecrets();  // nothing copied is left on the clipboard when the program ends
+    // The view and the model go before the tree they show.
+    delete VST3;
+    VST3 = nullptr;
+    delete model_;
+    model_ = nullptr;
+}
+
+void TMainForm::BuildToolbar() {
+    using art::TGlyph;
+    auto button = [this](const char* name, const QString& caption, const QString& hint, TGlyph glyph,
+                         int left) {
+        QToolButton* b =
+            MakeButton(Panel1, name, caption, hint, art::Glyph(glyph, kToolbarGlyph), kToolbarGlyph);
+        b->setGeometry(left, 4, 54, 53);
+        return b;
+    };
+    SpeedButton1 = button("SpeedButton1", "Save", "Save and Crypt", TGlyph::SaveBase, 4);
+    SpeedButton11 = button("SpeedButton11", "Open", "Open Password Base", TGlyph::OpenBase, 4);
+    SpeedButton2 = button("SpeedButton2", "Close", "Close Password Base", TGlyph::CloseBase, 59);
+    SpeedButton3 = button("SpeedButton3", "Password", "Set Crypt Password", TGlyph::MasterPassword, 114);
+    SpeedButton4 = button("SpeedButton4", "Buckup", "Make Backup", TGlyph::Backup, 169);
+
+    Bevel1 = new QFrame(Panel1);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setFrameShape(QFrame::VLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(234, 6, 4, 49);
+
+    RxSpeedButton1 = MakeButton(Panel1, "RxSpeedButton1", "View Mode", "Set View Mode", QIcon(Image3), 48);
+    RxSpeedButton1->setIconSize(QSize(48, 32));
+    RxSpeedButton1->setGeometry(246, 4, 65, 53);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
+    connect(SpeedButton11, &QToolButton::clicked, this, &TMainForm::SpeedButton11Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TMainForm::SpeedButton2Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TMainForm::ChangeSuperPassword);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TMainForm::MakeBackUp);
+    // The drop-down opens to the right of the button.
+    connect(RxSpeedButton1, &QToolButton::clicked, this,
+            [this] { RxPopupMenu2->popup(RxSpeedButton1->mapToGlobal(QPoint(RxSpeedButton1->width(), 0))); });
+}
+
+void TMainForm::BuildSideBar() {
+    using art::TGlyph;
+    auto button = [this](const char* name, const QString& hint, TGlyph glyph, int top) {
+        QToolButton* b = MakeButton(Panel2, name, QString(), hint, art::Glyph(glyph, kSideGlyph), kSideGlyph);
+        b->setGeometry(7, top, 32, 32);
+        return b;
+    };
+    SpeedButton5 = button("SpeedButton5", "Create Sub-folder", TGlyph::NewFolder, 5);
+    SpeedButton12 = button("SpeedButton12", "Create Password Base", TGlyph::CreateBase, 5);
+    SpeedButton6 = button("SpeedButton6", "New Password Record", TGlyph::NewRecord, 37);
+    SpeedButton13 = button("SpeedButton13", "Rename Base", TGlyph::RenameBase, 37);
+    SpeedButton8 = button("SpeedButton8", "Edit", TGlyph::EditRecord, 69);
+    SpeedButton9 =
+        button("SpeedButton9", "Change Password and\nstore to history old one", TGlyph::ChangePassword, 103);
+    SpeedButton10 = button("SpeedButton10", "View the History", TGlyph::History, 137);
+    SpeedButton7 = button("SpeedButton7", "Delete", TGlyph::Delete, 171);
+
+    connect(SpeedButton12, &QToolButton::clicked, this, &TMainForm::CreateNewBase);
+    connect(SpeedButton13, &QToolButton::clicked, this, &TMainForm::EditBase);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TMainForm::CreateNewFolder);
+    connect(SpeedButton6, &QToolButton::clicked, this, &TMainForm::CreateNewPassword);
+    connect(SpeedButton8, &QToolButton::clicked, this, &TMainForm::DoEditPassword);
+    connect(SpeedButton9, &QToolButton::clicked, this, &TMainForm::ChangePasswords);
+    connect(SpeedButton10, &QToolButton::clicked, this, &TMainForm::ViewHistory);
+    connect(SpeedButton7, &QToolButton::clicked, this, &TMainForm::DeleteFolderPassword);
+}
+
+void TMainForm::BuildMenus() {
+    using art::TGlyph;
+    RxMainMenu1 = menuBar();
+    RxMainMenu1->setObjectName("RxMainMenu1");
+    auto menu = [this](const char* name, const QString& title) {
+        QMenu* m = RxMainMenu1->addMenu(title);
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(QString(name) + "Action");
+        return m;
+    };
+    auto item = [this](QMenu* m, const char* name, const QString& caption, void (TMainForm::*slot)(),
+                       const QIcon& icon = QIcon()) {
+        QAction* a = m->addAction(icon, caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto glyph = [](TGlyph g) { return art::Glyph(g, 16); };
+    auto picture = [](int index) { return QIcon(art::TreeImage(index)); };
+
+    File1 = menu("File1", "&Base");
+    Create1 = item(File1, "Create1", "C&reate", &TMainForm::CreateNewBase, glyph(TGlyph::CreateBase));
+    Open2 = item(File1, "Open2", "&Open", &TMainForm::VST3DblClick, glyph(TGlyph::OpenBase));
+    Save1 = item(File1, "Save1", "&Save", &TMainForm::SpeedButton1Click, glyph(TGlyph::SaveBase));
+    Save1->setShortcut(QKeySequence::Save);
+    Close2 = item(File1, "Close2", "&Close", &TMainForm::SpeedButton2Click, glyph(TGlyph::CloseBase));
+    Delete2 = item(File1, "Delete2", "&Delete", &TMainForm::DeletePasswordBase, picture(tiDelete));
+    File1->addSeparator();
+    ChangePassword2 = item(File1, "ChangePassword2", "Set Crypt &Password", &TMainForm::ChangeSuperPassword,
+                           glyph(TGlyph::MasterPassword));
+    File1->addSeparator();
+    MakeBackUp1 = item(File1, "MakeBackUp1", "Make &BackUp", &TMainForm::MakeBackUp, glyph(TGlyph::Backup));
+    LoadBackUp1 = item(File1, "LoadBackUp1", "&Load BackUp", &TMainForm::LoadBackUp, picture(tiRefresh));
+    File1->addSeparator();
+    Exit1 = item(File1, "Exit1", "&Exit", &TMainForm::Exit1Click);
+
+    User1 = menu("User1", "&Edit");
+    Edit1 = item(User1, "Edit1", "&Edit", &TMainForm::Edit1Click, glyph(TGlyph::EditRecord));
+    User1->addSeparator();
+    Cut2 = item(User1, "Cut2", "C&ut", &TMainForm::Cut1Click, picture(tiScissors));
+    Copy2 = item(User1, "Copy2", "&Copy", &TMainForm::Copy1Click, picture(tiCopy));
+    Paste2 = item(User1, "Paste2", "&Paste", &TMainForm::Paste1Click, picture(tiPaste));
+    Delete1 = item(User1, "Delete1", "&Delete", &TMainForm::DeleteFolderPassword, picture(tiDelete));
+    User1->addSeparator();
+    CreateFolder1 =
+        item(User1, "CreateFolder1", "Create &Folder", &TMainForm::CreateNewFolder, glyph(TGlyph::NewFolder));
+    CreatePassword2 = item(User1, "CreatePassword2", "Create Pass&word", &TMainForm::CreateNewPassword,
+                           glyph(TGlyph::NewRecord));
+    User1->addSeparator();
+    Change1 = item(User1, "Change1", "C&hange", &TMainForm::ChangePasswords, glyph(TGlyph::ChangePassword));
+    ViewHistory2 =
+        item(User1, "ViewHistory2", "&View History", &TMainForm::ViewHistory, glyph(TGlyph::History));
+
+    Options1 = menu("Options1", "&Options");
+    ViewMode1 = Options1->addMenu("View Mode");
+    ViewMode1->setObjectName("ViewMode1");
+    ViewMode1->menuAction()->setObjectName("ViewMode1Action");
+    HideAllPasswords1 =
+        item(ViewMode1, "HideAllPasswords1", "&Hide All Passwords", &TMainForm::SecretMode1Click);
+    ShowPasswordonlyinEditBox1 =
+        item(ViewMode1, "ShowPasswordonlyinEditBox1", "Display only the password being edited",
+             &TMainForm::Semisecretmode1Click);
+    ShowAllPasswords1 =
+        item(ViewMode1, "ShowAllPasswords1", "Show All Passwords", &TMainForm::NonsecretMode1Click);
+    menuGroup_ = new QActionGroup(this);
+    for (QAction* a : {HideAllPasswords1, ShowPasswordonlyinEditBox1, ShowAllPasswords1}) {
+        a->setCheckable(true);
+        menuGroup_->addAction(a);
+    }
+
+    Help1 = menu("Help1", "&Help");
+    HelpTopics1 = item(Help1, "HelpTopics1", "&Help Topics", &TMainForm::HelpTopics1Click);
+    HelpTopics1->setShortcut(QKeySequence::HelpContents);
+    Help1->addSeparator();
+    About1 = item(Help1, "About1", "&About", &TMainForm::About1Click);
+}
+
+void TMainForm::BuildPopupMenus() {
+    RxPopupMenu2 = new QMenu(this);
+    RxPopupMenu2->setObjectName("RxPopupMenu2");
+    auto viewItem = [this](const char* name, const QString& caption, int picture, void (TMainForm::*slot)()) {
+        QAction* a = RxPopupMenu2->addAction(QIcon(art::ViewModePicture(picture)), caption);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    SecretMode1 = viewItem("SecretMode1", "Hide All Passwords", 1, &TMainForm::SecretMode1Click);
+    RxPopupMenu2->addSeparator()->setObjectName("N3");
+    Semisecretmode1 = viewItem("Semisecretmode1", "Display only the password being edited", 2,
+                               &TMainForm::Semisecretmode1Click);
+    RxPopupMenu2->addSeparator()->setObjectName("N4");
+    NonsecretMode1 = viewItem("NonsecretMode1", "Show All Passwords", 3, &TMainForm::NonsecretMode1Click);
+    // The view-mode pictures are shown at their own size beside the items.
+    auto* style = new TMenuIconStyle(48);
+    style->setParent(RxPopupMenu2);
+    RxPopupMenu2->setStyle(style);
+    dropDownGroup_ = new QActionGroup(this);
+    for (QAction* a : {SecretMode1, Semisecretmode1, NonsecretMode1}) dropDownGroup_->addAction(a);
+
+    RxPopupMenu3 = new QMenu(this);
+    RxPopupMenu3->setObjectName("RxPopupMenu3");
+    auto item = [this](const char* name, const QString& caption, int picture, void (TMainForm::*slot)()) {
+        QAction* a = RxPopupMenu3->addAction(caption);
+        a->setObjectName(name);
+        if (picture >= 0) a->setIcon(QIcon(art::TreeImage(picture)));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto separator = [this](const char* name) {
+        QAction* a = RxPopupMenu3->addSeparator();
+        a->setObjectName(name);
+        return a;
+    };
+    Open1 = item("Open1", "&Open", tiFolderOpen, &TMainForm::Open1Click);
+    Close1 = item("Close1", "&Close", tiFolderClosed, &TMainForm::Close1Click);
+    N5 = separator("N5");
+    Createnewfolder1 = item("Createnewfolder1", "Create &Subfolder", -1, &TMainForm::CreateNewFolder);
+    Createpassword1 = item("Createpassword1", "Create &Password", -1, &TMainForm::CreateNewPassword);
+    Editfolder1 = item("Editfolder1", "&Rename", -1, &TMainForm::EditFolder);
+    Deletefolder1 = item("Deletefolder1", "&Delete Folder", tiDelete, &TMainForm::DeleteFolderPassword);
+    PasswordOptions1 = item("PasswordOptions1", "&Edit Password", -1, &TMainForm::DoEditPassword);
+    N6 = separator("N6");
+    CreatePasswordRecord1 =
+        item("CreatePasswordRecord1", "Create &Password", tiPageKey, &TMainForm::CreateNewPassword);
+    DeletePasswordRecord1 =
+        item("DeletePasswordRecord1", "&Delete Password", tiDelete, &TMainForm::DeleteFolderPassword);
+    N1 = separator("N1");
+    ChangePassword1 = item("ChangePassword1", "&Change Password", -1, &TMainForm::ChangePasswords);
+    ViewHistory1 = item("ViewHistory1", "View &History", -1, &TMainForm::ViewHistory);
+    N2 = separator("N2");
+    Cut1 = item("Cut1", "C&ut", tiScissors, &TMainForm::Cut1Click);
+    Copy1 = item("Copy1", "Cop&y", tiCopy, &TMainForm::Copy1Click);
+    Paste1 = item("Paste1", "P&aste", tiPaste, &TMainForm::Paste1Click);
+    Open3 = item("Open3", "&Open", tiFolderOpen, &TMainForm::OpenBase);
+    N15 = separator("N15");
+    Create2 = item("Create2", "&Create", -1, &TMainForm::CreateNewBase);
+    Edit3 = item("Edit3", "&Rename", -1, &TMainForm::EditBase);
+    Delete3 = item("Delete3", "&Delete", tiDelete, &TMainForm::DeletePasswordBase);
+    BackUp1 = item("BackUp1", "&BackUp", -1, &TMainForm::MakeBackUp);
+    Save2 = item("Save2", "&Save", -1, &TMainForm::SpeedButton1Click);
+    N14 = separator("N14");
+    SetMainPassword1 = item("SetMainPassword1", "Set Main &Password", -1, &TMainForm::ChangeSuperPassword);
+    BackUp2 = item("BackUp2", "&BackUp", -1, &TMainForm::MakeBackUp);
+    Close3 = item("Close3", "&Close Base", -1, &TMainForm::SpeedButton2Click);
+    // As the form leaves it: items 1 to 4, 6, 7 and 19 to 24 hidden, Open1 the default.
+    for (QAction* a : {Open1, Close1, N5, Createnewfolder1, Editfolder1, Deletefolder1, Open3, N15, Create2,
+                       Edit3, Delete3, BackUp1})
+        a->setVisible(false);
+    RxPopupMenu3->setDefaultAction(Open1);
+    RxPopupMenu3->setSeparatorsCollapsible(false);
+    connect(RxPopupMenu3, &QMenu::aboutToShow, this, &TMainForm::RxPopupMenu3Popup);
+}
+
+void TMainForm::BuildTree() {
+    VST3 = new TVirtualTree(centralWidget());
+    VST3->setObjectName("VST3");
+    VST3->setMinimumSize(400, 220);
+    model_ = new TTreeModel(tree_, this);
+    VST3->SetTreeModel(model_);
+    QHeaderView* header = VST3->header();
+    header->setMinimumSectionSize(kOtherColumnMinimum);
+    header->resizeSection(0, 220);
+    header->resizeSection(1, 113);
+    header->resizeSection(2, 144);
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section == 0 && size < kFolderColumnMinimum && !VST3->header()->isSectionHidden(0))
+            VST3->header()->resizeSection(0, kFolderColumnMinimum);
+    });
+    VST3->SetCollapseCheck([this](const QModelIndex& index) {
+        const TNode* node = model_->NodeOf(index);
+        return !node || VST3Collapsing(node->Record, true);
+    });
+    auto follow = [this](const QModelIndex& index) {
+        if (TNode* node = model_->NodeOf(index)) node->Expanded = VST3->isExpanded(index);
+    };
+    connect(VST3, &QTreeView::expanded, this, follow);
+    connect(VST3, &QTreeView::collapsed, this, follow);
+    connect(VST3, &QTreeView::doubleClicked, this, [this] { VST3DblClick(); });
+    connect(VST3, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { RxPopupMenu3->popup(VST3->viewport()->mapToGlobal(pos)); });
+    VST3->Delegate()->SetEditorFactory(
+        [this](QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) {
+            return VST3CreateEditor(parent, index);
+        });
+    // Clearing or refilling the tree cancels an open edit before its node goes.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &TMainForm::CancelOpenEdit);
+    VST3->SetDragHandlers({
+        [this](const QModelIndex& index) { return VST3DragAllowed(model_->NodeOf(index)); },
+        [this] { EndOpenEdit(); },
+        [this](const QModelIndex& target) { return VST3DragOver(model_->NodeOf(target)); },
+        [this](QObject* source, const QMimeData* data, const QModelIndex& target, Qt::DropAction effect) {
+            return VST3DragDrop(source, data, model_->NodeOf(target), effect);
+        },
+    });
+}
+
+void TMainForm::FormCreate() {
+    LoadSettings();
+    SilentOpen = false;
+    PassList.clear();
+    ViewMode = 2;
+    FolderColumnWidth = VST3->header()->sectionSize(0);
+    ProgMode = 0;
+    SetProgMode(0);
+    ShowBases();
+    ShowModeGlyph();
+    Semisecretmode1Click();
+    ShadeTree();
+}
+
+void TMainForm::ShadeTree() {
+    QPalette palette = VST3->palette();
+    const QColor window = palette.color(QPalette::Active, QPalette::Base);
+    const QColor shaded(ShadeChannel(window.red()), ShadeChannel(window.green()),
+                        ShadeChannel(window.blue()));
+    palette.setColor(QPalette::Base, shaded);
+    VST3->setPalette(palette);
+    VST3->SetGridColour(window);
+}
+
+void TMainForm::SetProgMode(int mode) {
+    if (mode != 0 && mode != 1) return;
+    const bool open = mode == 1;
+    LoadBackUp1->setEnabled(!open);
+    Save1->setEnabled(open);
+    Close2->setEnabled(open);
+    Delete2->setEnabled(!open);
+    for (QAction* a : {Cut2, Copy2, Paste2, Delete1, CreateFolder1, CreatePassword2, Change1, ViewHistory2})
+        a->setEnabled(open);
+    ChangePassword2->setEnabled(open);
+    ViewMode1->menuAction()->setEnabled(open);
+    Create1->setVisible(!open);
+    Open2->setVisible(!open);
+    SpeedButton4->move(open ? 169 : 59, SpeedButton4->y());
+    for (QWidget* w : {static_cast<QWidget*>(SpeedButton2), static_cast<QWidget*>(SpeedButton3),
+                       static_cast<QWidget*>(RxSpeedButton1), static_cast<QWidget*>(Bevel1)})
+        w->setVisible(open);
+    for (QToolButton* b :
+         {SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8, SpeedButton9, SpeedButton10})
+        b->setVisible(open);
+    for (QToolButton* b : {SpeedButton11, SpeedButton12, SpeedButton13}) b->setVisible(!open);
+    SpeedButton1->setVisible(open);
+    model_->SetProgMode(mode);
+
+    QHeaderView* header = VST3->header();
+    auto autoSizeColumn = [header](int column) {
+        for (int i = 0; i < header->count(); ++i)
+            header->setSectionResizeMode(i, i == column ? QHeaderView::Stretch : QHeaderView::Interactive);
+    };
+    auto fontSize = [this](int points) {
+        QFont font = VST3->font();
+        font.setPointSize(points);
+        VST3->setFont(font);
+    };
+    if (mode == 0) {
+        fontSize(10);
+        VST3->Delegate()->SetRowHeight(23);
+        FolderColumnWidth = header->sectionSize(0);
+        autoSizeColumn(0);
+        VST3->Delegate()->SetMargin(24);
+        VST3->setDragEnabled(false);  // drag mode manual
+        header->hideSection(1);
+        header->hideSection(2);
+        model_->SetColumnTitle(0, "Password Bases");
+    } else {
+        autoSizeColumn(2);
+        VST3->setDragEnabled(true);  // drag mode automatic
+        header->showSection(1);
+        header->showSection(2);
+        header->resizeSection(0, FolderColumnWidth);
+        model_->SetColumnTitle(0, "Folders");
+        VST3->Delegate()->SetRowHeight(19);
+        VST3->Delegate()->SetMargin(0);
+        fontSize(8);
+    }
+    RepaintTree();
+}
+
+void TMainForm::LoadSettings() {
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly()) return;
+    TPlacement stored{x(), y(), width(), height()};
+    if (auto left = registry.ReadInteger("Left")) stored.Left = *left;
+    if (auto top = registry.ReadInteger("Top")) stored.Top = *top;
+    if (auto width = registry.ReadInteger("Width")) stored.Width = *width;
+    if (auto height = registry.ReadInteger("Height")) stored.Height = *height;
+    registry.CloseKey();
+    const QRect placed = FitOnScreens(stored, QRect(kFormLeft, kFormTop, kFormWidth, kFormHeight));
+    move(placed.topLeft());
+    resize(placed.size());
+}
+
+void TMainForm::SaveSettings() {
+    TRegistry registry;
+    if (!registry.OpenKey()) return;
+    registry.WriteInteger("Left", x());
+    registry.WriteInteger("Top", y());
+    registry.WriteInteger("Width", width());
+    registry.WriteInteger("Height", height());
+    registry.CloseKey();
+}
+
+void TMainForm::HelpTopics1Click() {
+    HtmlHelpA(this, helpFile_ + "::/2.html", HH_DISPLAY_TOPIC, 0);
+}
+
+void TMainForm::About1Click() {
+    HtmlHelpA(this, helpFile_ + "::/1.html", HH_DISPLAY_TOPIC, 0);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (ProgMode == 1) CloseBase();
+    if (ProgMode == 1) {
+        event->ignore();
+        return;
+    }
+    if (auto* help = findChild<THelpWindow*>("HelpWindow", Qt::FindDirectChildrenOnly)) help->close();
+    event->accept();
+}
+
+void TMainForm::Exit1Click() {
+    close();
+}
+
+void TMainForm::Open1Click() {
+    TNode* node = FocusedNode();
+    if (node && node->Record.Kind == nkFolder) VST3->expand(model_->IndexOf(node));
+}
+
+void TMainForm::Close1Click() {
+    TNode* node = FocusedNode();
+    if (node && node->Record.Kind == nkFolder) VST3->collapse(model_->IndexOf(node));
+}
+
+void TMainForm::Edit1Click() {
+    if (ProgMode == 0)
+        EditBase();  // as SpeedButton13
+    else if (ProgMode == 1)
+        DoEditPassword();  // as SpeedButton8
+}
+
+}  // namespace tarnwick

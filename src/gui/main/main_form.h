@@ -1,0 +1,201 @@
+#pragma once
+// TMainForm, the main window: the catalogue (mode 0) or the open base (mode 1) in the tree VST3, with the
+// toolbar Panel1, the side bar Panel2, the menus and the tree's context menu. It owns all state.
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <filesystem>
+#include <string>
+
+#include "core/model/node_tree.h"
+#include "core/model/pass_node.h"
+#include "core/storage/program_lock.h"
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QMimeData;
+class QMenuBar;
+class QStatusBar;
+class QToolButton;
+class TPrompts;
+
+namespace tarnwick {
+
+class TForm1;
+class TForm2;
+class TForm4;
+class TForm5;
+class TPropertyEditLink;
+class TTreeModel;
+class TVirtualTree;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // programDir: the folder of the data files (help.chm is looked for there first).
+    TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent = nullptr);
+    ~TMainForm() override;  // FormDestroy
+
+    // State of the window.
+    int ProgMode = 0;  // 0: the catalogue is shown; 1: a base is open
+    int ViewMode = 2;  // 1 hide all passwords, 2 show only the one being edited, 3 show all
+    bool Modified = false;
+    bool SilentOpen = false;
+    int FolderColumnWidth = 0;
+    TStringList PassList;
+    std::filesystem::path BaseFileName;
+    std::string BaseName;
+    std::string BasePassword;
+
+    const std::filesystem::path& ProgramDir() const { return programDir_; }
+    TNodeTree& Tree() { return tree_; }
+    TTreeModel* Model() const { return model_; }
+    TPrompts& Prompts() const { return prompts_; }
+
+    // The focused node and column of VST3, and focusing a cell (the node is also selected).
+    TNode* FocusedNode() const;
+    int FocusedColumn() const;
+    void FocusNode(TNode* node, int column = 0);
+    // Whether an in-place edit is open, and its link while it is.
+    bool IsEditing() const;
+    TPropertyEditLink* EditLink() const;
+    // Repaints every cell, so texts and colours follow the state.
+    void RepaintTree();
+
+    // Modes and window.
+    void SetProgMode(int mode);
+    void LoadSettings();
+    void SaveSettings();
+    void HelpTopics1Click();
+    void About1Click();
+    void Open1Click();
+    void Close1Click();
+    void Edit1Click();
+    void Exit1Click();
+
+    // Bases.
+    void ShowBases();  // LoadBases with its failure shown
+    void OpenBase();
+    void SpeedButton11Click();  // Open, in mode 0
+    void SpeedButton1Click();   // Save, in mode 1
+    void SpeedButton2Click();   // Close, in mode 1
+    void CloseBase();
+    void CreateNewBase();
+    void EditBase();
+    void DeletePasswordBase();
+    void ChangeSuperPassword();
+    void MakeBackUp();
+    void LoadBackUp();
+
+    // Presentation.
+    void SecretMode1Click();
+    void Semisecretmode1Click();
+    void NonsecretMode1Click();
+    void ShowModeGlyph();
+    void RxPopupMenu3Popup();
+    void VST3DblClick();
+
+    // Editing an open base.
+    void CreateNewFolder();
+    void CreateNewPassword();
+    void EditFolder();
+    void DeleteFolderPassword();
+    void DoEditPassword();
+    void EditPassword(int StartPage);
+    void ViewHistory();
+    void ChangePasswords();
+    void Copy1Click();
+    void Cut1Click();
+    void Paste1Click();
+    // A new edit link for the cell, prepared and begun; its line edit goes over the cell. nullptr for a
+    // cell the link refuses.
+    QWidget* VST3CreateEditor(QWidget* parent, const QModelIndex& index);
+
+    // Moving records by drag and drop.
+    bool VST3DragAllowed(const TNode* node) const;
+    bool VST3DragOver(const TNode* target) const;
+    // source: the object the drag came from; effect: the drop effect proposed. Returns the effect carried
+    // out: a move for a drop of this tree's own node, whatever keys are held, or none.
+    Qt::DropAction VST3DragDrop(QObject* source, const QMimeData* data, TNode* target, Qt::DropAction effect);
+
+    // Controls, named as their objectName.
+    QWidget* Panel1;
+    QWidget* Panel2;
+    TVirtualTree* VST3;
+    QStatusBar* StatusBar1;
+    QLineEdit* Edit2;             // never seen: the copy box of view mode 1
+    QPointer<QLineEdit> EditBox;  // the edit control of the open in-place edit
+    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton6,
+        *SpeedButton7, *SpeedButton8, *SpeedButton9, *SpeedButton10, *SpeedButton11, *SpeedButton12,
+        *SpeedButton13, *RxSpeedButton1;
+    QFrame* Bevel1;
+    QPixmap Image2, Image3, Image4;  // the view-mode glyphs
+
+    QMenuBar* RxMainMenu1;
+    QMenu *File1, *User1, *Options1, *Help1, *ViewMode1;
+    QAction *Create1, *Open2, *Save1, *Close2, *Delete2, *ChangePassword2, *MakeBackUp1, *LoadBackUp1, *Exit1;
+    QAction *Edit1, *Cut2, *Copy2, *Paste2, *Delete1, *CreateFolder1, *CreatePassword2, *Change1,
+        *ViewHistory2;
+    QAction *HideAllPasswords1, *ShowPasswordonlyinEditBox1, *ShowAllPasswords1;
+    QAction *HelpTopics1, *About1;
+
+    QMenu* RxPopupMenu2;
+    QAction *SecretMode1, *Semisecretmode1, *NonsecretMode1;
+
+    QMenu* RxPopupMenu3;
+    QAction *Open1, *Close1, *N5, *Createnewfolder1, *Createpassword1, *Editfolder1, *Deletefolder1,
+        *PasswordOptions1, *N6, *CreatePasswordRecord1, *DeletePasswordRecord1, *N1, *ChangePassword1,
+        *ViewHistory1, *N2, *Cut1, *Copy1, *Paste1, *Open3, *N15, *Create2, *Edit3, *Delete3, *BackUp1,
+        *Save2, *N14, *SetMainPassword1, *BackUp2, *Close3;
+
+    TForm4* Form4;
+    TForm5* Form5;
+    TForm1* Form1;
+    TForm2* Form2;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+
+private:
+    void FormCreate();
+    void BuildToolbar();
+    void BuildSideBar();
+    void BuildMenus();
+    void BuildPopupMenus();
+    void BuildTree();
+    void ShadeTree();
+    void ViewModeCommand(int mode);
+    // Writes the open base; a failure is shown and keeps Modified and the Changed marks.
+    bool SaveOpenBase();
+    // Back to the catalogue after a failed load, so the partial tree can never be saved.
+    void ReturnToCatalogue(int entryRow);
+    // Lets go of the open base: its text, records and master password wiped, its lock released.
+    void LeaveBase();
+    void ApplyExpansion();
+    void OnViewModeLine(int mode);
+    void ShowFailure(const QString& what, const std::exception& error);
+    // users.dat is rewritten whole, so one that could not be read is never written: a rewrite would drop
+    // every base it lists. CatalogueWritable shows why the command (action, "creating a base") cannot go
+    // on; SaveCatalogue, the window's only writer of users.dat, refuses too.
+    bool CatalogueWritable(const QString& action);
+    void SaveCatalogue();
+    // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
+    void EndOpenEdit();
+    void CancelOpenEdit();
+
+    std::filesystem::path programDir_;
+    QString helpFile_;  // help.chm where it was found
+    TPrompts& prompts_;
+    TNodeTree tree_;
+    std::optional<TBaseLock> baseLock_;       // held while a base is open
+    std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
+    TTreeModel* model_ = nullptr;
+    QPointer<TPropertyEditLink> editLink_;
+    QActionGroup* dropDownGroup_ = nullptr;
+    QActionGroup* menuGroup_ = nullptr;
+};
+
+}  // namespace tarnwick

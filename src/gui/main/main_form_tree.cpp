@@ -1,0 +1,102 @@
+// The tree of the main window: focus, view modes, the context menu and the double click.
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include "gui/main/main_form.h"
+#include "gui/platform/widget_text.h"
+#include "gui/tree/edit_link.h"
+#include "gui/tree/tree_model.h"
+#include "gui/tree/tree_presentation.h"
+#include "gui/tree/tree_view.h"
+
+namespace tarnwick {
+
+TNode* TMainForm::FocusedNode() const {
+    return model_->NodeOf(VST3->currentIndex());
+}
+
+int TMainForm::FocusedColumn() const {
+    const QModelIndex current = VST3->currentIndex();
+    return current.isValid() ? current.column() : 0;
+}
+
+void TMainForm::FocusNode(TNode* node, int column) {
+    const QModelIndex index = model_->IndexOf(node, column);
+    VST3->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    if (index.isValid()) VST3->scrollTo(index);
+}
+
+bool TMainForm::IsEditing() const {
+    return editLink_ && editLink_->Open();
+}
+
+TPropertyEditLink* TMainForm::EditLink() const {
+    return IsEditing() ? editLink_.data() : nullptr;
+}
+
+void TMainForm::RepaintTree() {
+    VST3->viewport()->update();
+}
+
+void TMainForm::ViewModeCommand(int mode) {
+    QAction* dropDown[] = {SecretMode1, Semisecretmode1, NonsecretMode1};
+    QAction* mainMenu[] = {HideAllPasswords1, ShowPasswordonlyinEditBox1, ShowAllPasswords1};
+    dropDown[mode - 1]->setChecked(true);
+    mainMenu[mode - 1]->setChecked(true);
+    ViewMode = mode;
+    model_->SetViewMode(mode);
+    ShowModeGlyph();
+    Modified = true;  // the view mode is saved with the base
+    RepaintTree();
+}
+
+void TMainForm::SecretMode1Click() {
+    ViewModeCommand(1);
+}
+void TMainForm::Semisecretmode1Click() {
+    ViewModeCommand(2);
+}
+void TMainForm::NonsecretMode1Click() {
+    ViewModeCommand(3);
+}
+
+void TMainForm::ShowModeGlyph() {
+    const QPixmap* glyph = ViewMode == 1   ? &Image2
+                           : ViewMode == 2 ? &Image3
+                           : ViewMode == 3 ? &Image4
+                                           : nullptr;
+    if (glyph) RxSpeedButton1->setIcon(QIcon(*glyph));
+    if (IsEditing() && FocusedColumn() == 2 && EditBox) MaskWithAsterisks(*EditBox, ViewMode == 1);
+}
+
+void TMainForm::RxPopupMenu3Popup() {
+    const TNode* node = FocusedNode();
+    const bool expanded = node && VST3->isExpanded(model_->IndexOf(node));
+    const auto items = RxPopupMenu3Items(node ? &node->Record : nullptr, expanded, IsEditing(), ProgMode);
+    if (!items) return;
+    const QList<QAction*> actions = RxPopupMenu3->actions();
+    for (QAction* action : actions) action->setVisible(false);
+    for (std::string_view name : items->Shown)
+        for (QAction* action : actions)
+            if (action->objectName() == QLatin1String(name.data(), static_cast<qsizetype>(name.size())))
+                action->setVisible(true);
+    if (!items->Default.empty())
+        for (QAction* action : actions)
+            if (action->objectName() ==
+                QLatin1String(items->Default.data(), static_cast<qsizetype>(items->Default.size())))
+                RxPopupMenu3->setDefaultAction(action);
+}
+
+void TMainForm::VST3DblClick() {
+    if (ProgMode == 0) {
+        OpenBase();
+    } else if (ProgMode == 1) {
+        const TNode* node = FocusedNode();
+        if (node && node->Record.Kind == nkPassword) DoEditPassword();
+    }
+}
+
+}  // namespace tarnwick
