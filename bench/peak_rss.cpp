@@ -48,8 +48,9 @@ int OpenAndReportRss(const char* file) {
     std::printf(
         "resident at rest %.1f MiB, with the decrypted text %.1f MiB, with the tree too %.1f MiB, peak %.1f "
         "MiB\n",
-        rest / 1024.0, read / 1024.0, loaded / 1024.0, peak / 1024.0);
-    const double ratio = (peak - rest) / 1024.0 / textMiB;
+        static_cast<double>(rest) / 1024.0, static_cast<double>(read) / 1024.0,
+        static_cast<double>(loaded) / 1024.0, static_cast<double>(peak) / 1024.0);
+    const double ratio = static_cast<double>(peak - rest) / 1024.0 / textMiB;
     std::printf("peak above rest: %.2f x the text (aim: at most 4) %s\n", ratio,
                 ratio <= 4 ? "(target met)" : "(above target)");
     return 0;

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh program test
 # The benchmarks are no test and would only lengthen the build.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_SANITIZE=ON -DTARNWICK_TESTS=ON \
-  -DTARNWICK_BENCH=OFF >/dev/null
+  -DTARNWICK_BENCH=OFF -DTARNWICK_WERROR=ON >/dev/null
 ninja -C build-asan
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1

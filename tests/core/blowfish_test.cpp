@@ -137,7 +137,7 @@ TEST_P(BlowfishVectors, CbcCfbOfbMatchPublishedVectors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FastAndPlain, BlowfishVectors, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Fast" : "Plain"; });
+                         [](const auto& instance) { return instance.param ? "Fast" : "Plain"; });
 
 // Every build of the fast paths: key schedule, and CBC in the wide step and the narrower tail steps
 // (the vector's four blocks as 4, 3, 1 + 3 and 2 + 2).

@@ -80,7 +80,8 @@ void Scan(void* block) {
             if (std::getenv("TARNWICK_SECRETS_TRACE")) {  // where the copy was freed, to find its maker
                 void* frames[24];
                 ::backtrace_symbols_fd(frames, ::backtrace(frames, 24), STDERR_FILENO);
-                ::write(STDERR_FILENO, "----\n", 5);
+                // A trace for a developer: nothing to do if it cannot be written.
+                [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, "----\n", 5);
             }
             break;
         }

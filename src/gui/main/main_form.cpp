@@ -457,8 +457,8 @@ void TMainForm::BuildTree() {
         [this](const QModelIndex& index) { return VST3DragAllowed(model_->NodeOf(index)); },
         [this] { EndOpenEdit(); },
         [this](const QModelIndex& target) { return VST3DragOver(model_->NodeOf(target)); },
-        [this](QObject* source, const QMimeData* data, const QModelIndex& target, Qt::DropAction effect) {
-            return VST3DragDrop(source, data, model_->NodeOf(target), effect);
+        [this](QObject* source, const QMimeData* mime, const QModelIndex& target, Qt::DropAction effect) {
+            return VST3DragDrop(source, mime, model_->NodeOf(target), effect);
         },
     });
 }

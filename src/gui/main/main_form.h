@@ -119,7 +119,7 @@ public:
     bool VST3DragOver(const TNode* target) const;
     // source: the object the drag came from; effect: the drop effect proposed. Returns the effect carried
     // out: a move for a drop of this tree's own node, whatever keys are held, or none.
-    Qt::DropAction VST3DragDrop(QObject* source, const QMimeData* data, TNode* target, Qt::DropAction effect);
+    Qt::DropAction VST3DragDrop(QObject* source, const QMimeData* mime, TNode* target, Qt::DropAction effect);
 
     // Controls, named as their objectName.
     QWidget* Panel1;

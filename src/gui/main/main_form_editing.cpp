@@ -166,13 +166,13 @@ bool TMainForm::VST3DragOver(const TNode* target) const {
     return DropAccepted(target);
 }
 
-Qt::DropAction TMainForm::VST3DragDrop(QObject* source, const QMimeData* data, TNode* target,
+Qt::DropAction TMainForm::VST3DragDrop(QObject* source, const QMimeData* mime, TNode* target,
                                        Qt::DropAction) {
     // Only this tree's own nodes are taken; a drop within the tree always moves, so the proposed effect
     // (a copy while Ctrl is held) does not count.
-    if (!data || source != VST3 || !target || !VST3->selectionModel()->hasSelection())
+    if (!mime || source != VST3 || !target || !VST3->selectionModel()->hasSelection())
         return Qt::IgnoreAction;
-    TNode* dragged = model_->NodeOfMimeData(*data);
+    TNode* dragged = model_->NodeOfMimeData(*mime);
     if (!DragAllowed(dragged)) return Qt::IgnoreAction;
     MoveByDrop(tree_, *dragged, *target);  // a drop on itself leaves the record where it is
     Modified = true;

@@ -38,10 +38,10 @@ std::optional<QByteArray> TChmFile::Read(const QString& objectPath) const {
 
 QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
     if (name.scheme() == kScheme && file_) {
-        if (auto data = file_->Read(name.path())) {
+        if (auto content = file_->Read(name.path())) {
             if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
-                return QString::fromUtf8(*data);
-            return *data;
+                return QString::fromUtf8(*content);
+            return *content;
         }
         return {};
     }

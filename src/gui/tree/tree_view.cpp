@@ -279,10 +279,10 @@ void TVirtualTree::startDrag(Qt::DropActions) {
     if (!index.isValid() || !model_ || !dragHandlers_.Allowed || !dragHandlers_.Allowed(index)) return;
     if (dragHandlers_.Starting) dragHandlers_.Starting();
     const QModelIndex row = index.siblingAtColumn(0);
-    QMimeData* data = model_->mimeData({row});
-    if (!data) return;
+    QMimeData* mime = model_->mimeData({row});
+    if (!mime) return;
     auto* drag = new QDrag(this);  // Qt disposes of it when the drag is over
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     const QRect rect = visualRect(row);
     if (!rect.isEmpty()) {
         drag->setPixmap(viewport()->grab(rect));

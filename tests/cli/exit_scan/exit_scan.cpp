@@ -73,8 +73,8 @@ __attribute__((destructor)) void ScanMemory() {
     static char report[1 << 16];
     std::size_t used = 0;
     for (char* line = table; *line;) {
-        char* end = std::strchr(line, '\n');
-        if (end) *end = '\0';
+        char* lineEnd = std::strchr(line, '\n');
+        if (lineEnd) *lineEnd = '\0';
         unsigned long from = 0, to = 0;
         char perms[5] = {};
         char name[512] = {};
@@ -103,7 +103,7 @@ __attribute__((destructor)) void ScanMemory() {
                 secret = next ? next + 1 : secret + length;
             }
         }
-        line = end ? end + 1 : line + std::strlen(line);
+        line = lineEnd ? lineEnd + 1 : line + std::strlen(line);
     }
     const int out = ::open(reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) return;

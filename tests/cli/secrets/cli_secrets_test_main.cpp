@@ -50,8 +50,16 @@ void ScanAndFree(void* block) noexcept {
 // heap by an earlier owner (the test's own set-up among them).
 void* Allocate(std::size_t size) {
     if (void* block = std::malloc(size ? size : 1)) {
-        std::memset(block, 0, ::malloc_usable_size(block));
-        return block;
+        // Asked for in full, so the fortified memset knows the whole block is ours (glibc keeps it in
+        // place: the size fits the chunk it already has).
+        const std::size_t usable = ::malloc_usable_size(block);
+        void* whole = std::realloc(block, usable);
+        if (!whole) {
+            std::free(block);
+            throw std::bad_alloc();
+        }
+        std::memset(whole, 0, usable);
+        return whole;
     }
     throw std::bad_alloc();
 }
