@@ -12,7 +12,8 @@ out=$(realpath -m "${2:-out}")
 if [ -z "$build" ]; then
   build=build-package
   bash scripts/install-deps.sh program package
-  # Debian's build flags for packages (hardening: fortify, stack protector, relro and bindnow).
+  # Debian's build flags for packages. The build hardens by itself as well (stack protector, relro and
+  # bindnow, PIE) and raises their fortify level 2 to 3 where the toolchain has it.
   export DEB_BUILD_MAINT_OPTIONS=${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}
   CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \

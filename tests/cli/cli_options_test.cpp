@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "../core/test_support.h"
-#include "core/storage/catalogue.h"
+#include "common/files.h"
+#include "common/sample_bases.h"
 #include "version.h"
 
 namespace tarnwick {
@@ -41,12 +41,7 @@ protected:
     // A catalogue in dir listing `name` as tarnb0.dat.
     static void MakeCatalogue(const fs::path& dir, const std::string& name = "Home") {
         fs::create_directories(dir);
-        TNodeTree catalogue;
-        TNode* entry = catalogue.AddChild(nullptr);
-        entry->Record.Kind = nkBase;
-        entry->Record.Name = name;
-        entry->Record.Password = "tarnb0.dat";
-        SaveBase(dir, catalogue);
+        testing::WriteCatalogue(dir, {{name, "tarnb0.dat"}});
     }
 
     TTempDir temp_;

@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#include "../core/test_support.h"
+#include "common/files.h"
 #include "core/format/base_file.h"
 #include "core/storage/catalogue.h"
 #include "core/format/password_list.h"

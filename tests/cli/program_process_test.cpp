@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/test_support.h"
+#include "common/files.h"
 #include "core/format/base_file.h"
 #include "core/storage/catalogue.h"
 

@@ -5,7 +5,7 @@
 #include "core/format/base_file.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
-#include "test_support.h"
+#include "common/files.h"
 
 namespace tarnwick {
 namespace {

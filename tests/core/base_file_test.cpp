@@ -8,7 +8,7 @@
 #include "core/crypto/blowfish.h"
 #include "core/storage/file_io.h"
 #include "core/format/password_list.h"
-#include "test_support.h"
+#include "common/files.h"
 #include "core/format/text_lines.h"
 
 namespace tarnwick {

@@ -5,23 +5,17 @@
 #include <utility>
 #include <vector>
 
+#include "common/files.h"
+#include "common/tree_builder.h"
 #include "core/storage/file_io.h"
-#include "test_support.h"
 
 namespace tarnwick {
 namespace {
 
+using testing::AddCatalogueEntry;
 using testing::ReadBytes;
 using testing::TTempDir;
 using testing::WriteBytes;
-
-TNode* AddEntry(TNodeTree& tree, const std::string& name, const std::string& file) {
-    TNode* n = tree.AddChild(nullptr);
-    n->Record.Kind = nkBase;
-    n->Record.Name = name;
-    n->Record.Password = file;
-    return n;
-}
 
 std::string ScrambledFile(std::initializer_list<std::string> plainLines) {
     std::string text;
@@ -50,14 +44,14 @@ TEST(Scrambler, RotatesPrintableBytesAndKeepsControlBytes) {
 TEST(Catalogue, SaveAndLoadKeepNamesFilesAndOrder) {
     TTempDir dir;
     TNodeTree tree;
-    AddEntry(tree, "Home", "tarnb0.dat");
-    AddEntry(tree, "  lead, inner  and trail  ", "tarnb1.dat");
-    AddEntry(tree, "Home", "tarnb2.dat");  // names need not be unique
-    AddEntry(tree, "", "");
+    AddCatalogueEntry(tree, "Home", "tarnb0.dat");
+    AddCatalogueEntry(tree, "  lead, inner  and trail  ", "tarnb1.dat");
+    AddCatalogueEntry(tree, "Home", "tarnb2.dat");  // names need not be unique
+    AddCatalogueEntry(tree, "", "");
     SaveBase(dir.Path(), tree);
 
     TNodeTree loaded;
-    AddEntry(loaded, "stale", "x.dat");  // loading clears the tree first
+    AddCatalogueEntry(loaded, "stale", "x.dat");  // loading clears the tree first
     LoadBases(dir.Path(), loaded);
     ASSERT_EQ(loaded.TopLevelCount(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -98,8 +92,8 @@ TEST(Catalogue, StoredFileReadsAndWritesBackByteForByte) {
 TEST(Catalogue, LineBreaksAndZeroBytesInNamesCannotSplitAnEntry) {
     TTempDir dir;
     TNodeTree tree;
-    AddEntry(tree, std::string("a\r\nBase b\0c\rd\n", 14), "tarnb0.dat");
-    AddEntry(tree, "Work\nPasswordFile ../x", "tarnb1.dat");
+    AddCatalogueEntry(tree, std::string("a\r\nBase b\0c\rd\n", 14), "tarnb0.dat");
+    AddCatalogueEntry(tree, "Work\nPasswordFile ../x", "tarnb1.dat");
     SaveBase(dir.Path(), tree);
     TNodeTree loaded;
     LoadBases(dir.Path(), loaded);
@@ -140,7 +134,7 @@ TEST(Catalogue, ReaderMatchesKeywordsByFirstWordAndTakesValuesByPosition) {
 TEST(Catalogue, MissingFileIsAnEmptyCatalogueAndUnreadableOneAnError) {
     TTempDir dir;
     TNodeTree tree;
-    AddEntry(tree, "stale", "x.dat");
+    AddCatalogueEntry(tree, "stale", "x.dat");
     EXPECT_NO_THROW(LoadBases(dir.Path(), tree));
     EXPECT_EQ(tree.TotalCount(), 0);
 
@@ -150,7 +144,7 @@ TEST(Catalogue, MissingFileIsAnEmptyCatalogueAndUnreadableOneAnError) {
 
     std::filesystem::remove(dir / "users.dat");
     std::filesystem::create_directory(dir / "users.dat");  // exists, cannot be read as a file
-    AddEntry(tree, "stale", "x.dat");
+    AddCatalogueEntry(tree, "stale", "x.dat");
     EXPECT_THROW(LoadBases(dir.Path(), tree), EFileError);
     EXPECT_EQ(tree.TotalCount(), 0);
 }
@@ -158,10 +152,10 @@ TEST(Catalogue, MissingFileIsAnEmptyCatalogueAndUnreadableOneAnError) {
 TEST(Catalogue, SaveFailureIsReportedAndKeepsTheOldFile) {
     TTempDir dir;
     TNodeTree tree;
-    AddEntry(tree, "Home", "tarnb0.dat");
+    AddCatalogueEntry(tree, "Home", "tarnb0.dat");
     SaveBase(dir.Path(), tree);
     const std::string before = ReadBytes(dir / "users.dat");
-    AddEntry(tree, "Work", "tarnb1.dat");
+    AddCatalogueEntry(tree, "Work", "tarnb1.dat");
     SetWriteFaultHook([](std::string_view step) { return step == "write" ? 28 /* ENOSPC */ : 0; });
     EXPECT_THROW(SaveBase(dir.Path(), tree), EFileError);
     SetWriteFaultHook(nullptr);
@@ -173,10 +167,10 @@ TEST(Catalogue, GetBaseNameSkipsUsedNamesAndExistingFiles) {
     TTempDir dir;
     TNodeTree tree;
     EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb0.dat");
-    TNode* first = AddEntry(tree, "a", "tarnb0.dat");
-    AddEntry(tree, "b", "tarnb2.dat");
-    AddEntry(tree, "c", "TARNB1.DAT");  // other letter case does not block the name
-    AddEntry(tree, "new", "");          // the entry being created
+    TNode* first = AddCatalogueEntry(tree, "a", "tarnb0.dat");
+    AddCatalogueEntry(tree, "b", "tarnb2.dat");
+    AddCatalogueEntry(tree, "c", "TARNB1.DAT");  // other letter case does not block the name
+    AddCatalogueEntry(tree, "new", "");          // the entry being created
     EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb1.dat");
     tree.DeleteNode(first);
     EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb0.dat");
@@ -188,11 +182,11 @@ TEST(Catalogue, GetBaseNameSkipsUsedNamesAndExistingFiles) {
 TEST(Catalogue, GetBaseNameOffersUpToTarnb10000ThenLastDatThenRefuses) {
     TTempDir dir;
     TNodeTree tree;
-    for (int n = 0; n < 10000; ++n) AddEntry(tree, "b", "tarnb" + std::to_string(n) + ".dat");
+    for (int n = 0; n < 10000; ++n) AddCatalogueEntry(tree, "b", "tarnb" + std::to_string(n) + ".dat");
     EXPECT_EQ(GetBaseName(tree, dir.Path()), "tarnb10000.dat");  // the last numbered name is offered too
-    AddEntry(tree, "b", "tarnb10000.dat");
+    AddCatalogueEntry(tree, "b", "tarnb10000.dat");
     EXPECT_EQ(GetBaseName(tree, dir.Path()), "last.dat");
-    AddEntry(tree, "l", "last.dat");
+    AddCatalogueEntry(tree, "l", "last.dat");
     EXPECT_THROW(GetBaseName(tree, dir.Path()), EFileError);
 }
 

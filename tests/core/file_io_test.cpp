@@ -11,7 +11,7 @@
 #include "core/storage/backup.h"
 #include "core/format/base_file.h"
 #include "core/storage/catalogue.h"
-#include "test_support.h"
+#include "common/files.h"
 
 namespace tarnwick {
 namespace {

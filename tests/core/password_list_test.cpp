@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tree_builder.h"
+#include "common/tree_builder.h"
 
 namespace tarnwick {
 namespace {

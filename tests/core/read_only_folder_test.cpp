@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/format/base_file.h"
-#include "test_support.h"
+#include "common/files.h"
 
 namespace tarnwick {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/format/password_list.h"
-#include "tree_builder.h"
+#include "common/tree_builder.h"
 
 namespace tarnwick {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tree_builder.h"
+#include "common/tree_builder.h"
 
 namespace tarnwick {
 namespace {

@@ -7,9 +7,8 @@
 #include <QTest>
 
 #include "core/format/base_file.h"
-#include "core/storage/catalogue.h"
-#include "core/storage/file_io.h"
 #include "core/model/node_tree.h"
+#include "core/storage/file_io.h"
 
 namespace tarnwick::test {
 
@@ -32,14 +31,7 @@ std::unique_ptr<TMainForm> MakeForm(const TTestEnvironment& env, TScriptedPrompt
 }
 
 void WriteCatalogue(const TTestEnvironment& env, const std::vector<TEntry>& entries) {
-    TNodeTree tree;
-    for (const auto& entry : entries) {
-        TNode* node = tree.AddChild(nullptr);
-        node->Record.Kind = nkBase;
-        node->Record.Name = entry.Name;
-        node->Record.Password = entry.File;
-    }
-    SaveBase(env.Dir(), tree);
+    testing::WriteCatalogue(env.Dir(), entries);
 }
 
 void WriteBase(const TTestEnvironment& env, const std::string& file, const TStringList& lines,
@@ -47,34 +39,8 @@ void WriteBase(const TTestEnvironment& env, const std::string& file, const TStri
     FinalSavePasswords(env.File(file), lines, password);
 }
 
-TStringList SampleBaseText(int viewMode) {
-    return {"/optionviewmode " + std::to_string(viewMode),
-            "/Folder 1 0 1",
-            "Name Mail",
-            "/End",
-            "",
-            "/Item 2 1",
-            "Name Webmail",
-            "UserName alice",
-            "Password secret",
-            "ChangeDateTime 7 3 2004 9 5 0",
-            "/BeginDescription",
-            "work account",
-            "/End",
-            "",
-            "/Folder 3 0 0",
-            "Name Bank",
-            "/End",
-            ""};
-}
-
 std::vector<TEntry> ReadCatalogue(const TTestEnvironment& env) {
-    TNodeTree tree;
-    LoadBases(env.Dir(), tree);
-    std::vector<TEntry> entries;
-    for (int row = 0; row < tree.TopLevelCount(); ++row)
-        entries.push_back({tree.TopLevel(row)->Record.Name, tree.TopLevel(row)->Record.Password});
-    return entries;
+    return testing::ReadCatalogue(env.Dir());
 }
 
 TDialogScript TypePassword(const QString& password) {

@@ -1,17 +1,26 @@
 #pragma once
 // What every GUI test needs: its own program directory and settings store, a main window on them, bases
 // and catalogues written with the core, and dialog scripts for the password prompt and the new-base dialog.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "gui/main/main_form.h"
+#include "common/sample_bases.h"
 #include "core/model/pass_node.h"
+#include "gui/main/main_form.h"
 #include "scripted_prompts.h"
+
+// A failing QCOMPARE of std::string shows both values, escaped as Qt shows byte arrays.
+template <>
+inline char* QTest::toString(const std::string& value) {
+    return QTest::toString(QByteArray::fromStdString(value));
+}
 
 namespace tarnwick::test {
 
@@ -29,17 +38,12 @@ private:
 
 std::unique_ptr<TMainForm> MakeForm(const TTestEnvironment& env, TScriptedPrompts& prompts);
 
-struct TEntry {
-    std::string Name;
-    std::string File;
-};
+using TEntry = testing::TCatalogueEntry;
+using testing::SampleBaseText;
 void WriteCatalogue(const TTestEnvironment& env, const std::vector<TEntry>& entries);
 // Writes an encrypted base file holding lines.
 void WriteBase(const TTestEnvironment& env, const std::string& file, const TStringList& lines,
                const std::string& password);
-// A small base: root, folder "Mail" (expanded) holding record "Webmail" (alice / secret, one description
-// line), and an empty folder "Bank".
-TStringList SampleBaseText(int viewMode = 2);
 // The catalogue entries as the file users.dat lists them now.
 std::vector<TEntry> ReadCatalogue(const TTestEnvironment& env);
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "../core/test_support.h"
+#include "common/files.h"
 #include "core/format/base_file.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"

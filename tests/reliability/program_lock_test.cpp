@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "../core/test_support.h"
+#include "common/files.h"
 #include "core/storage/file_io.h"
 
 namespace tarnwick {

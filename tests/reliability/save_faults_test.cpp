@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "../core/test_support.h"
+#include "common/files.h"
 #include "core/storage/backup.h"
 #include "core/format/base_file.h"
 #include "core/storage/catalogue.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "../core/test_support.h"
+#include "common/files.h"
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
 #include "core/security/secure_string.h"

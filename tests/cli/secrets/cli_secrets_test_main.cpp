@@ -13,9 +13,9 @@
 #include <new>
 #include <ostream>
 
-#include "../../core/test_support.h"
+#include "common/files.h"
+#include "common/sample_bases.h"
 #include "core/format/base_file.h"
-#include "core/storage/catalogue.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/fd_streams.h"
@@ -131,12 +131,7 @@ protected:
         testing::WriteBytes(dir_ / "pw", std::string(kMaster) + "\n");
         testing::WriteBytes(dir_ / "pw-then-nothing", std::string(kMaster) + "\n");
         testing::WriteBytes(dir_ / "tarnb0.dat", "");
-        TNodeTree catalogue;
-        TNode* entry = catalogue.AddChild(nullptr);
-        entry->Record.Kind = nkBase;
-        entry->Record.Name = "Home";
-        entry->Record.Password = "tarnb0.dat";
-        SaveBase(dir_.Path(), catalogue);
+        testing::WriteCatalogue(dir_.Path(), {{"Home", "tarnb0.dat"}});
     }
 
     // Runs the command as main does, stdin from the file, stdout to /dev/null, scanning all the while.

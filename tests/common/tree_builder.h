@@ -14,4 +14,13 @@ inline TNode* AddNode(TNodeTree& tree, TNode* parent, TNodeKind kind, const std:
     return node;
 }
 
+// A catalogue entry: a base of that name kept in file (a bare name in the program's directory).
+inline TNode* AddCatalogueEntry(TNodeTree& tree, const std::string& name, const std::string& file) {
+    TNode* entry = tree.AddChild(nullptr);
+    entry->Record.Kind = nkBase;
+    entry->Record.Name = name;
+    entry->Record.Password = file;
+    return entry;
+}
+
 }  // namespace tarnwick::testing

@@ -1,5 +1,5 @@
 #pragma once
-// Shared helpers for the core tests: a temporary program directory per test.
+// Files for tests: a temporary program directory per test, and a file's bytes written and read whole.
 #include <unistd.h>
 
 #include <filesystem>

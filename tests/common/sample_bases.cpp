@@ -1,0 +1,45 @@
+#include "common/sample_bases.h"
+
+#include "common/tree_builder.h"
+#include "core/model/node_tree.h"
+#include "core/storage/catalogue.h"
+
+namespace tarnwick::testing {
+
+TStringList SampleBaseText(int viewMode) {
+    return {"/optionviewmode " + std::to_string(viewMode),
+            "/Folder 1 0 1",
+            "Name Mail",
+            "/End",
+            "",
+            "/Item 2 1",
+            "Name Webmail",
+            "UserName alice",
+            "Password secret",
+            "ChangeDateTime 7 3 2004 9 5 0",
+            "/BeginDescription",
+            "work account",
+            "/End",
+            "",
+            "/Folder 3 0 0",
+            "Name Bank",
+            "/End",
+            ""};
+}
+
+void WriteCatalogue(const std::filesystem::path& dir, const std::vector<TCatalogueEntry>& entries) {
+    TNodeTree tree;
+    for (const TCatalogueEntry& entry : entries) AddCatalogueEntry(tree, entry.Name, entry.File);
+    SaveBase(dir, tree);
+}
+
+std::vector<TCatalogueEntry> ReadCatalogue(const std::filesystem::path& dir) {
+    TNodeTree tree;
+    LoadBases(dir, tree);
+    std::vector<TCatalogueEntry> entries;
+    for (int row = 0; row < tree.TopLevelCount(); ++row)
+        entries.push_back({tree.TopLevel(row)->Record.Name, tree.TopLevel(row)->Record.Password});
+    return entries;
+}
+
+}  // namespace tarnwick::testing
