@@ -8,8 +8,8 @@
 
 #include "edit_fixture.h"
 #include "gui/tree/edit_link.h"
-#include "gui/platform/registry.h"
 #include "gui/platform/secret_clipboard.h"
+#include "gui/platform/settings.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -21,7 +21,7 @@ QString ClipboardText() {
 }
 
 void SetClearSeconds(const QVariant& value) {
-    QSettings(kRegistryOrganisation, kRegistryApplication).setValue(kClipboardClearSecondsValue, value);
+    QSettings(kSettingsOrganisation, kSettingsApplication).setValue("ClipboardClearSeconds", value);
 }
 
 // Copies Webmail's password "secret" with Ctrl+C in its editor.
@@ -63,9 +63,9 @@ void SecretClipboardTest::ClearDelaySetting() {
     QFETCH(QVariant, stored);
     QFETCH(int, seconds);
     TTestEnvironment env;
-    QSettings(kRegistryOrganisation, kRegistryApplication).setValue("Left", 1);  // the key exists
+    QSettings(kSettingsOrganisation, kSettingsApplication).setValue("Left", 1);  // the store exists
     if (stored.isValid()) SetClearSeconds(stored);
-    QCOMPARE(ReadClipboardClearSeconds(), seconds);
+    QCOMPARE(TSettings().Read(settings::ClipboardClearSeconds), seconds);
 }
 
 void SecretClipboardTest::ClearedAfterTheDelay() {

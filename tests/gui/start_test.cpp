@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "gui/platform/html_help.h"
-#include "gui/platform/registry.h"
+#include "gui/platform/settings.h"
 #include "test_support.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
@@ -151,7 +151,7 @@ void StartTest::PlacementDefaultsAndRoundTrip() {
         form->move(300, 200);
         form->resize(640, 480);
     }  // destroying the window writes the placement
-    QSettings settings(kRegistryOrganisation, kRegistryApplication);
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
     QCOMPARE(settings.value("Left").toInt(), 300);
     QCOMPARE(settings.value("Height").toInt(), 480);
     auto again = MakeForm(env, prompts);
@@ -162,7 +162,7 @@ void StartTest::PlacementDefaultsAndRoundTrip() {
 void StartTest::PlacementIgnoresValuesThatDoNotFit() {
     TTestEnvironment env;
     {
-        QSettings settings(kRegistryOrganisation, kRegistryApplication);
+        QSettings settings(kSettingsOrganisation, kSettingsApplication);
         settings.setValue("Left", 222);
         settings.setValue("Top", "not a number");
         settings.setValue("Width", qlonglong(1) << 40);  // more than 4 bytes
@@ -198,7 +198,7 @@ void StartTest::PlacementIsKeptOnTheScreen() {
     for (const Case& c : cases) {
         TTestEnvironment env;
         {
-            QSettings settings(kRegistryOrganisation, kRegistryApplication);
+            QSettings settings(kSettingsOrganisation, kSettingsApplication);
             settings.setValue("Left", c.left);
             settings.setValue("Top", c.top);
             settings.setValue("Width", c.width);

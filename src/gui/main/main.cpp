@@ -12,7 +12,7 @@
 #include "gui/main/main_form.h"
 #include "gui/main/single_instance.h"
 #include "gui/platform/qt_prompts.h"
-#include "gui/platform/registry.h"
+#include "gui/platform/settings.h"
 #include "gui/platform/text.h"
 #include "version.h"
 
@@ -85,8 +85,8 @@ int main(int argc, char* argv[]) {
     if (!notHardened.empty()) std::fputs(("tarnwick: " + notHardened).c_str(), stderr);
     if (std::optional<int> answered = AnswerBeforeStart(argc, argv)) return *answered;
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(tarnwick::kRegistryOrganisation);
-    QApplication::setApplicationName(tarnwick::kRegistryApplication);
+    QApplication::setOrganizationName(tarnwick::kSettingsOrganisation);
+    QApplication::setApplicationName(tarnwick::kSettingsApplication);
     QApplication::setApplicationVersion(tarnwick::kVersion);
     // The desktop entry's id: the window gets the installed icon and groups with its launcher.
     QGuiApplication::setDesktopFileName(tarnwick::kApplicationId);

@@ -29,8 +29,8 @@
 #include "gui/dialogs/form5.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
-#include "gui/platform/registry.h"
 #include "gui/platform/secret_clipboard.h"
+#include "gui/platform/settings.h"
 #include "gui/tree/edit_link.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_presentation.h"
@@ -40,7 +40,8 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kFormLeft = 175, kFormTop = 154, kFormWidth = 534, kFormHeight = 422;
+constexpr int kFormLeft = settings::Left.Default, kFormTop = settings::Top.Default,
+              kFormWidth = settings::Width.Default, kFormHeight = settings::Height.Default;
 constexpr int kToolbarGlyph = 26, kSideGlyph = 22;
 constexpr int kFolderColumnMinimum = 160, kOtherColumnMinimum = 80;
 
@@ -546,27 +547,22 @@ void TMainForm::SetProgMode(int mode) {
 }
 
 void TMainForm::LoadSettings() {
-    TRegistry registry;
-    if (!registry.OpenKeyReadOnly()) return;
-    TPlacement stored{x(), y(), width(), height()};
-    if (auto left = registry.ReadInteger("Left")) stored.Left = *left;
-    if (auto top = registry.ReadInteger("Top")) stored.Top = *top;
-    if (auto width = registry.ReadInteger("Width")) stored.Width = *width;
-    if (auto height = registry.ReadInteger("Height")) stored.Height = *height;
-    registry.CloseKey();
-    const QRect placed = FitOnScreens(stored, QRect(kFormLeft, kFormTop, kFormWidth, kFormHeight));
+    const TSettings stored;
+    if (stored.Empty()) return;  // a first start keeps the defaults as they are
+    const TPlacement placement{stored.Read(settings::Left), stored.Read(settings::Top),
+                               stored.Read(settings::Width), stored.Read(settings::Height)};
+    const QRect placed = FitOnScreens(placement, QRect(kFormLeft, kFormTop, kFormWidth, kFormHeight));
     move(placed.topLeft());
     resize(placed.size());
 }
 
 void TMainForm::SaveSettings() {
-    TRegistry registry;
-    if (!registry.OpenKey()) return;
-    registry.WriteInteger("Left", x());
-    registry.WriteInteger("Top", y());
-    registry.WriteInteger("Width", width());
-    registry.WriteInteger("Height", height());
-    registry.CloseKey();
+    TSettings stored;
+    stored.Write(settings::Left, x());
+    stored.Write(settings::Top, y());
+    stored.Write(settings::Width, width());
+    stored.Write(settings::Height, height());
+    stored.Sync();
 }
 
 void TMainForm::HelpTopics1Click() {

@@ -9,7 +9,7 @@
 
 #include "core/crypto/memory_stream.h"
 #include "core/edit/single_line_value.h"
-#include "gui/platform/registry.h"
+#include "gui/platform/settings.h"
 #include "gui/platform/text.h"
 
 namespace tarnwick {
@@ -37,7 +37,7 @@ public:
         data->setData(kPasswordManagerHint, QByteArrayLiteral("secret"));
         put_[mode] = data;
         QGuiApplication::clipboard()->setMimeData(data, mode);  // the clipboard takes the data
-        timer_.start(ReadClipboardClearSeconds() * 1000);
+        timer_.start(TSettings().Read(settings::ClipboardClearSeconds) * 1000);
     }
 
     void ClearAll() {

@@ -1,0 +1,48 @@
+#pragma once
+// The program's settings: typed keys, each with its stored name and its default. They live in the
+// user's QSettings store of organisation "Quillmere" and application "Tarnvex" (the registry key
+// Software\Quillmere\Tarnvex of the described program), under the names its values had there.
+#include <QSettings>
+#include <limits>
+#include <memory>
+
+namespace tarnwick {
+
+inline constexpr char kSettingsOrganisation[] = "Quillmere";
+inline constexpr char kSettingsApplication[] = "Tarnvex";
+
+// A whole-number setting. A value that is missing, is no number, does not fit into 4 bytes or lies
+// outside Min..Max reads as the default.
+struct TIntSetting {
+    const char* Name;
+    int Default;
+    int Min = std::numeric_limits<int>::min();
+    int Max = std::numeric_limits<int>::max();
+};
+
+namespace settings {
+// The main window's placement, written when it closes.
+inline constexpr TIntSetting Left{"Left", 175};
+inline constexpr TIntSetting Top{"Top", 154};
+inline constexpr TIntSetting Width{"Width", 534};
+inline constexpr TIntSetting Height{"Height", 422};
+// How long a copied password stays on the clipboard, in seconds; 0 would never clear it.
+inline constexpr TIntSetting ClipboardClearSeconds{"ClipboardClearSeconds", 10, 1, 3600};
+}  // namespace settings
+
+class TSettings {
+public:
+    TSettings();
+    // Nothing stored yet (a first start), or a store that cannot be read.
+    bool Empty() const;
+    int Read(const TIntSetting& key) const;
+    // Kept in memory until Sync, or until this object goes.
+    void Write(const TIntSetting& key, int value);
+    // Writes what was set; false when the store cannot be written.
+    bool Sync();
+
+private:
+    std::unique_ptr<QSettings> store_;
+};
+
+}  // namespace tarnwick
