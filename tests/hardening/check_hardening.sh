@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks that built programs carry the hardening the build asks for: position independent (ELF type
-# DYN), full RELRO (a GNU_RELRO segment and BIND_NOW), the stack protector (__stack_chk_fail) and, when
-# FORTIFY is 1, fortified libc calls (a __*_chk symbol besides the stack protector's).
-# Usage: check_hardening.sh FORTIFY PROGRAM...
+# DYN), full RELRO (a GNU_RELRO segment and BIND_NOW), when STACK is 1 the stack protector
+# (__stack_chk_fail) and when FORTIFY is 1 fortified libc calls (a __*_chk symbol besides that one).
+# Usage: check_hardening.sh STACK FORTIFY PROGRAM...
 set -uo pipefail
-fortify=$1
-shift
+stack=$1
+fortify=$2
+shift 2
 status=0
 fail() {
   echo "$1: $2" >&2
@@ -21,7 +22,9 @@ for program in "$@"; do
   readelf -dW "$program" | grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' ||
     fail "$program" "no BIND_NOW: RELRO is only partial"
   symbols=$(readelf --dyn-syms -W "$program" | awk '{print $8}' | sed 's/@.*//' | sort -u)
-  grep -qx '__stack_chk_fail' <<<"$symbols" || fail "$program" "no stack protector (__stack_chk_fail)"
+  if [ "$stack" = 1 ]; then
+    grep -qx '__stack_chk_fail' <<<"$symbols" || fail "$program" "no stack protector (__stack_chk_fail)"
+  fi
   if [ "$fortify" = 1 ]; then
     grep -Ex '__[a-z0-9_]+_chk' <<<"$symbols" | grep -vqx '__stack_chk_fail' ||
       fail "$program" "no fortified libc call (__*_chk)"
