@@ -14,7 +14,7 @@ bash scripts/install-deps.sh program fuzz
 cxx=$(command -v clang++ || command -v clang++-14)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DTARNWICK_FUZZ=ON -DTARNWICK_GUI=OFF -DTARNWICK_TESTS=OFF \
-  -DTARNWICK_BENCH=OFF >/dev/null
+  -DTARNWICK_BENCH=OFF -DTARNWICK_WERROR=ON >/dev/null
 ninja -C build-fuzz $(printf 'fuzz_%s ' "${targets[@]}")
 
 mkdir -p build-fuzz/findings
