@@ -1,7 +1,7 @@
 #pragma once
 // The program's settings: typed keys, each with its stored name and its default. They live in the
-// user's QSettings store of organisation "Quillmere" and application "Tarnvex" (the registry key
-// Software\Quillmere\Tarnvex of the described program), under the names its values had there.
+// user's QSettings store of organisation "Quillmere" and application "Tarnvex", which stands for the
+// registry key Software\Quillmere\Tarnvex, under the names its values have there.
 #include <QSettings>
 #include <limits>
 #include <memory>
