@@ -91,7 +91,7 @@ void BaseManagementTest::NewBaseDialogChecks() {
         QCOMPARE(firstClick, int(mrOk));
         QVERIFY(prompts.Messages.empty());
         QCOMPARE(form->ProgMode, 1);
-        QCOMPARE(form->BasePassword, password.toStdString());
+        QCOMPARE(std::string(form->Session().Password()), password.toStdString());
     } else {
         QCOMPARE(firstClick, 0);  // the dialog stays open with its message
         QCOMPARE(prompts.Messages.size(), std::size_t(1));
@@ -112,7 +112,7 @@ void BaseManagementTest::FirstBaseGetsTarnb0AndOpensSaved() {
     QVERIFY(prompts.AllAnswered());
     QCOMPARE(prompts.Dialogs.size(), std::size_t(1));  // the password prompt is not shown
     QCOMPARE(form->ProgMode, 1);
-    QVERIFY(!form->Modified);
+    QVERIFY(!form->IsModified());
     QCOMPARE(form->Tree().TotalCount(), 1);  // only its root
     QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("\"Home\""));
     const auto catalogue = ReadCatalogue(env);
@@ -248,7 +248,7 @@ void BaseManagementTest::PastedNewBaseNameStaysOneLine() {
         return TScriptedPrompts::ClickButton(dialog, "Button1");
     });
     form->SpeedButton12->click();
-    QCOMPARE(form->BaseName, std::string("Bank  Card X"));
+    QCOMPARE(form->Session().Name(), std::string("Bank  Card X"));
     const auto catalogue = ReadCatalogue(env);
     QCOMPARE(catalogue.size(), std::size_t(2));
     QCOMPARE(catalogue[1].Name, std::string("Bank  Card X"));
@@ -390,17 +390,17 @@ void BaseManagementTest::MasterPasswordChange() {
     QVERIFY(nameRowHidden);
     QCOMPARE(shown, QString("old"));
     QCOMPARE(shownAgain, QString("old"));
-    QVERIFY(!form->Modified);
+    QVERIFY(!form->IsModified());
 
     // A new password that is refused keeps the old one; a good one marks the base modified.
     prompts.AnswerDialog(FillNewBase("", QString(60, 'x'), QString(60, 'x')));
     form->ChangePassword2->trigger();
-    QCOMPARE(form->BasePassword, std::string("old"));
-    QVERIFY(!form->Modified);
+    QCOMPARE(std::string(form->Session().Password()), std::string("old"));
+    QVERIFY(!form->IsModified());
     prompts.AnswerDialog(FillNewBase("", "new", "new"));
     form->SetMainPassword1->trigger();
-    QCOMPARE(form->BasePassword, std::string("new"));
-    QVERIFY(form->Modified);
+    QCOMPARE(std::string(form->Session().Password()), std::string("new"));
+    QVERIFY(form->IsModified());
     TStringList lines;
     QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);  // not written until saved
     form->SpeedButton1->click();
@@ -427,7 +427,7 @@ void BaseManagementTest::MasterPasswordDialogIsRestored() {
     QCOMPARE(dialog.Label2->pos(), label2);
     QCOMPARE(dialog.Edit3->pos(), edit3);
     QVERIFY(!dialog.Edit1->isHidden() && !dialog.Label1->isHidden());
-    QVERIFY(!form->Modified);  // Cancel changes nothing
+    QVERIFY(!form->IsModified());  // Cancel changes nothing
 }
 
 QTEST_MAIN(BaseManagementTest)

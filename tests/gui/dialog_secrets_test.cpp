@@ -245,7 +245,7 @@ void DialogSecretsTest::MasterPasswordPromptsLeaveNoPassword() {
     form->SpeedButton11->click();
     const bool opened = form->ProgMode == 1;
     form->SpeedButton3->click();
-    const bool unchanged = !form->Modified;
+    const bool unchanged = !form->IsModified();
     form->SpeedButton2->click();
     const bool kept = FieldsHold(*form->Form4) || FieldsHold(*form->Form5);
     form.reset();

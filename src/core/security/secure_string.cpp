@@ -1,5 +1,7 @@
 #include "core/security/secure_string.h"
 
+#include <algorithm>
+
 #include "core/crypto/memory_stream.h"
 
 namespace tarnwick {
@@ -8,6 +10,17 @@ void WipeString(std::string& text) {
     text.resize(text.capacity());  // within the capacity: no reallocation
     SecureWipe(text.data(), text.size());
     text.clear();
+}
+
+void AppendWiped(std::string& text, std::string_view more) {
+    if (text.size() + more.size() > text.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(2 * text.capacity(), text.size() + more.size()));
+        grown = text;  // within the reserved capacity: one allocation
+        WipeString(text);
+        text.swap(grown);
+    }
+    text.append(more);
 }
 
 void WipeStrings(TStringList& lines) {

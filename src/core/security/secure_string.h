@@ -2,6 +2,7 @@
 // Wiping decrypted text and passwords before their memory goes back to the heap. A std::string frees
 // its bytes unwiped, so what held a secret is zeroed through these first.
 #include <string>
+#include <string_view>
 
 #include "core/model/node_tree.h"
 #include "core/model/pass_node.h"
@@ -10,6 +11,8 @@ namespace tarnwick {
 
 // Every byte the string holds (its whole capacity) zeroed; the string is left empty.
 void WipeString(std::string& text);
+// text += more; when text has to grow, its old buffer is wiped before it is freed.
+void AppendWiped(std::string& text, std::string_view more);
 // Each line wiped, then the list emptied and its storage released.
 void WipeStrings(TStringList& lines);
 // Every text of every record (names, user names, passwords, description, history with its reasons)

@@ -1,0 +1,53 @@
+#pragma once
+// The boundary between an open base and the bytes of its file: a format probes bytes, decodes them
+// under a password into a tree, and encodes a tree back. Callers never see a format's text or cipher.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model/node_tree.h"
+
+namespace tarnwick {
+
+// Why a base could not be opened or saved. The formats report the first two; the open base adds the
+// ones that come from the file system and the base's lock.
+enum class TBaseError {
+    None,
+    WrongPassword,  // the password is wrong, or the bytes are no base of this format
+    Damaged,        // the password fits, but the records cannot be built (a bad number or date)
+    FileError,      // the file cannot be read or written: Reason holds the system's text
+    Busy,           // another program holds the base's lock
+    LockFailed,     // the base's lock file cannot be made: Reason holds the system's text
+};
+
+struct TDecoded {
+    TBaseError Error = TBaseError::None;
+    std::string Reason;           // what went wrong, for a log or the command line; empty on success
+    std::optional<int> ViewMode;  // the last view mode the base names, if it names one
+    explicit operator bool() const { return Error == TBaseError::None; }
+};
+
+class TBaseFormat {
+public:
+    virtual ~TBaseFormat() = default;
+    virtual std::string_view Name() const = 0;
+    // Whether bytes could be a file of this format, judged without the password.
+    virtual bool Probe(std::string_view bytes) const = 0;
+    // The tree is cleared and rebuilt: a root named "\"baseName\"" over the records. bytes is taken,
+    // so the plain text can be made where the cipher text was; nothing decrypted outlives the call
+    // unwiped. A wrong password leaves the tree untouched; Damaged leaves what was built so far
+    // (wipe it).
+    virtual TDecoded Decode(std::string bytes, std::string_view password, const std::string& baseName,
+                            TNodeTree& tree) const = 0;
+    // The file's bytes for the tree (its root's children) and the view mode. Throws EKeyError for a
+    // password the cipher refuses.
+    virtual std::string Encode(const TNodeTree& tree, int viewMode, std::string_view password) const = 0;
+};
+
+// The one format of today: Blowfish-CBC of the tagged text, no header.
+const TBaseFormat& ClassicFormat();
+// The format that reads bytes: the first whose probe accepts them. The classic format has no header
+// and accepts any bytes, so it is tried last.
+const TBaseFormat& FormatFor(std::string_view bytes);
+
+}  // namespace tarnwick
