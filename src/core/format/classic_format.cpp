@@ -20,15 +20,16 @@ public:
     TDecoded Decode(std::string bytes, std::string_view password, const std::string& baseName,
                     TNodeTree& tree) const override {
         TWipedString text;
+        const bool emptyFile = bytes.empty();  // a new base: no records yet
         try {
             TBlowfish probe;
             probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
-            if (!bytes.empty()) text = TWipedString(DecryptBaseBytes(std::move(bytes), password));
+            if (!emptyFile) text = TWipedString(DecryptBaseBytes(std::move(bytes), password));
         } catch (const std::exception& error) {
             return {TBaseError::WrongPassword, error.what(), {}};
         }
         const TLockedMemory locked(text.Str().data(), text.Str().capacity());  // kept out of swap
-        if (!text.empty() && !TextLooksLikePassList(text.View()))
+        if (!emptyFile && !TextLooksLikePassList(text.View()))
             return {TBaseError::WrongPassword, "the decrypted text is not a password list", {}};
         TDecoded decoded;
         try {
