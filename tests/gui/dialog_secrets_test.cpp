@@ -126,6 +126,8 @@ private slots:
     void RecordDialogLeavesNoPassword();
     void ChangeDialogLeavesNoPassword();
     void MasterPasswordPromptsLeaveNoPassword();
+    void BaseLeftAnyWayLeavesNoPassword_data();
+    void BaseLeftAnyWayLeavesNoPassword();
 };
 
 namespace {
@@ -253,6 +255,40 @@ void DialogSecretsTest::MasterPasswordPromptsLeaveNoPassword() {
     QVERIFY(created && opened && unchanged);
     QVERIFY(prompts.AllAnswered());
     QVERIFY2(!kept, "the master password stays in a prompt");
+    QCOMPARE(leaks, 0);
+}
+
+void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword_data() {
+    QTest::addColumn<bool>("damaged");
+    // Accepted as a base, then its tree fails to build on the line after the record.
+    QTest::newRow("tree fails to load") << true;
+    // The window goes without its close handler, as when the program is ended.
+    QTest::newRow("window destroyed with the base open") << false;
+}
+
+void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword() {
+    QFETCH(bool, damaged);
+    test::TTestEnvironment env;
+    test::WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    TStringList lines = {"/optionviewmode 2", "/Item 1 0", "Name Webmail", std::string("Password ") + kRecordPassword,
+                         "/End"};
+    if (damaged) lines.push_back("/Item x 1");
+    test::WriteBase(env, "tarnb0.dat", lines, kMaster);
+    TScriptedPrompts prompts;
+    auto form = test::MakeForm(env, prompts);
+    prompts.AnswerDialog([](QDialog& d) {
+        if (!Show(d)) return -1;
+        TypeSecret(d.findChild<QLineEdit*>("Edit1"), kMaster);
+        return TScriptedPrompts::ClickButton(d, "Button1");
+    });
+    test::FocusRow(*form, 0);
+    scanning = true;
+    leaks = 0;
+    form->SpeedButton11->click();
+    const int mode = form->ProgMode;
+    form.reset();
+    scanning = false;
+    QCOMPARE(mode, damaged ? 0 : 1);
     QCOMPARE(leaks, 0);
 }
 
