@@ -87,10 +87,10 @@ void CheckBoundary(const std::string& fileBytes, const std::filesystem::path& fi
         Check(!base.IsOpen(), "a refused base is not open");
         return;
     }
-    Check(result.ViewMode == linesMode, "the view mode is the last one the text names");
+    Check(result.ViewMode() == linesMode, "the view mode is the last one the text names");
     if (fuzz::IDsAreUnique(fromLines)) fuzz::CheckSameTree(fromLines, decoded);
     TNodeTree again;
-    const std::string encoded = ClassicFormat().Encode(decoded, result.ViewMode.value_or(2), kPassword);
+    const std::string encoded = ClassicFormat().Encode(decoded, result.ViewMode().value_or(2), kPassword);
     Check(bool(ClassicFormat().Decode(encoded, kPassword, "Fuzz", again)), "an encoded base decodes");
     if (fuzz::IDsAreUnique(decoded)) fuzz::CheckSameTree(decoded, again);
 }

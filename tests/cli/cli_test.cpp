@@ -156,8 +156,8 @@ TEST_F(Cli, ShowOpensAsTheWindowDoesAndSaysWhyItCannot) {
         EXPECT_EQ(Run("show Home " + Dir() + pw).status, 1);
         EXPECT_NE(err_.find("Permission denied"), std::string::npos) << err_;
     }
-    std::filesystem::permissions(dir_ / "tarnb0.dat", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_write);
+    const auto readWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(dir_ / "tarnb0.dat", readWrite);
     EXPECT_EQ(Run("show Home " + Dir() + pw).status, 0) << err_;
     EXPECT_FALSE(std::filesystem::exists(TBaseLock::LockFileFor(dir_ / "tarnb0.dat")));
 }

@@ -17,11 +17,11 @@ using testing::ReadBytes;
 using testing::TTempDir;
 using testing::WriteBytes;
 
-const TStringList kBase = {"/optionviewmode 3", "/Item 1 0",          "Name Mail", "UserName bob",
-                           "Password secret-1", "/End"};
+const TStringList kBase = {"/optionviewmode 3", "/Item 1 0",         "Name Mail",
+                           "UserName bob",      "Password secret-1", "/End"};
 // Accepted as a password list, then fails on a header without a number, after a record was built.
-const TStringList kDamaged = {"/optionviewmode 2", "/Item 1 0", "Name Mail", "Password secret-1", "/End",
-                              "/Item x 1"};
+const TStringList kDamaged = {"/optionviewmode 2", "/Item 1 0", "Name Mail",
+                              "Password secret-1", "/End",      "/Item x 1"};
 
 TWipedString Pw(const char* text) {
     return TWipedString(std::string(text));
@@ -30,7 +30,8 @@ TWipedString Pw(const char* text) {
 // Every text of every record is empty: what was read has been wiped.
 bool RecordsWiped(const TNodeTree& tree) {
     for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n))
-        if (!n->Record.Name.empty() || !n->Record.UserName.empty() || !n->Record.Password.empty()) return false;
+        if (!n->Record.Name.empty() || !n->Record.UserName.empty() || !n->Record.Password.empty())
+            return false;
     return true;
 }
 
@@ -49,7 +50,7 @@ TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
 
     const TDecoded opened = base.Open(file, "Home", Pw("pw"));
     ASSERT_TRUE(opened) << opened.Reason;
-    EXPECT_EQ(opened.ViewMode, 3);
+    EXPECT_EQ(opened.ViewMode(), 3);
     EXPECT_TRUE(base.IsOpen());
     EXPECT_EQ(base.Name(), "Home");
     EXPECT_EQ(base.Password(), "pw");

@@ -173,9 +173,8 @@ void BaseManagementTest::FailedCreationAddsNothing() {
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
     int renames = 0;
-    SetWriteFaultHook([&](std::string_view step) {
-        return step == "rename" && ++renames == failingWrite ? EACCES : 0;
-    });
+    SetWriteFaultHook(
+        [&](std::string_view step) { return step == "rename" && ++renames == failingWrite ? EACCES : 0; });
     prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
     form->SpeedButton12->click();
     SetWriteFaultHook(nullptr);

@@ -270,8 +270,8 @@ void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword() {
     QFETCH(bool, damaged);
     test::TTestEnvironment env;
     test::WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
-    TStringList lines = {"/optionviewmode 2", "/Item 1 0", "Name Webmail", std::string("Password ") + kRecordPassword,
-                         "/End"};
+    TStringList lines = {"/optionviewmode 2", "/Item 1 0", "Name Webmail",
+                         std::string("Password ") + kRecordPassword, "/End"};
     if (damaged) lines.push_back("/Item x 1");
     test::WriteBase(env, "tarnb0.dat", lines, kMaster);
     TScriptedPrompts prompts;

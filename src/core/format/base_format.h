@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/model/node_tree.h"
 
@@ -23,8 +24,12 @@ enum class TBaseError {
 struct TDecoded {
     TBaseError Error = TBaseError::None;
     std::string Reason;           // what went wrong, for a log or the command line; empty on success
-    std::optional<int> ViewMode;  // the last view mode the base names, if it names one
+    std::vector<int> ViewModes;  // the number of every view-mode line, in the order of the text
     explicit operator bool() const { return Error == TBaseError::None; }
+    // The view mode the base is in: the last one it names, if it names one.
+    std::optional<int> ViewMode() const {
+        return ViewModes.empty() ? std::nullopt : std::optional<int>(ViewModes.back());
+    }
 };
 
 class TBaseFormat {

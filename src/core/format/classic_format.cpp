@@ -33,7 +33,7 @@ public:
             return {TBaseError::WrongPassword, "the decrypted text is not a password list", {}};
         TDecoded decoded;
         try {
-            LoadPasswords(text.View(), baseName, tree, [&decoded](int mode) { decoded.ViewMode = mode; });
+            LoadPasswords(text.View(), baseName, tree, [&decoded](int mode) { decoded.ViewModes.push_back(mode); });
         } catch (const std::exception& error) {
             return {TBaseError::Damaged, error.what(), {}};
         }

@@ -25,7 +25,7 @@ public:
     ~TOpenBase() { Close(); }  // a base never leaves its records unwiped, however it ends
 
     // Takes the base's lock, reads the file and decodes it into the tree under password, named name.
-    // On success the base is open and unmodified, ViewMode of the result is the mode the file names.
+    // On success the base is open and unmodified, and the result names the view modes the file sets.
     // On failure nothing is kept: the password wiped, the lock released, the tree's records wiped (the
     // caller clears it). A base already open is closed first.
     TDecoded Open(const std::filesystem::path& file, const std::string& name, TWipedString password);

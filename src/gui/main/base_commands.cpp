@@ -143,7 +143,7 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
     }
     form_.ProgMode = 1;
     form_.SetProgMode(1);
-    if (opened.ViewMode) ApplyViewMode(*opened.ViewMode);
+    for (int mode : opened.ViewModes) ApplyViewMode(mode);  // each line runs its command, as read
     ApplyExpansion();
     if (!base_.Writable())
         prompts_.MessageBox(&form_, TMessageKind::Warning, kOpenedReadOnly + ToQ(base_.WriteRefusal()), mbOK);
@@ -392,7 +392,8 @@ void TBaseCommands::MakeBackUp() {
     if (target.isEmpty()) return;
     if (QFileInfo::exists(target)) {
         const QString question = "File \"" + target + "\" exists. Save ?";
-        if (prompts_.MessageBox(&form_, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK) return;
+        if (prompts_.MessageBox(&form_, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK)
+            return;
     }
     try {
         tarnwick::MakeBackUp(source, PathOf(target));

@@ -196,10 +196,10 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
 }
 
 TMainForm::~TMainForm() {
-    SaveSettings();        // FormDestroy
-    CancelOpenEdit();      // an open edit must not store into a tree that is going away
+    SaveSettings();          // FormDestroy
+    CancelOpenEdit();        // an open edit must not store into a tree that is going away
     commands_->LeaveBase();  // also when the program ends without closing the base
-    ClearCopiedSecrets();  // nothing copied is left on the clipboard when the program ends
+    ClearCopiedSecrets();    // nothing copied is left on the clipboard when the program ends
     // The view and the model go before the tree they show.
     delete VST3;
     VST3 = nullptr;
