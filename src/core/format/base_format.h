@@ -23,7 +23,7 @@ enum class TBaseError {
 
 struct TDecoded {
     TBaseError Error = TBaseError::None;
-    std::string Reason;           // what went wrong, for a log or the command line; empty on success
+    std::string Reason;          // what went wrong, for a log or the command line; empty on success
     std::vector<int> ViewModes;  // the number of every view-mode line, in the order of the text
     explicit operator bool() const { return Error == TBaseError::None; }
     // The view mode the base is in: the last one it names, if it names one.

@@ -1,10 +1,13 @@
 #include "core/security/secure_string.h"
 
 #include <algorithm>
-
-#include "core/crypto/memory_stream.h"
+#include <cstring>
 
 namespace tarnwick {
+
+void SecureWipe(void* data, std::size_t size) {
+    if (data != nullptr && size > 0) ::explicit_bzero(data, size);
+}
 
 void WipeString(std::string& text) {
     text.resize(text.capacity());  // within the capacity: no reallocation

@@ -1,6 +1,7 @@
 #pragma once
 // Wiping decrypted text and passwords before their memory goes back to the heap. A std::string frees
 // its bytes unwiped, so what held a secret is zeroed through these first.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@
 
 namespace tarnwick {
 
+// Zeroes memory in a way the optimiser may not drop.
+void SecureWipe(void* data, std::size_t size);
 // Every byte the string holds (its whole capacity) zeroed; the string is left empty.
 void WipeString(std::string& text);
 // text += more; when text has to grow, its old buffer is wiped before it is freed.
