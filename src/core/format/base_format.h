@@ -28,7 +28,9 @@ struct TDecoded {
     explicit operator bool() const { return Error == TBaseError::None; }
     // The view mode the base is in: the last one it names, if it names one.
     std::optional<int> ViewMode() const {
-        return ViewModes.empty() ? std::nullopt : std::optional<int>(ViewModes.back());
+        std::optional<int> last;
+        for (int mode : ViewModes) last = mode;
+        return last;
     }
 };
 
