@@ -259,15 +259,18 @@ void DialogSecretsTest::MasterPasswordPromptsLeaveNoPassword() {
 }
 
 void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword_data() {
-    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("how");
     // Accepted as a base, then its tree fails to build on the line after the record.
-    QTest::newRow("tree fails to load") << true;
+    QTest::newRow("tree fails to load") << "damaged";
     // The window goes without its close handler, as when the program is ended.
-    QTest::newRow("window destroyed with the base open") << false;
+    QTest::newRow("window destroyed with the base open") << "open";
+    // The password proves the deletion; the base is read but never opened.
+    QTest::newRow("base deleted") << "delete";
 }
 
 void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword() {
-    QFETCH(bool, damaged);
+    QFETCH(QString, how);
+    const bool damaged = how == "damaged";
     test::TTestEnvironment env;
     test::WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
     TStringList lines = {"/optionviewmode 2", "/Item 1 0", "Name Webmail",
@@ -281,14 +284,21 @@ void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword() {
         TypeSecret(d.findChild<QLineEdit*>("Edit1"), kMaster);
         return TScriptedPrompts::ClickButton(d, "Button1");
     });
+    if (how == "delete") prompts.AnswerMessage(mbOK);
     test::FocusRow(*form, 0);
     scanning = true;
     leaks = 0;
-    form->SpeedButton11->click();
+    if (how == "delete")
+        form->Delete2->trigger();
+    else
+        form->SpeedButton11->click();
     const int mode = form->ProgMode;
+    const int entries = form->Tree().TopLevelCount();
     form.reset();
     scanning = false;
-    QCOMPARE(mode, damaged ? 0 : 1);
+    QVERIFY(prompts.AllAnswered());
+    QCOMPARE(mode, how == "open" ? 1 : 0);
+    if (how == "delete") QCOMPARE(entries, 0);
     QCOMPARE(leaks, 0);
 }
 
