@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <cerrno>
@@ -121,6 +122,7 @@ void OpenCloseTest::Open() {
     if (answer == "ok") prompts.AnswerDialog(TypePassword(password));
     if (answer == "enter") prompts.AnswerDialog(TypePasswordAndEnter(password));
     if (answer == "cancel") prompts.AnswerDialog(CancelDialog());
+    QSignalSpy resets(form->Model(), &QAbstractItemModel::modelAboutToBeReset);
     form->Open2->trigger();
 
     QVERIFY(prompts.AllAnswered());
@@ -140,6 +142,7 @@ void OpenCloseTest::Open() {
     } else {
         QCOMPARE(form->Tree().TopLevelCount(), 2);  // still the catalogue, the same entry focused
         QCOMPARE(form->FocusedNode(), form->Tree().TopLevel(1));
+        QCOMPARE(resets.count(), 0);  // the view is left as it was, scrolled where it was
     }
     QVERIFY(form->Form4->Edit1->text().isEmpty());  // the password does not stay in the prompt
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The boundary between an open base and the bytes of its file: a format probes bytes, decodes them
 // under a password into a tree, and encodes a tree back. Callers never see a format's text or cipher.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +44,10 @@ public:
     // The tree is cleared and rebuilt: a root named "\"baseName\"" over the records. bytes is taken,
     // so the plain text can be made where the cipher text was; nothing decrypted outlives the call
     // unwiped. A wrong password leaves the tree untouched; Damaged leaves what was built so far
-    // (wipe it).
+    // (wipe it). beforeBuild, when given, is called once the password is proven, just before the tree
+    // is first touched (a view over the tree resets there).
     virtual TDecoded Decode(std::string bytes, std::string_view password, const std::string& baseName,
-                            TNodeTree& tree) const = 0;
+                            TNodeTree& tree, const std::function<void()>& beforeBuild = {}) const = 0;
     // The file's bytes for the tree (its root's children) and the view mode. Throws EKeyError for a
     // password the cipher refuses.
     virtual std::string Encode(const TNodeTree& tree, int viewMode, std::string_view password) const = 0;

@@ -18,7 +18,7 @@ public:
     bool Probe(std::string_view) const override { return true; }  // no header to tell it by
 
     TDecoded Decode(std::string bytes, std::string_view password, const std::string& baseName,
-                    TNodeTree& tree) const override {
+                    TNodeTree& tree, const std::function<void()>& beforeBuild) const override {
         TWipedString text;
         const bool emptyFile = bytes.empty();  // a new base: no records yet
         try {
@@ -32,6 +32,7 @@ public:
         if (!emptyFile && !TextLooksLikePassList(text.View()))
             return {TBaseError::WrongPassword, "the decrypted text is not a password list", {}};
         TDecoded decoded;
+        if (beforeBuild) beforeBuild();
         try {
             LoadPasswords(text.View(), baseName, tree, [&decoded](int mode) { decoded.ViewModes.push_back(mode); });
         } catch (const std::exception& error) {

@@ -27,7 +27,8 @@ namespace {
 
 // Lock, then bytes, then decode: the steps Open and CheckPassword share.
 TDecoded LockAndDecode(const std::filesystem::path& file, std::string_view password, const std::string& name,
-                       TNodeTree& tree, std::optional<TBaseLock>& lock, const TBaseFormat*& format) {
+                       TNodeTree& tree, std::optional<TBaseLock>& lock, const TBaseFormat*& format,
+                       const std::function<void()>& beforeBuild) {
     try {
         // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
         lock = TBaseLock::TryAcquire(file);
@@ -43,18 +44,19 @@ TDecoded LockAndDecode(const std::filesystem::path& file, std::string_view passw
         return {TBaseError::FileError, error.what(), {}};
     }
     format = &FormatFor(bytes);
-    TDecoded decoded = format->Decode(std::move(bytes), password, name, tree);
+    TDecoded decoded = format->Decode(std::move(bytes), password, name, tree, beforeBuild);
     if (!decoded) lock.reset();
     return decoded;
 }
 
 }  // namespace
 
-TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& name, TWipedString password) {
+TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& name, TWipedString password,
+                         const std::function<void()>& beforeBuild) {
     Close();
     std::optional<TBaseLock> lock;
     const TBaseFormat* format = nullptr;
-    TDecoded decoded = LockAndDecode(file, password.View(), name, tree_, lock, format);
+    TDecoded decoded = LockAndDecode(file, password.View(), name, tree_, lock, format, beforeBuild);
     if (!decoded) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
         if (decoded.Error == TBaseError::Damaged) WipeRecords(tree_);
@@ -107,7 +109,7 @@ TDecoded TOpenBase::CheckPassword(const std::filesystem::path& file, std::string
                                   std::optional<TBaseLock>& lock) {
     TNodeTree proof;
     const TBaseFormat* format = nullptr;
-    TDecoded decoded = LockAndDecode(file, password, "", proof, lock, format);
+    TDecoded decoded = LockAndDecode(file, password, "", proof, lock, format, {});
     WipeRecords(proof);
     return decoded;
 }

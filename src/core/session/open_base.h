@@ -27,8 +27,10 @@ public:
     // Takes the base's lock, reads the file and decodes it into the tree under password, named name.
     // On success the base is open and unmodified, and the result names the view modes the file sets.
     // On failure nothing is kept: the password wiped, the lock released, the tree's records wiped (the
-    // caller clears it). A base already open is closed first.
-    TDecoded Open(const std::filesystem::path& file, const std::string& name, TWipedString password);
+    // caller clears it). A base already open is closed first. beforeBuild is called as the format
+    // calls it: only when the password is right, just before the tree changes.
+    TDecoded Open(const std::filesystem::path& file, const std::string& name, TWipedString password,
+                  const std::function<void()>& beforeBuild = {});
     // Writes the tree with viewMode under the password, replacing the file atomically; then the base
     // is unmodified and its Changed marks are cleared. Throws EFileError (the reason), EKeyError, or
     // EFileError when the base is open for reading only; the file, Modified and the marks stay as they were.

@@ -114,8 +114,9 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
     }
     TDecoded opened;
     {
-        TTreeModel::TReset reset(*form_.model_);
-        opened = base_.Open(file, entryName, std::move(password));
+        // The view resets only when the tree is rebuilt: a wrong password leaves the catalogue as shown.
+        std::optional<TTreeModel::TReset> reset;
+        opened = base_.Open(file, entryName, std::move(password), [&] { reset.emplace(*form_.model_); });
     }
     switch (opened.Error) {
         case TBaseError::None:
@@ -126,18 +127,15 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
             ReturnToCatalogue(entryRow);
             return false;
         case TBaseError::Busy:
-            form_.FocusNode(entry);
             prompts_.ShowError(&form_, kBaseBusy);
             return false;
         case TBaseError::LockFailed:
             // Not the password's fault: say what it is.
-            form_.FocusNode(entry);
             ShowFailure("The password base could not be opened: its lock file cannot be made.",
                         std::runtime_error(opened.Reason));
             return false;
         case TBaseError::WrongPassword:
         case TBaseError::FileError:
-            form_.FocusNode(entry);  // the catalogue is as it was
             prompts_.ShowError(&form_, kWrongPassword);
             return false;
     }
