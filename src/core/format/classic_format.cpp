@@ -34,7 +34,8 @@ public:
         TDecoded decoded;
         if (beforeBuild) beforeBuild();
         try {
-            LoadPasswords(text.View(), baseName, tree, [&decoded](int mode) { decoded.ViewModes.push_back(mode); });
+            LoadPasswords(text.View(), baseName, tree,
+                          [&decoded](int mode) { decoded.ViewModes.push_back(mode); });
         } catch (const std::exception& error) {
             return {TBaseError::Damaged, error.what(), {}};
         }
