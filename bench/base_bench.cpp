@@ -12,6 +12,8 @@
 #include "cipher_peers.h"
 #include "core/storage/file_io.h"
 #include "core/format/password_list.h"
+#include "core/format/base_format.h"
+#include "core/session/open_base.h"
 
 namespace tarnwick::bench {
 namespace {
@@ -26,19 +28,19 @@ void Bytes(benchmark::State& state, std::size_t bytes) {
     state.counters["records"] = static_cast<double>(state.range(0));
 }
 
-// From the file to a loaded tree, as the window opens a base: the decrypted text read straight into it.
+// From the file to a loaded tree, as the window and tarnwick-cli open a base: locked, read, decrypted
+// and built.
 void OpenRow(benchmark::State& state, TLineEnds ends) {
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
     const std::filesystem::path& file = BenchBaseFile(base.Records, ends);
     for (auto _ : state) {
-        auto text = std::make_unique<TBaseText>();
         TNodeTree tree;
-        const TReadResult result = ReadBaseText(file, kBenchPassword, *text);
-        if (!result.Accepted) state.SkipWithError(result.Reason.c_str());
-        LoadPasswords(text->Text, "Bench", tree, [](int) {});
+        auto open = std::make_unique<TOpenBase>(tree);
+        const TDecoded result = open->Open(file, "Bench", TWipedString(std::string(kBenchPassword)));
+        if (!result) state.SkipWithError(result.Reason.c_str());
         benchmark::DoNotOptimize(tree.TotalCount());
         state.PauseTiming();  // releasing the tree is not part of opening
-        text.reset();
+        open.reset();
         tree.Clear();
         state.ResumeTiming();
     }
@@ -49,8 +51,8 @@ void OpenRow(benchmark::State& state, TLineEnds ends) {
 void SaveRow(benchmark::State& state) {
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        const TStringList lines = SavePasswords(base.Tree, 2);
-        FinalSavePasswords(base.File, lines, kBenchPassword);
+        // What the open base's save does: the format's bytes, then the file replaced.
+        WriteFileAtomic(base.File, ClassicFormat().Encode(base.Tree, 2, kBenchPassword));
     }
     Bytes(state, base.Text.size());
 }

@@ -31,16 +31,16 @@ long StatusKiB(const char* field) {
 
 int OpenAndReportRss(const char* file) {
     const long rest = StatusKiB("VmRSS");
-    TBaseText decrypted;
+    TWipedString decrypted;
     TNodeTree tree;
     const TReadResult result = ReadBaseText(file, kBenchPassword, decrypted);
     if (!result.Accepted) {
         std::fprintf(stderr, "open failed: %s\n", result.Reason.c_str());
         return 1;
     }
-    const std::size_t text = decrypted.Text.size();
+    const std::size_t text = decrypted.Str().size();
     const long read = StatusKiB("VmRSS");
-    LoadPasswords(decrypted.Text, "Bench", tree, [](int) {});
+    LoadPasswords(decrypted.Str(), "Bench", tree, [](int) {});
     const long loaded = StatusKiB("VmRSS");
     const long peak = StatusKiB("VmHWM");
     const double textMiB = static_cast<double>(text) / (1 << 20);

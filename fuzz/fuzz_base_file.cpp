@@ -1,4 +1,5 @@
-// The whole read of a base file: ReadBaseFile (decryption, plausibility test) and LoadPasswords.
+// The whole read of a base file: ReadBaseFile (decryption, plausibility test) and LoadPasswords, and the
+// same through the format boundary and the open base, which must agree with them.
 // The first byte picks what the rest is: the file's bytes as they are, or a plain text that is encrypted
 // first and then possibly cut short or damaged. Whatever is accepted passes the plausibility test, an
 // intact file gives back exactly its text, and whatever loads saves and reads back to the same tree.
@@ -7,6 +8,8 @@
 #include <filesystem>
 
 #include "core/format/base_file.h"
+#include "core/format/base_format.h"
+#include "core/session/open_base.h"
 #include "core/storage/file_io.h"
 #include "core/format/password_list.h"
 #include "tree_compare.h"
@@ -59,6 +62,39 @@ void CheckLoadSaveRead(const TStringList& lines, const std::filesystem::path& fo
     if (fuzz::IDsAreUnique(tree)) fuzz::CheckSameTree(tree, reloaded);
 }
 
+// Decoding the bytes and opening the file give what reading the lines and loading them gives.
+void CheckBoundary(const std::string& fileBytes, const std::filesystem::path& file, const TReadResult& read,
+                   const TStringList& lines) {
+    TNodeTree fromLines;
+    std::optional<int> linesMode;
+    bool loads = read.Accepted;
+    if (loads) {
+        try {
+            LoadPasswords(lines, "Fuzz", fromLines, [&](int mode) { linesMode = mode; });
+        } catch (const EConvertError&) {
+            loads = false;
+        }
+    }
+    TNodeTree decoded;
+    const TDecoded result = FormatFor(fileBytes).Decode(fileBytes, kPassword, "Fuzz", decoded);
+    Check(bool(result) == loads, "the format decodes exactly what reads and loads");
+    Check(read.Accepted || result.Error == TBaseError::WrongPassword, "a refused file is a wrong password");
+    if (!result) {
+        TNodeTree opened;
+        TOpenBase base(opened);
+        Check(base.Open(file, "Fuzz", TWipedString(std::string(kPassword))).Error == result.Error,
+              "the open base refuses as the format does");
+        Check(!base.IsOpen(), "a refused base is not open");
+        return;
+    }
+    Check(result.ViewMode() == linesMode, "the view mode is the last one the text names");
+    if (fuzz::IDsAreUnique(fromLines)) fuzz::CheckSameTree(fromLines, decoded);
+    TNodeTree again;
+    const std::string encoded = ClassicFormat().Encode(decoded, result.ViewMode().value_or(2), kPassword);
+    Check(bool(ClassicFormat().Decode(encoded, kPassword, "Fuzz", again)), "an encoded base decodes");
+    if (fuzz::IDsAreUnique(decoded)) fuzz::CheckSameTree(decoded, again);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -96,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (result.Accepted) Check(lines == plainLines, "an intact base reads back as its text");
     }
     if (result.Accepted) CheckLoadSaveRead(lines, folder.Path());
+    CheckBoundary(fileBytes, file, result, lines);
     return 0;
 }

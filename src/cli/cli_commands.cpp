@@ -12,6 +12,7 @@
 #include "core/format/password_list.h"
 #include "core/model/date_time.h"
 #include "core/security/process_hardening.h"
+#include "core/session/open_base.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/program_lock.h"
 
@@ -123,7 +124,7 @@ int List(const TOptions& options, const std::filesystem::path& dir, std::ostream
 }
 
 // Opens the base as the program does; on refusal prints the program's message.
-bool OpenBase(const TBaseChoice& base, const std::string& password, TBaseText& text, std::ostream& err) {
+bool ReadText(const TBaseChoice& base, std::string_view password, TWipedString& text, std::ostream& err) {
     const TReadResult result = ReadBaseText(base.File, password, text);
     if (!result.Accepted) err << kWrongPassword << '\n';
     return result.Accepted;
@@ -134,11 +135,11 @@ int Export(const TOptions& options, const std::filesystem::path& dir, std::istre
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
     RequireBaseFile(base);
     TWipedString password;
-    AskPassword(options, in, password.Text);
-    TBaseText text;
-    if (!OpenBase(base, password.Text, text, err)) return kExitRefused;
-    const TLockedMemory lockedText(text.Text.data(), text.Text.capacity());  // kept out of swap
-    out << text.Text;
+    AskPassword(options, in, password.Str());
+    TWipedString text;
+    if (!ReadText(base, password.View(), text, err)) return kExitRefused;
+    const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());  // kept out of swap
+    out << text.View();
     return kExitOk;
 }
 
@@ -160,15 +161,15 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         return kExitRefused;
     }
     TWipedString text;
-    ReadAllWiped(in, text.Text);
+    ReadAllWiped(in, text.Str());
     // The base reader ends the text at a zero byte, so what follows it would be lost on the next open.
-    if (const std::size_t zero = text.Text.find('\0'); zero != std::string::npos) {
+    if (const std::size_t zero = text.View().find('\0'); zero != std::string::npos) {
         err << "tarnwick-cli: the text on standard input has a zero byte at offset " << zero
             << "; a base cannot hold one\n";
         return kExitRefused;
     }
     TWipedLines lines;
-    lines.Lines = SplitLines(text.Text);
+    lines.Lines = SplitLines(text.View());
     if (!PassListCorrect(lines.Lines)) {
         err << "tarnwick-cli: the text on standard input is not a password list\n";
         return kExitRefused;
@@ -181,15 +182,15 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         return kExitRefused;
     }
     TWipedString password;
-    AskPassword(options, in, password.Text);
+    AskPassword(options, in, password.Str());
     // An existing base is replaced only under its own password, so a typo cannot lock it away.
     std::error_code error;
     if (std::filesystem::exists(base.File, error)) {
         RequireBaseFile(base);
-        TBaseText current;
-        if (!OpenBase(base, password.Text, current, err)) return kExitRefused;
+        TWipedString current;  // under the lock held above
+        if (!ReadText(base, password.View(), current, err)) return kExitRefused;
     }
-    FinalSavePasswords(base.File, lines.Lines, password.Text);
+    FinalSavePasswords(base.File, lines.Lines, password.Str());
     return kExitOk;
 }
 
@@ -218,18 +219,27 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
     RequireBaseFile(base);
     TWipedString password;
-    AskPassword(options, in, password.Text);
-    TBaseText text;
-    if (!OpenBase(base, password.Text, text, err)) return kExitRefused;
-    const TLockedMemory lockedText(text.Text.data(), text.Text.capacity());  // kept out of swap
-    TWipedTree tree;
-    try {
-        LoadPasswords(text.Text, base.DisplayName, tree.Tree, nullptr);
-    } catch (const EConvertError&) {
-        err << kWrongPassword << '\n';
-        return kExitRefused;
+    AskPassword(options, in, password.Str());
+    TNodeTree tree;
+    TOpenBase open(tree);  // declared after the tree: its records are wiped before the tree goes
+    const TDecoded opened = open.Open(base.File, base.DisplayName, std::move(password));
+    switch (opened.Error) {
+        case TBaseError::None:
+            break;
+        case TBaseError::WrongPassword:
+        case TBaseError::Damaged:
+            err << kWrongPassword << '\n';
+            return kExitRefused;
+        case TBaseError::Busy:
+            err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
+                << "\" is open in Tarnwick right now; close it there first\n";
+            return kExitRefused;
+        case TBaseError::FileError:
+        case TBaseError::LockFailed:
+            err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
+            return kExitRefused;
     }
-    ShowTree(tree.Tree, options.ShowPasswords, out);
+    ShowTree(tree, options.ShowPasswords, out);
     return kExitOk;
 }
 

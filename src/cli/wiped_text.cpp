@@ -6,17 +6,6 @@
 
 namespace tarnwick::cli {
 
-void AppendWiped(std::string& text, std::string_view more) {
-    if (text.size() + more.size() > text.capacity()) {
-        std::string grown;
-        grown.reserve(std::max(2 * text.capacity(), text.size() + more.size()));
-        grown = text;  // within the reserved capacity: one allocation
-        WipeString(text);
-        text.swap(grown);
-    }
-    text.append(more);
-}
-
 void ReadAllWiped(std::istream& in, std::string& text) {
     char chunk[4096];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)

@@ -8,16 +8,9 @@
 #include "core/model/node_tree.h"
 #include "core/model/pass_node.h"
 #include "core/security/secure_string.h"
+#include "core/security/wiped_string.h"
 
 namespace tarnwick::cli {
-
-struct TWipedString {
-    std::string Text;
-    TWipedString() = default;
-    TWipedString(const TWipedString&) = delete;
-    TWipedString& operator=(const TWipedString&) = delete;
-    ~TWipedString() { WipeString(Text); }
-};
 
 struct TWipedLines {
     TStringList Lines;
@@ -38,8 +31,6 @@ struct TWipedTree {
     }
 };
 
-// text += more; when text has to grow, its old bytes are wiped before they are freed.
-void AppendWiped(std::string& text, std::string_view more);
 // Appends everything left in in to text, growing it as AppendWiped does.
 void ReadAllWiped(std::istream& in, std::string& text);
 

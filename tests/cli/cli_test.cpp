@@ -143,6 +143,25 @@ TEST_F(Cli, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
     EXPECT_EQ(lines, (TStringList{"/optionviewmode 3", "/Item 1 0", "Name imported", "/End"}));
 }
 
+TEST_F(Cli, ShowOpensAsTheWindowDoesAndSaysWhyItCannot) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");  // as the window holds it
+    ASSERT_TRUE(open);
+    EXPECT_EQ(Run("show Home " + Dir() + pw).status, 1);
+    EXPECT_NE(err_.find("\"Home\" is open in Tarnwick"), std::string::npos) << err_;
+    open->Release();
+    // A base file that exists but cannot be read is no wrong password.
+    std::filesystem::permissions(dir_ / "tarnb0.dat", std::filesystem::perms::none);
+    if (::access((dir_ / "tarnb0.dat").c_str(), R_OK) != 0) {  // root reads it anyway
+        EXPECT_EQ(Run("show Home " + Dir() + pw).status, 1);
+        EXPECT_NE(err_.find("Permission denied"), std::string::npos) << err_;
+    }
+    const auto readWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(dir_ / "tarnb0.dat", readWrite);
+    EXPECT_EQ(Run("show Home " + Dir() + pw).status, 0) << err_;
+    EXPECT_FALSE(std::filesystem::exists(TBaseLock::LockFileFor(dir_ / "tarnb0.dat")));
+}
+
 TEST_F(Cli, ImportRefusesABaseTheProgramHasOpen) {
     const std::string before = ReadBytes(dir_ / "tarnb0.dat");
     const std::string pw = " --password-file " + Dir() + "/pw";

@@ -48,17 +48,17 @@ TEST(BaseFile, TheTextIsReadAsTheLinesAre) {
     for (const char* file : {"b.dat", "e.dat", "junk.dat", "missing.dat"}) {
         for (const char* password : {"pw", "wrong", ""}) {
             TStringList lines;
-            TBaseText text;
+            TWipedString text;
             const bool byLines = ReadBaseFile(dir / file, password, lines).Accepted;
             EXPECT_EQ(ReadBaseText(dir / file, password, text).Accepted, byLines) << file << " " << password;
             if (byLines) {
-                EXPECT_EQ(SplitLines(text.Text), lines);
+                EXPECT_EQ(SplitLines(text.Str()), lines);
             }
         }
     }
-    TBaseText text;
+    TWipedString text;
     ASSERT_TRUE(ReadBaseText(dir / "b.dat", "pw", text).Accepted);
-    EXPECT_EQ(text.Text, JoinLines(kSampleText));
+    EXPECT_EQ(text.Str(), JoinLines(kSampleText));
 }
 
 TEST(BaseFile, FileIsPaddedCiphertextAndDeterministic) {

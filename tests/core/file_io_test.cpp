@@ -55,7 +55,7 @@ TEST(FileIo, OnlyRegularFilesAreRead) {
         TNodeTree catalogue;
         EXPECT_EQ(ErrorOf([&] { LoadBases(dir.Path(), catalogue); }), path + ": " + kind.reason);
 
-        TBaseText text;
+        TWipedString text;
         const TReadResult read = ReadBaseText(dir / "tarnb0.dat", "pw", text);
         EXPECT_FALSE(read.Accepted);
         EXPECT_EQ(read.Reason, (dir / "tarnb0.dat").string() + ": " + kind.reason);

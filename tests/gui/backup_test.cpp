@@ -129,7 +129,7 @@ void BackupTest::BackupOfAnOpenBaseIsItsFileAsLastSaved() {
     f.Form->BackUp2->trigger();
     QCOMPARE(f.Prompts.FileRequests[0].Request.ProposedPath, Today("Home"));
     QCOMPARE(ReadWholeFile(std::filesystem::path(f.Target("open.pbb").toStdString())), saved);
-    QVERIFY(f.Form->Modified);
+    QVERIFY(f.Form->IsModified());
 }
 
 void BackupTest::RestoreMakesANewBaseThatOpensWithTheOldPassword() {
@@ -148,7 +148,7 @@ void BackupTest::RestoreMakesANewBaseThatOpensWithTheOldPassword() {
     f.Prompts.AnswerDialog(TypePassword("pw"));
     f.Form->SpeedButton11->click();
     QCOMPARE(f.Form->ProgMode, 1);
-    QCOMPARE(f.Form->BaseName, std::string("archive.2004"));
+    QCOMPARE(f.Form->Session().Name(), std::string("archive.2004"));
     QVERIFY(FindByName(*f.Form, "Webmail"));
 }
 

@@ -10,6 +10,7 @@
 #include "core/format/base_file.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
+#include "core/storage/program_lock.h"
 #include "gui/dialogs/form4.h"
 #include "gui/dialogs/form5.h"
 #include "test_support.h"
@@ -26,6 +27,7 @@ private slots:
     void FirstBaseGetsTarnb0AndOpensSaved();
     void SameNameTwiceMakesTwoBases();
     void DeletedBaseFileIsNotReused();
+    void FailedCreationAddsNothing_data();
     void FailedCreationAddsNothing();
     void UnreadCatalogueIsNeverWritten();
     void PastedNewBaseNameStaysOneLine();
@@ -34,6 +36,8 @@ private slots:
     void UntouchedNameKeepsItsBytes();
     void DeleteAsksPasswordThenConfirmation();
     void DeleteWithWrongPasswordDeletesNothing();
+    void DeleteThatCannotFinishKeepsTheEntry_data();
+    void DeleteThatCannotFinishKeepsTheEntry();
     void MasterPasswordChange();
     void MasterPasswordDialogIsRestored();
 };
@@ -91,7 +95,7 @@ void BaseManagementTest::NewBaseDialogChecks() {
         QCOMPARE(firstClick, int(mrOk));
         QVERIFY(prompts.Messages.empty());
         QCOMPARE(form->ProgMode, 1);
-        QCOMPARE(form->BasePassword, password.toStdString());
+        QCOMPARE(std::string(form->Session().Password()), password.toStdString());
     } else {
         QCOMPARE(firstClick, 0);  // the dialog stays open with its message
         QCOMPARE(prompts.Messages.size(), std::size_t(1));
@@ -112,7 +116,7 @@ void BaseManagementTest::FirstBaseGetsTarnb0AndOpensSaved() {
     QVERIFY(prompts.AllAnswered());
     QCOMPARE(prompts.Dialogs.size(), std::size_t(1));  // the password prompt is not shown
     QCOMPARE(form->ProgMode, 1);
-    QVERIFY(!form->Modified);
+    QVERIFY(!form->IsModified());
     QCOMPARE(form->Tree().TotalCount(), 1);  // only its root
     QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("\"Home\""));
     const auto catalogue = ReadCatalogue(env);
@@ -157,11 +161,20 @@ void BaseManagementTest::DeletedBaseFileIsNotReused() {
     QCOMPARE(ReadWholeFile(env.File("tarnb0.dat")), kept);
 }
 
+void BaseManagementTest::FailedCreationAddsNothing_data() {
+    QTest::addColumn<int>("failingWrite");  // the base file is written first, then users.dat
+    QTest::newRow("base file") << 1;
+    QTest::newRow("catalogue") << 2;
+}
+
 void BaseManagementTest::FailedCreationAddsNothing() {
+    QFETCH(int, failingWrite);
     TTestEnvironment env;
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
-    SetWriteFaultHook([](std::string_view step) { return step == "rename" ? EACCES : 0; });
+    int renames = 0;
+    SetWriteFaultHook(
+        [&](std::string_view step) { return step == "rename" && ++renames == failingWrite ? EACCES : 0; });
     prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
     form->SpeedButton12->click();
     SetWriteFaultHook(nullptr);
@@ -170,6 +183,9 @@ void BaseManagementTest::FailedCreationAddsNothing() {
     QCOMPARE(form->ProgMode, 0);
     QCOMPARE(form->Tree().TotalCount(), 0);  // no entry that points at a file that is not there
     QVERIFY(!std::filesystem::exists(env.File("users.dat")));
+    // No file that no entry names, holding its name against every later base.
+    QVERIFY(!std::filesystem::exists(env.File("tarnb0.dat")));
+    QVERIFY(std::string(form->Session().Password()).empty());  // no base, so no master password
 }
 
 void BaseManagementTest::UnreadCatalogueIsNeverWritten() {
@@ -248,7 +264,7 @@ void BaseManagementTest::PastedNewBaseNameStaysOneLine() {
         return TScriptedPrompts::ClickButton(dialog, "Button1");
     });
     form->SpeedButton12->click();
-    QCOMPARE(form->BaseName, std::string("Bank  Card X"));
+    QCOMPARE(form->Session().Name(), std::string("Bank  Card X"));
     const auto catalogue = ReadCatalogue(env);
     QCOMPARE(catalogue.size(), std::size_t(2));
     QCOMPARE(catalogue[1].Name, std::string("Bank  Card X"));
@@ -365,6 +381,40 @@ void BaseManagementTest::DeleteWithWrongPasswordDeletesNothing() {
     QVERIFY(prompts.AllAnswered());
 }
 
+void BaseManagementTest::DeleteThatCannotFinishKeepsTheEntry_data() {
+    QTest::addColumn<bool>("openElsewhere");  // else users.dat cannot be written
+    QTest::newRow("base open in another program") << true;
+    QTest::newRow("catalogue cannot be written") << false;
+}
+
+void BaseManagementTest::DeleteThatCannotFinishKeepsTheEntry() {
+    QFETCH(bool, openElsewhere);
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "pw");
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    std::optional<TBaseLock> other;
+    if (openElsewhere) {
+        other = TBaseLock::TryAcquire(env.File("tarnb0.dat"));
+        QVERIFY(other);
+    } else {
+        SetWriteFaultHook([](std::string_view step) { return step == "rename" ? EACCES : 0; });
+        prompts.AnswerMessage(mbOK);  // the deletion is confirmed
+    }
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    form->Delete2->trigger();
+    SetWriteFaultHook(nullptr);
+    QVERIFY(prompts.AllAnswered());
+    QCOMPARE(prompts.Messages.back().Kind, TMessageKind::Error);
+    QCOMPARE(ReadCatalogue(env).size(), std::size_t(2));
+    // The window lists what users.dat lists.
+    QCOMPARE(form->Tree().TopLevelCount(), 2);
+    QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("Home"));
+    QCOMPARE(form->Tree().TopLevel(0)->Record.Password, std::string("tarnb0.dat"));
+}
+
 void BaseManagementTest::MasterPasswordChange() {
     TTestEnvironment env;
     WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
@@ -390,17 +440,17 @@ void BaseManagementTest::MasterPasswordChange() {
     QVERIFY(nameRowHidden);
     QCOMPARE(shown, QString("old"));
     QCOMPARE(shownAgain, QString("old"));
-    QVERIFY(!form->Modified);
+    QVERIFY(!form->IsModified());
 
     // A new password that is refused keeps the old one; a good one marks the base modified.
     prompts.AnswerDialog(FillNewBase("", QString(60, 'x'), QString(60, 'x')));
     form->ChangePassword2->trigger();
-    QCOMPARE(form->BasePassword, std::string("old"));
-    QVERIFY(!form->Modified);
+    QCOMPARE(std::string(form->Session().Password()), std::string("old"));
+    QVERIFY(!form->IsModified());
     prompts.AnswerDialog(FillNewBase("", "new", "new"));
     form->SetMainPassword1->trigger();
-    QCOMPARE(form->BasePassword, std::string("new"));
-    QVERIFY(form->Modified);
+    QCOMPARE(std::string(form->Session().Password()), std::string("new"));
+    QVERIFY(form->IsModified());
     TStringList lines;
     QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);  // not written until saved
     form->SpeedButton1->click();
@@ -427,7 +477,7 @@ void BaseManagementTest::MasterPasswordDialogIsRestored() {
     QCOMPARE(dialog.Label2->pos(), label2);
     QCOMPARE(dialog.Edit3->pos(), edit3);
     QVERIFY(!dialog.Edit1->isHidden() && !dialog.Label1->isHidden());
-    QVERIFY(!form->Modified);  // Cancel changes nothing
+    QVERIFY(!form->IsModified());  // Cancel changes nothing
 }
 
 QTEST_MAIN(BaseManagementTest)

@@ -127,6 +127,8 @@ private slots:
     void RecordDialogLeavesNoPassword();
     void ChangeDialogLeavesNoPassword();
     void MasterPasswordPromptsLeaveNoPassword();
+    void BaseLeftAnyWayLeavesNoPassword_data();
+    void BaseLeftAnyWayLeavesNoPassword();
 };
 
 namespace {
@@ -246,7 +248,7 @@ void DialogSecretsTest::MasterPasswordPromptsLeaveNoPassword() {
     form->SpeedButton11->click();
     const bool opened = form->ProgMode == 1;
     form->SpeedButton3->click();
-    const bool unchanged = !form->Modified;
+    const bool unchanged = !form->IsModified();
     form->SpeedButton2->click();
     const bool kept = FieldsHold(*form->Form4) || FieldsHold(*form->Form5);
     form.reset();
@@ -254,6 +256,50 @@ void DialogSecretsTest::MasterPasswordPromptsLeaveNoPassword() {
     QVERIFY(created && opened && unchanged);
     QVERIFY(prompts.AllAnswered());
     QVERIFY2(!kept, "the master password stays in a prompt");
+    QCOMPARE(leaks, 0);
+}
+
+void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword_data() {
+    QTest::addColumn<QString>("how");
+    // Accepted as a base, then its tree fails to build on the line after the record.
+    QTest::newRow("tree fails to load") << "damaged";
+    // The window goes without its close handler, as when the program is ended.
+    QTest::newRow("window destroyed with the base open") << "open";
+    // The password proves the deletion; the base is read but never opened.
+    QTest::newRow("base deleted") << "delete";
+}
+
+void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword() {
+    QFETCH(QString, how);
+    const bool damaged = how == "damaged";
+    test::TTestEnvironment env;
+    test::WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    TStringList lines = {"/optionviewmode 2", "/Item 1 0", "Name Webmail",
+                         std::string("Password ") + kRecordPassword, "/End"};
+    if (damaged) lines.push_back("/Item x 1");
+    test::WriteBase(env, "tarnb0.dat", lines, kMaster);
+    TScriptedPrompts prompts;
+    auto form = test::MakeForm(env, prompts);
+    prompts.AnswerDialog([](QDialog& d) {
+        if (!Show(d)) return -1;
+        TypeSecret(d.findChild<QLineEdit*>("Edit1"), kMaster);
+        return TScriptedPrompts::ClickButton(d, "Button1");
+    });
+    if (how == "delete") prompts.AnswerMessage(mbOK);
+    test::FocusRow(*form, 0);
+    scanning = true;
+    leaks = 0;
+    if (how == "delete")
+        form->Delete2->trigger();
+    else
+        form->SpeedButton11->click();
+    const int mode = form->ProgMode;
+    const int entries = form->Tree().TopLevelCount();
+    form.reset();
+    scanning = false;
+    QVERIFY(prompts.AllAnswered());
+    QCOMPARE(mode, how == "open" ? 1 : 0);
+    if (how == "delete") QCOMPARE(entries, 0);
     QCOMPARE(leaks, 0);
 }
 

@@ -82,7 +82,7 @@ void DragDropTest::Drop() {
     QCOMPARE(f.Form->Tree().TotalCount(), 6);
     QCOMPARE(node->Record.ID, id);
     QCOMPARE(node->Record.Changed, 0);
-    QVERIFY(f.Form->Modified);  // also when the record stays where it was
+    QVERIFY(f.Form->IsModified());  // also when the record stays where it was
     QCOMPARE(f.Form->Model()->parent(f.Form->Model()->IndexOf(node)),
              f.Form->Model()->IndexOf(node->Parent()));
 
@@ -117,7 +117,7 @@ void DragDropTest::DropsFromOutsideChangeNothing() {
     }
     QCOMPARE(f.Children("Bank"), QStringList{"Card"});
     QCOMPARE(f.Children("Mail"), QStringList({"Webmail", "Forum"}));
-    QVERIFY(!f.Form->Modified);
+    QVERIFY(!f.Form->IsModified());
 }
 
 void DragDropTest::WhatMayBeDraggedAndWhere() {

@@ -95,7 +95,7 @@ void InPlaceEditTest::FocusOpensAnEditorOnCredentialCellsOnly() {
     QVERIFY(f.Form->IsEditing());
     QCOMPARE(f.Form->EditBox->text(), QString("secret"));
     QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);  // view mode 2 shows the one being edited
-    QVERIFY(!f.Form->Modified);
+    QVERIFY(!f.Form->IsModified());
 }
 
 void InPlaceEditTest::EnterStoresAChangedUserName() {
@@ -107,7 +107,7 @@ void InPlaceEditTest::EnterStoresAChangedUserName() {
 
     QCOMPARE(f.Record("Webmail").UserName, std::string("alice smith"));
     QCOMPARE(f.Record("Webmail").Changed, 1);
-    QVERIFY(f.Form->Modified);
+    QVERIFY(f.Form->IsModified());
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(f.Form->FocusedNode(), f.Node("Webmail"));  // Enter keeps the focus on the cell
     QCOMPARE(f.Form->FocusedColumn(), 1);
@@ -120,7 +120,7 @@ void InPlaceEditTest::EnterStoresAChangedUserName() {
     f.SaveAndReopen();
     QCOMPARE(f.Record("Webmail").UserName, std::string("alice smith"));
     QCOMPARE(f.Record("Webmail").Changed, 0);
-    QVERIFY(!f.Form->Modified);
+    QVERIFY(!f.Form->IsModified());
 }
 
 void InPlaceEditTest::EndedText_data() {
@@ -171,7 +171,7 @@ void InPlaceEditTest::EndedText() {
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(QByteArray::fromStdString(field), expected);
     QCOMPARE(f.Record("Webmail").Changed == 1, changed);
-    QCOMPARE(f.Form->Modified, changed);
+    QCOMPARE(f.Form->IsModified(), changed);
 }
 
 void InPlaceEditTest::UpAndDownMoveRowByRowAndStopOnFolders() {
@@ -387,7 +387,7 @@ void InPlaceEditTest::ClipboardCommandsNeedAnOpenEdit() {
     f.Form->Paste1Click();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
     QCOMPARE(f.Record("Webmail").Password, std::string("secret"));
-    QVERIFY(!f.Form->Modified);
+    QVERIFY(!f.Form->IsModified());
 }
 
 void InPlaceEditTest::ContextMenuActsOnTheOpenEdit() {

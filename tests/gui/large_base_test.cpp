@@ -63,11 +63,11 @@ void LargeBaseTest::HundredThousandRecordsOpenLazily() {
     {
         QElapsedTimer core;
         core.start();
-        TBaseText text;  // the way the window reads a base
+        TWipedString text;  // the way the window reads a base
         QVERIFY(ReadBaseText(env.File("tarnb0.dat"), "pw", text).Accepted);
         const qint64 readMs = core.elapsed();
         TNodeTree tree;
-        LoadPasswords(text.Text, "Large", tree, {});
+        LoadPasswords(text.Str(), "Large", tree, {});
         qInfo("core: read and decrypt %lld ms, build the tree %lld ms", static_cast<long long>(readMs),
               static_cast<long long>(core.elapsed() - readMs));
     }

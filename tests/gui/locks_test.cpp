@@ -62,7 +62,7 @@ private slots:
         QVERIFY(!TBaseLock::TryAcquire(env.File("tarnb0.dat")).has_value());
         form->SpeedButton2->click();
         QCOMPARE(form->ProgMode, 0);
-        QVERIFY(form->BasePassword.empty());  // wiped with the closed base
+        QVERIFY(std::string(form->Session().Password()).empty());  // wiped with the closed base
         QVERIFY(TBaseLock::TryAcquire(env.File("tarnb0.dat")).has_value());
     }
 
@@ -140,13 +140,13 @@ private slots:
             return TScriptedPrompts::ClickButton(dialog, "Button1");
         });
         QTest::mouseClick(form->findChild<QToolButton*>("SpeedButton3"), Qt::LeftButton);
-        QVERIFY(form->Modified);
+        QVERIFY(form->IsModified());
         QTest::mouseClick(form->findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
         QCOMPARE(prompts.Messages.size(), std::size_t(1));
         QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
         QVERIFY(prompts.Messages[0].Text.contains("open for reading only"));
         QVERIFY(prompts.Messages[0].Text.contains("Permission denied"));
-        QVERIFY(form->Modified);
+        QVERIFY(form->IsModified());
         prompts.ClearLog();
 
         // Closing: Yes cannot save, so the base stays open; No closes it unsaved.

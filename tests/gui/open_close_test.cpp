@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <cerrno>
@@ -121,6 +122,7 @@ void OpenCloseTest::Open() {
     if (answer == "ok") prompts.AnswerDialog(TypePassword(password));
     if (answer == "enter") prompts.AnswerDialog(TypePasswordAndEnter(password));
     if (answer == "cancel") prompts.AnswerDialog(CancelDialog());
+    QSignalSpy resets(form->Model(), &QAbstractItemModel::modelAboutToBeReset);
     form->Open2->trigger();
 
     QVERIFY(prompts.AllAnswered());
@@ -132,14 +134,15 @@ void OpenCloseTest::Open() {
     QCOMPARE(prompts.MessageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
     if (mode == 1) {
-        QVERIFY(!form->Modified);
-        QCOMPARE(form->BasePassword, password.toStdString());
-        QCOMPARE(form->BaseName, std::string("Home"));
-        QCOMPARE(form->BaseFileName, env.File("tarnb0.dat"));
+        QVERIFY(!form->IsModified());
+        QCOMPARE(std::string(form->Session().Password()), password.toStdString());
+        QCOMPARE(form->Session().Name(), std::string("Home"));
+        QCOMPARE(form->Session().File(), env.File("tarnb0.dat"));
         QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("\"Home\""));
     } else {
         QCOMPARE(form->Tree().TopLevelCount(), 2);  // still the catalogue, the same entry focused
         QCOMPARE(form->FocusedNode(), form->Tree().TopLevel(1));
+        QCOMPARE(resets.count(), 0);  // the view is left as it was, scrolled where it was
     }
     QVERIFY(form->Form4->Edit1->text().isEmpty());  // the password does not stay in the prompt
 }
@@ -177,7 +180,7 @@ void OpenCloseTest::DoubleClickOpensAnEntry() {
     QCOMPARE(f.Prompts.Dialogs.size(), std::size_t(1));
     QCOMPARE(f.Prompts.Dialogs[0].Title, QString("Work"));
     QCOMPARE(form.ProgMode, 1);
-    QCOMPARE(form.BaseName, std::string("Work"));
+    QCOMPARE(form.Session().Name(), std::string("Work"));
 }
 
 void OpenCloseTest::ModeOneLayout() {
@@ -223,9 +226,9 @@ void OpenCloseTest::ViewModeCommandsMarkTheBaseModified() {
     TFixture f;
     TMainForm& form = *f.Form;
     f.Open(0, "pw");
-    QVERIFY(!form.Modified);
+    QVERIFY(!form.IsModified());
     form.NonsecretMode1->trigger();  // the mode it already has: still a change
-    QVERIFY(form.Modified);
+    QVERIFY(form.IsModified());
     QCOMPARE(form.ViewMode, 3);
     form.HideAllPasswords1->trigger();  // the main menu's item ticks the drop-down's too
     QCOMPARE(form.ViewMode, 1);
@@ -269,7 +272,7 @@ void OpenCloseTest::Close() {
     QCOMPARE(f.Form->ProgMode, mode);
     QCOMPARE(f.FileBytes("tarnb0.dat") != before, saved);
     if (mode == 0) QCOMPARE(f.Form->Tree().TopLevelCount(), 2);  // the catalogue again
-    if (mode == 1) QVERIFY(f.Form->Modified);
+    if (mode == 1) QVERIFY(f.Form->IsModified());
     if (saved) {
         TStringList lines;
         QVERIFY(ReadBaseFile(f.Env.File("tarnb0.dat"), "pw", lines).Accepted);
@@ -308,9 +311,9 @@ void OpenCloseTest::SaveClearsMarksAndSaveAfterCloseDoesNothing() {
     f.Open(0, "pw");
     TNode* record = FindByName(form, "Webmail");
     record->Record.Changed = 1;
-    form.Modified = true;
+    form.MarkModified();
     form.Save1->trigger();
-    QVERIFY(!form.Modified);
+    QVERIFY(!form.IsModified());
     QCOMPARE(int(record->Record.Changed), 0);
     QVERIFY(f.Prompts.Messages.empty());
     form.SpeedButton2->click();  // saved: closing asks nothing
@@ -337,7 +340,7 @@ void OpenCloseTest::FailedSaveIsReportedAndKeepsTheChanges() {
         QCOMPARE(f.Prompts.Messages[0].Kind, TMessageKind::Error);
         QVERIFY2(f.Prompts.Messages[0].Text.contains("could not be saved"),
                  qPrintable(f.Prompts.Messages[0].Text));
-        QVERIFY(form.Modified);
+        QVERIFY(form.IsModified());
         QCOMPARE(int(record->Record.Changed), 1);
         // Yes to "Save Password Base ?" with a save that fails keeps the base open.
         f.Prompts.AnswerMessage(mbYes);

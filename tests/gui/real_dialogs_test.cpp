@@ -169,8 +169,8 @@ void RealDialogsTest::NewBaseDialogRefusesThenAccepts() {
     f.Form->SpeedButton12->click();
     QCOMPARE(refusal, QString("Re-type password !"));
     QCOMPARE(f.Form->ProgMode, 1);
-    QCOMPARE(f.Form->BaseName, std::string("Work"));
-    QCOMPARE(f.Form->BasePassword, std::string("one"));
+    QCOMPARE(f.Form->Session().Name(), std::string("Work"));
+    QCOMPARE(std::string(f.Form->Session().Password()), std::string("one"));
 }
 
 void RealDialogsTest::FileFiltersForQt() {

@@ -122,7 +122,7 @@ void RecordCommandsTest::CreateFolder() {
     QVERIFY(f.Prompts.Inputs[0].Default.isEmpty());
     if (parent.isEmpty()) {
         QCOMPARE(f.Form->Tree().TotalCount(), 6);
-        QVERIFY(!f.Form->Modified);
+        QVERIFY(!f.Form->IsModified());
         if (focused.isEmpty()) QCOMPARE(f.Form->FocusedNode(), f.Root());  // the focus change stays
         return;
     }
@@ -135,7 +135,7 @@ void RecordCommandsTest::CreateFolder() {
     QCOMPARE(folder->Record.ID, 7);  // six nodes before it
     QCOMPARE(f.Form->FocusedNode(), folder);
     QVERIFY(f.Form->VST3->selectionModel()->isSelected(f.Form->Model()->IndexOf(folder)));
-    QVERIFY(f.Form->Modified);
+    QVERIFY(f.Form->IsModified());
 
     f.SaveAndReopen();
     QVERIFY(f.Node(name));
@@ -190,7 +190,7 @@ void RecordCommandsTest::CreateRecord() {
     ids.erase(std::find(ids.begin(), ids.end(), 6));
     QCOMPARE(ids, (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
     QCOMPARE(f.Form->FocusedNode(), record);
-    QVERIFY(f.Form->Modified);
+    QVERIFY(f.Form->IsModified());
     QVERIFY(f.Prompts.Inputs.empty() && f.Prompts.Messages.empty());
 
     f.SaveAndReopen();
@@ -242,7 +242,7 @@ void RecordCommandsTest::RenameFolder() {
     QCOMPARE(f.Prompts.Inputs[0].Default, QString("Mail"));
     QCOMPARE(QString::fromStdString(mail->Record.Name), stored);
     QCOMPARE(mail->Record.Changed == 1, modified);
-    QCOMPARE(f.Form->Modified, modified);
+    QCOMPARE(f.Form->IsModified(), modified);
     QCOMPARE(mail->Record.ChangeDate, stamp);
 
     f.SaveAndReopen();
@@ -297,7 +297,7 @@ void RecordCommandsTest::Delete() {
     for (const auto& m : f.Prompts.Messages) QCOMPARE(m.Kind, TMessageKind::Confirmation);
     QVERIFY(f.Prompts.AllAnswered());
     QCOMPARE(f.Form->Tree().TotalCount(), 5 - int(gone.size()));
-    QCOMPARE(f.Form->Modified, !gone.isEmpty());
+    QCOMPARE(f.Form->IsModified(), !gone.isEmpty());
     for (const QString& name : gone) QVERIFY(!f.Node(name.toStdString()));
     std::vector<std::int32_t> expected(static_cast<std::size_t>(f.Form->Tree().TotalCount()));
     for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::int32_t>(i);
@@ -339,7 +339,7 @@ void RecordCommandsTest::RecordDialogFromTheWindow() {
     QVERIFY(f.Prompts.AllAnswered());
     QCOMPARE(f.Prompts.Dialogs.front().ObjectName, QString("TForm1"));
     QCOMPARE(shown, page);
-    QVERIFY(!f.Form->Modified);  // Cancel writes nothing back
+    QVERIFY(!f.Form->IsModified());  // Cancel writes nothing back
 }
 
 void RecordCommandsTest::RecordDialogWritesBackAndKeepsAnOpenEdit() {
@@ -360,7 +360,7 @@ void RecordCommandsTest::RecordDialogWritesBackAndKeepsAnOpenEdit() {
     QCOMPARE(record.UserName, std::string("aliceX"));
     QCOMPARE(*record.Description, (TStringList{"first", "second"}));
     QCOMPARE(record.Changed, 1);
-    QVERIFY(f.Form->Modified);
+    QVERIFY(f.Form->IsModified());
     QCOMPARE(f.Form->Model()->data(f.Index("Webmail 2", 0)).toString(), QString("Webmail 2"));
 
     f.SaveAndReopen();
@@ -385,7 +385,7 @@ void RecordCommandsTest::ChangePasswordKeepsTheOldPair() {
     QCOMPARE(record.History[0].UserName, std::string("alice"));
     QCOMPARE(record.History[0].Password, std::string("secret"));
     QCOMPARE(record.History[0].Reason, TStringList{"leaked"});
-    QVERIFY(f.Form->Modified);
+    QVERIFY(f.Form->IsModified());
 
     // Unchanged values: "No changes !" and no second entry.
     f.Prompts.AnswerDialog([](QDialog& dialog) { return TScriptedPrompts::ClickButton(dialog, "Button1"); });
@@ -437,7 +437,7 @@ void RecordCommandsTest::CommandsStopOnNodesOfAnotherKind() {
     QVERIFY(f.Prompts.Dialogs.empty());
     QVERIFY(f.Prompts.Inputs.empty());
     QVERIFY(f.Prompts.Messages.empty());
-    QVERIFY(!f.Form->Modified);
+    QVERIFY(!f.Form->IsModified());
 }
 
 QTEST_MAIN(RecordCommandsTest)

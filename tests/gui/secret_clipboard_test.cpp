@@ -115,7 +115,7 @@ void SecretClipboardTest::ClearingLeavesTheOpenEditAlone() {
     QCOMPARE(f.Form->EditBox->text(), QString("secret"));
     QTest::keyClick(f.Form->EditBox.data(), Qt::Key_Return);
     QCOMPARE(f.Record("Webmail").Password, std::string("secret"));
-    QVERIFY(!f.Form->Modified);
+    QVERIFY(!f.Form->IsModified());
 }
 
 QTEST_MAIN(SecretClipboardTest)

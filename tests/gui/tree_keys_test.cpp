@@ -66,7 +66,7 @@ void TreeKeysTest::KeysThatMoveNothing() {
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
     QVERIFY(!f.Form->VST3->isExpanded(f.Index("Bank")));
     QVERIFY(f.Form->VST3->isExpanded(f.Index("Mail")));
-    QVERIFY(!f.Form->Modified);
+    QVERIFY(!f.Form->IsModified());
 }
 
 void TreeKeysTest::TypingIntoTheTreeEditsNoRecord() {
@@ -82,7 +82,7 @@ void TreeKeysTest::TypingIntoTheTreeEditsNoRecord() {
     QVERIFY(!f.Form->IsEditing());
     QTest::keyClick(f.Form->VST3, Qt::Key_S, Qt::ControlModifier);  // Save
     QCOMPARE(f.Record("Forum").UserName, std::string("bob"));
-    QVERIFY(!f.Form->Modified);
+    QVERIFY(!f.Form->IsModified());
     f.SaveAndReopen();
     QCOMPARE(f.Record("Forum").UserName, std::string("bob"));
 }

@@ -5,19 +5,6 @@
 #include <utility>
 
 namespace tarnwick {
-namespace {
-
-// Zeroes every byte the string holds, its spare capacity too.
-void WipeStorage(std::string& bytes) {
-    bytes.resize(bytes.capacity());  // within capacity: no reallocation
-    SecureWipe(bytes.data(), bytes.size());
-}
-
-}  // namespace
-
-void SecureWipe(void* data, std::size_t size) {
-    if (data != nullptr && size > 0) ::explicit_bzero(data, size);
-}
 
 TMemoryStream::TMemoryStream(std::string_view bytes) {
     Reserve(bytes.size());
@@ -64,7 +51,7 @@ void TMemoryStream::Grow(std::size_t size) {
     std::string larger;
     larger.reserve(size);
     larger.append(data_);
-    WipeStorage(data_);
+    WipeString(data_);
     data_.swap(larger);
 }
 
@@ -79,7 +66,7 @@ std::string TMemoryStream::TakeBytes() {
 void TMemoryStream::Wipe() {
     borrowing_ = false;
     borrowed_ = {};
-    WipeStorage(data_);
+    WipeString(data_);
     std::string().swap(data_);
     position_ = 0;
 }

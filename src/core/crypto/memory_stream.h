@@ -6,10 +6,9 @@
 #include <string_view>
 #include <utility>
 
-namespace tarnwick {
+#include "core/security/secure_string.h"
 
-// Zeroes memory in a way the optimiser may not drop.
-void SecureWipe(void* data, std::size_t size);
+namespace tarnwick {
 
 class TMemoryStream {
 public:

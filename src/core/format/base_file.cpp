@@ -22,9 +22,10 @@ void PrepareCipher(TBlowfish& cipher, std::string_view password, std::string_vie
     cipher.SetKey(password);
 }
 
-// DecryptText where the bytes already are, so a large base is not held twice: the stream layer reads
-// each chunk before it writes that chunk's place.
-std::string DecryptInPlace(std::string cipherText, std::string_view password, std::string_view iv) {
+}  // namespace
+
+// The stream layer reads each chunk before it writes that chunk's place.
+std::string DecryptBaseBytes(std::string cipherText, std::string_view password, std::string_view iv) {
     TBlowfish cipher;
     PrepareCipher(cipher, password, iv);
     TMemoryStream text(TMemoryStream::kAdopt, std::move(cipherText));
@@ -35,8 +36,6 @@ std::string DecryptInPlace(std::string cipherText, std::string_view password, st
     plain.resize(length);  // the rest is cipher text left over
     return plain;
 }
-
-}  // namespace
 
 std::string JoinLines(const TStringList& lines) {
     std::size_t size = 0;
@@ -82,20 +81,15 @@ std::string DecryptText(std::string_view cipherText, std::string_view password, 
 
 void FinalSavePasswords(const std::filesystem::path& file, const TStringList& passList,
                         std::string_view password, std::string_view iv) {
-    TBaseText plain;
-    plain.Text = JoinLines(passList);
+    const TWipedString plain(JoinLines(passList));
     const std::string encrypted =
-        EncryptText(plain.Text, password, iv);  // refuses a bad key before any write
+        EncryptText(plain.View(), password, iv);  // refuses a bad key before any write
     WriteFileAtomic(file, encrypted);
 }
 
-TBaseText::~TBaseText() {
-    SecureWipe(Text.data(), Text.size());
-}
-
-TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view password, TBaseText& text,
+TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view password, TWipedString& text,
                          std::string_view iv) {
-    WipeString(text.Text);
+    text.Wipe();
     try {
         TBlowfish probe;
         probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
@@ -108,19 +102,19 @@ TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view pas
             ::close(fd);
         }
         if (encrypted.empty()) return {true, {}};
-        text.Text = DecryptInPlace(std::move(encrypted), password, iv);
+        text = TWipedString(DecryptBaseBytes(std::move(encrypted), password, iv));
     } catch (const std::exception& error) {
         return {false, error.what()};
     }
-    if (TextLooksLikePassList(text.Text)) return {true, {}};
+    if (TextLooksLikePassList(text.View())) return {true, {}};
     return {false, "the decrypted text is not a password list"};
 }
 
 TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view password, TStringList& passList,
                          std::string_view iv) {
-    TBaseText text;
+    TWipedString text;
     const TReadResult result = ReadBaseText(file, password, text, iv);
-    passList = SplitLines(text.Text);
+    passList = SplitLines(text.View());
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/model/pass_node.h"
+#include "core/security/wiped_string.h"
 
 namespace tarnwick {
 
@@ -21,18 +22,9 @@ struct TReadResult {
     std::string Reason;  // why it was refused: a key, file or decryption error, or "not a password list"
 };
 
-// The decrypted text of a base, wiped when it goes.
-struct TBaseText {
-    std::string Text;
-    TBaseText() = default;
-    TBaseText(const TBaseText&) = delete;
-    TBaseText& operator=(const TBaseText&) = delete;
-    ~TBaseText();
-};
-
-// Reads and decrypts the file into text, without splitting it into lines: what opening a base needs
-// (LoadPasswords reads the text directly). Accepted as ReadBaseFile accepts.
-TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view password, TBaseText& text,
+// Reads and decrypts the file into text, without splitting it into lines. Accepted as ReadBaseFile
+// accepts. Opening a base goes through TOpenBase; this is for tools and checks of the file itself.
+TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view password, TWipedString& text,
                          std::string_view iv = CipherIV);
 
 // Reads and decrypts the file into passList. Accepted when the text passes PassListCorrect or the file
@@ -52,6 +44,8 @@ std::string JoinLines(const TStringList& lines);
 TStringList SplitLines(std::string_view text);
 
 std::string EncryptText(std::string_view plain, std::string_view password, std::string_view iv = CipherIV);
+// DecryptText where the bytes already are, so a large base is not held twice.
+std::string DecryptBaseBytes(std::string cipher, std::string_view password, std::string_view iv = CipherIV);
 std::string DecryptText(std::string_view cipher, std::string_view password, std::string_view iv = CipherIV);
 
 }  // namespace tarnwick

@@ -1,13 +1,29 @@
 #include "core/security/secure_string.h"
 
-#include "core/crypto/memory_stream.h"
+#include <algorithm>
+#include <cstring>
 
 namespace tarnwick {
+
+void SecureWipe(void* data, std::size_t size) {
+    if (data != nullptr && size > 0) ::explicit_bzero(data, size);
+}
 
 void WipeString(std::string& text) {
     text.resize(text.capacity());  // within the capacity: no reallocation
     SecureWipe(text.data(), text.size());
     text.clear();
+}
+
+void AppendWiped(std::string& text, std::string_view more) {
+    if (text.size() + more.size() > text.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(2 * text.capacity(), text.size() + more.size()));
+        grown = text;  // within the reserved capacity: one allocation
+        WipeString(text);
+        text.swap(grown);
+    }
+    text.append(more);
 }
 
 void WipeStrings(TStringList& lines) {

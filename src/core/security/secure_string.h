@@ -1,15 +1,21 @@
 #pragma once
 // Wiping decrypted text and passwords before their memory goes back to the heap. A std::string frees
 // its bytes unwiped, so what held a secret is zeroed through these first.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/model/node_tree.h"
 #include "core/model/pass_node.h"
 
 namespace tarnwick {
 
+// Zeroes memory in a way the optimiser may not drop.
+void SecureWipe(void* data, std::size_t size);
 // Every byte the string holds (its whole capacity) zeroed; the string is left empty.
 void WipeString(std::string& text);
+// text += more; when text has to grow, its old buffer is wiped before it is freed.
+void AppendWiped(std::string& text, std::string_view more);
 // Each line wiped, then the list emptied and its storage released.
 void WipeStrings(TStringList& lines);
 // Every text of every record (names, user names, passwords, description, history with its reasons)

@@ -27,6 +27,7 @@
 #include "gui/dialogs/form2.h"
 #include "gui/dialogs/form4.h"
 #include "gui/dialogs/form5.h"
+#include "gui/main/base_commands.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/secret_clipboard.h"
@@ -186,6 +187,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     move(kFormLeft, kFormTop);
     resize(kFormWidth, kFormHeight);
 
+    commands_ = std::make_unique<TBaseCommands>(*this, prompts_, tree_, programDir_);
     FormCreate();
 
     Form4 = new TForm4(this);
@@ -195,9 +197,10 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
 }
 
 TMainForm::~TMainForm() {
-    SaveSettings();        // FormDestroy
-    CancelOpenEdit();      // an open edit must not store into a tree that is going away
-    ClearCopiedSecrets();  // nothing copied is left on the clipboard when the program ends
+    SaveSettings();          // FormDestroy
+    CancelOpenEdit();        // an open edit must not store into a tree that is going away
+    commands_->LeaveBase();  // also when the program ends without closing the base
+    ClearCopiedSecrets();    // nothing copied is left on the clipboard when the program ends
     // The view and the model go before the tree they show.
     delete VST3;
     VST3 = nullptr;
@@ -467,7 +470,6 @@ void TMainForm::BuildTree() {
 void TMainForm::FormCreate() {
     LoadSettings();
     SilentOpen = false;
-    PassList.clear();
     ViewMode = 2;
     FolderColumnWidth = VST3->header()->sectionSize(0);
     ProgMode = 0;

@@ -5,11 +5,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/model/node_tree.h"
 #include "core/model/pass_node.h"
-#include "core/storage/program_lock.h"
+#include "core/session/open_base.h"
 
 class QAction;
 class QActionGroup;
@@ -24,6 +25,7 @@ class TPrompts;
 
 namespace tarnwick {
 
+class TBaseCommands;
 class TForm1;
 class TForm2;
 class TForm4;
@@ -42,13 +44,14 @@ public:
     // State of the window.
     int ProgMode = 0;  // 0: the catalogue is shown; 1: a base is open
     int ViewMode = 2;  // 1 hide all passwords, 2 show only the one being edited, 3 show all
-    bool Modified = false;
     bool SilentOpen = false;
     int FolderColumnWidth = 0;
-    TStringList PassList;
-    std::filesystem::path BaseFileName;
-    std::string BaseName;
-    std::string BasePassword;
+
+    // The open base (its file, name, master password, lock); not open in mode 0.
+    TOpenBase& Session() const;
+    // Whether the open base has changes to save, and marking that it has.
+    bool IsModified() const;
+    void MarkModified();
 
     const std::filesystem::path& ProgramDir() const { return programDir_; }
     TNodeTree& Tree() { return tree_; }
@@ -168,20 +171,7 @@ private:
     void BuildTree();
     void ShadeTree();
     void ViewModeCommand(int mode);
-    // Writes the open base; a failure is shown and keeps Modified and the Changed marks.
-    bool SaveOpenBase();
-    // Back to the catalogue after a failed load, so the partial tree can never be saved.
-    void ReturnToCatalogue(int entryRow);
-    // Lets go of the open base: its text, records and master password wiped, its lock released.
-    void LeaveBase();
-    void ApplyExpansion();
-    void OnViewModeLine(int mode);
-    void ShowFailure(const QString& what, const std::exception& error);
-    // users.dat is rewritten whole, so one that could not be read is never written: a rewrite would drop
-    // every base it lists. CatalogueWritable shows why the command (action, "creating a base") cannot go
-    // on; SaveCatalogue, the window's only writer of users.dat, refuses too.
-    bool CatalogueWritable(const QString& action);
-    void SaveCatalogue();
+    friend class TBaseCommands;  // the base commands drive the window's modes, dialogs and tree
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
     void EndOpenEdit();
     void CancelOpenEdit();
@@ -190,9 +180,8 @@ private:
     QString helpFile_;  // help.chm where it was found
     TPrompts& prompts_;
     TNodeTree tree_;
-    std::optional<TBaseLock> baseLock_;       // held while a base is open
-    std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
     TTreeModel* model_ = nullptr;
+    std::unique_ptr<TBaseCommands> commands_;  // after tree_: the open base wipes it when it goes
     QPointer<TPropertyEditLink> editLink_;
     QActionGroup* dropDownGroup_ = nullptr;
     QActionGroup* menuGroup_ = nullptr;

@@ -40,7 +40,7 @@ void TMainForm::CreateNewFolder() {
         return;
     if (TNode* folder = tarnwick::CreateNewFolder(tree_, target, FromQ(name))) {
         FocusNode(folder, FocusedColumn());
-        Modified = true;
+        MarkModified();
     }
 }
 
@@ -55,7 +55,7 @@ void TMainForm::CreateNewPassword() {
     if (TNode* record = tarnwick::CreateNewPassword(tree_, target)) {
         // In the User Name or Password column the new record's editor opens at once.
         FocusNode(record, column);
-        Modified = true;
+        MarkModified();
         RepaintTree();
     }
 }
@@ -69,7 +69,7 @@ void TMainForm::EditFolder() {
     // A name handed back unchanged keeps its bytes, even bytes that are not UTF-8.
     const std::string name = SameText(typed, node->Record.Name) ? node->Record.Name : FromQ(typed);
     if (tarnwick::EditFolder(node, name)) {
-        Modified = true;
+        MarkModified();
         model_->NodeChanged(node);
         RepaintTree();
     }
@@ -83,7 +83,7 @@ void TMainForm::DeleteFolderPassword() {
         return prompts_.MessageBox(this, TMessageKind::Confirmation, ToQ(question), mbYes | mbNo) == mbYes;
     });
     if (deleted) {
-        Modified = true;
+        MarkModified();
         RepaintTree();
     }
 }
@@ -100,7 +100,7 @@ void TMainForm::EditPassword(int StartPage) {
     TNode* node = FocusedNode();
     if (!IsPasswordRecord(node)) return;
     EndOpenEdit();
-    if (Form1->EditPassword(node->Record, StartPage, prompts_)) Modified = true;
+    if (Form1->EditPassword(node->Record, StartPage, prompts_)) MarkModified();
     model_->NodeChanged(node);
     RepaintTree();
 }
@@ -115,7 +115,7 @@ void TMainForm::ChangePasswords() {
     EndOpenEdit();
     // The dialog shows "No changes !" itself.
     if (Form2->ChangePasswords(node->Record, prompts_)) {
-        Modified = true;
+        MarkModified();
         model_->NodeChanged(node);
         RepaintTree();
     }
@@ -175,7 +175,7 @@ Qt::DropAction TMainForm::VST3DragDrop(QObject* source, const QMimeData* mime, T
     TNode* dragged = model_->NodeOfMimeData(*mime);
     if (!DragAllowed(dragged)) return Qt::IgnoreAction;
     MoveByDrop(tree_, *dragged, *target);  // a drop on itself leaves the record where it is
-    Modified = true;
+    MarkModified();
     return Qt::MoveAction;
 }
 

@@ -49,7 +49,7 @@ void TMainForm::ViewModeCommand(int mode) {
     ViewMode = mode;
     model_->SetViewMode(mode);
     ShowModeGlyph();
-    Modified = true;  // the view mode is saved with the base
+    MarkModified();  // the view mode is saved with the base
     RepaintTree();
 }
 

@@ -108,7 +108,7 @@ bool TPropertyEditLink::EndEdit() {
             WipeString(field);  // the old value goes without leaving its bytes behind
             field = std::move(text);
             record.Changed = 1;
-            form_.Modified = true;
+            form_.MarkModified();
             form_.Model()->NodeChanged(node_);
         }
         WipeString(text);

@@ -1,0 +1,117 @@
+#include "core/session/open_base.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "core/security/secure_string.h"
+#include "core/storage/file_io.h"
+
+namespace tarnwick {
+
+std::string ReadBaseBytes(const std::filesystem::path& file) {
+    std::string bytes = ReadWholeFile(file);
+    // In a folder that cannot be written nothing can be saved anyway: there it opens for reading.
+    if (FolderWriteRefusal(file.parent_path().empty() ? "." : file.parent_path()).empty()) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
+        ::close(fd);
+    }
+    return bytes;
+}
+
+namespace {
+
+// Lock, then bytes, then decode: the steps Open and CheckPassword share.
+TDecoded LockAndDecode(const std::filesystem::path& file, std::string_view password, const std::string& name,
+                       TNodeTree& tree, std::optional<TBaseLock>& lock, const TBaseFormat*& format,
+                       const std::function<void()>& beforeBuild) {
+    try {
+        // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
+        lock = TBaseLock::TryAcquire(file);
+    } catch (const std::exception& error) {
+        return {TBaseError::LockFailed, error.what(), {}};
+    }
+    if (!lock) return {TBaseError::Busy, "the base is being changed by another program", {}};
+    std::string bytes;
+    try {
+        bytes = ReadBaseBytes(file);
+    } catch (const std::exception& error) {
+        lock.reset();
+        return {TBaseError::FileError, error.what(), {}};
+    }
+    format = &FormatFor(bytes);
+    TDecoded decoded = format->Decode(std::move(bytes), password, name, tree, beforeBuild);
+    if (!decoded) lock.reset();
+    return decoded;
+}
+
+}  // namespace
+
+TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& name, TWipedString password,
+                         const std::function<void()>& beforeBuild) {
+    Close();
+    std::optional<TBaseLock> lock;
+    const TBaseFormat* format = nullptr;
+    TDecoded decoded = LockAndDecode(file, password.View(), name, tree_, lock, format, beforeBuild);
+    if (!decoded) {
+        // A tree half built from an accepted text holds real secrets; other failures never touch it.
+        if (decoded.Error == TBaseError::Damaged) WipeRecords(tree_);
+        return decoded;  // password is wiped as it goes
+    }
+    lock_ = std::move(lock);
+    format_ = format;
+    file_ = file;
+    name_ = name;
+    password_ = std::move(password);
+    SetModified(false);
+    return decoded;
+}
+
+void TOpenBase::Save(int viewMode) {
+    if (!IsOpen()) throw EFileError("no password base is open");
+    // Nothing keeps another program from writing a base opened for reading, and its folder takes no file.
+    if (!lock_->Writable()) throw EFileError(lock_->WriteRefusal());
+    const std::string bytes = format_->Encode(tree_, viewMode, password_.View());
+    WriteFileAtomic(file_, bytes);
+    tree_.UnChangeAll();
+    SetModified(false);
+}
+
+void TOpenBase::Close() {
+    if (!IsOpen()) return;
+    WipeRecords(tree_);
+    password_.Wipe();
+    lock_.reset();
+    format_ = nullptr;
+    file_.clear();
+    name_.clear();
+    SetModified(false);
+}
+
+bool TOpenBase::ChangePassword(TWipedString typed) {
+    if (typed.View() == password_.View()) return false;
+    password_ = std::move(typed);
+    MarkModified();
+    return true;
+}
+
+void TOpenBase::SetModified(bool modified) {
+    if (modified_ == modified) return;
+    modified_ = modified;
+    if (onModified_) onModified_(modified);
+}
+
+TDecoded TOpenBase::CheckPassword(const std::filesystem::path& file, std::string_view password,
+                                  std::optional<TBaseLock>& lock) {
+    TNodeTree proof;
+    const TBaseFormat* format = nullptr;
+    TDecoded decoded = LockAndDecode(file, password, "", proof, lock, format, {});
+    WipeRecords(proof);
+    return decoded;
+}
+
+}  // namespace tarnwick

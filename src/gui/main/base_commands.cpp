@@ -1,0 +1,469 @@
+#include "gui/main/base_commands.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <stdexcept>
+
+#include "core/edit/single_line_value.h"
+#include "core/security/process_hardening.h"
+#include "core/storage/backup.h"
+#include "core/storage/catalogue.h"
+#include "core/storage/file_io.h"
+#include "core/storage/program_lock.h"
+#include "gui/dialogs/form4.h"
+#include "gui/dialogs/form5.h"
+#include "gui/dialogs/shown_text.h"
+#include "gui/main/main_form.h"
+#include "gui/platform/prompts.h"
+#include "gui/platform/secret_clipboard.h"
+#include "gui/platform/text.h"
+#include "gui/tree/tree_model.h"
+#include "gui/tree/tree_view.h"
+
+namespace tarnwick {
+
+namespace {
+
+const QString kWrongPassword = QStringLiteral("Wrong Password !");
+const QString kBaseBusy = QStringLiteral(
+    "This password base is being changed by another program right now. Try again when it has finished.");
+const QString kOpenedReadOnly = QStringLiteral(
+    "This password base is open for reading only: its folder cannot be written, so no change can be "
+    "saved.\n\n");
+const QString kSaveRefusedReadOnly = QStringLiteral(
+    "The password base could not be saved: it is open for reading only, because its folder cannot be "
+    "written. Your changes are kept until you close it.\n\n");
+const QString kBackupFilter = QStringLiteral("BackUp files (*.pbb)|*.pbb|All files (*.*)|*.*");
+const QString kBackupExtension = QStringLiteral("pbb");
+
+// users.dat holds one name a line: a pasted line break or zero byte would split the entry in two.
+std::string DisplayName(const QString& typed) {
+    return SingleLineValue(FromQ(typed));
+}
+
+std::filesystem::path PathOf(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+TBaseCommands::TBaseCommands(TMainForm& form, TPrompts& prompts, TNodeTree& tree,
+                             std::filesystem::path programDir)
+    : form_(form), prompts_(prompts), tree_(tree), programDir_(std::move(programDir)), base_(tree) {}
+
+void TBaseCommands::ShowFailure(const QString& what, const std::exception& error) {
+    prompts_.ShowError(&form_, what + "\n\n" + ToQ(error.what()));
+}
+
+void TBaseCommands::ShowBases() {
+    try {
+        TTreeModel::TReset reset(*form_.model_);
+        LoadBases(programDir_, tree_);
+        catalogueUnread_.reset();
+    } catch (const std::exception& error) {
+        // The system's text for the file error; the catalogue stays empty and is not written over.
+        catalogueUnread_ = ToQ(error.what());
+        prompts_.ShowError(&form_, *catalogueUnread_);
+    }
+}
+
+bool TBaseCommands::CatalogueWritable(const QString& action) {
+    if (!catalogueUnread_) return true;
+    prompts_.ShowError(&form_, "The catalogue users.dat could not be read, so it is not written: " + action +
+                                   " would replace it with a catalogue that lacks every base it lists. "
+                                   "Repair or restore users.dat, then start the program again.\n\n" +
+                                   *catalogueUnread_);
+    return false;
+}
+
+void TBaseCommands::SaveCatalogue() {
+    if (catalogueUnread_) throw EFileError("users.dat could not be read, so it is not written");
+    SaveBase(programDir_, tree_);
+}
+
+void TBaseCommands::OpenBase() {
+    TNode* entry = form_.FocusedNode();
+    if (!entry) return;
+    TForm4& dialog = *form_.Form4;
+    dialog.MakeToOpen();
+    WipeField(*dialog.Edit1);
+    dialog.setWindowTitle(ToQ(entry->Record.Name));
+    dialog.Edit1->setFocus();
+    const int result = prompts_.ExecDialog(dialog);
+    if (result != mrOk || dialog.Edit1->text().isEmpty()) {
+        WipeField(*dialog.Edit1);
+        return;
+    }
+    TWipedString password(SecretBytes(dialog.Edit1->text()));
+    WipeField(*dialog.Edit1);  // the typed password is not left in the dialog
+    OpenEntry(entry, std::move(password));
+}
+
+bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
+    const int entryRow = entry->Row();
+    const std::string entryName = entry->Record.Name;
+    std::filesystem::path file;
+    try {
+        file = BaseFilePath(programDir_, entry->Record.Password);
+    } catch (const std::exception&) {
+        // A file name that is not a bare name counts as a missing file.
+        prompts_.ShowError(&form_, kWrongPassword);
+        return false;
+    }
+    TDecoded opened;
+    {
+        // The view resets only when the tree is rebuilt: a wrong password leaves the catalogue as shown.
+        std::optional<TTreeModel::TReset> reset;
+        opened = base_.Open(file, entryName, std::move(password), [&] { reset.emplace(*form_.model_); });
+    }
+    switch (opened.Error) {
+        case TBaseError::None:
+            break;
+        case TBaseError::Damaged:
+            // The text was accepted but its tree could not be built.
+            prompts_.ShowError(&form_, kWrongPassword);
+            ReturnToCatalogue(entryRow);
+            return false;
+        case TBaseError::Busy:
+            prompts_.ShowError(&form_, kBaseBusy);
+            return false;
+        case TBaseError::LockFailed:
+            // Not the password's fault: say what it is.
+            ShowFailure("The password base could not be opened: its lock file cannot be made.",
+                        std::runtime_error(opened.Reason));
+            return false;
+        case TBaseError::WrongPassword:
+        case TBaseError::FileError:
+            prompts_.ShowError(&form_, kWrongPassword);
+            return false;
+    }
+    form_.ProgMode = 1;
+    form_.SetProgMode(1);
+    for (int mode : opened.ViewModes) ApplyViewMode(mode);  // each line runs its command, as read
+    ApplyExpansion();
+    if (!base_.Writable())
+        prompts_.MessageBox(&form_, TMessageKind::Warning, kOpenedReadOnly + ToQ(base_.WriteRefusal()), mbOK);
+    return true;
+}
+
+void TBaseCommands::ApplyViewMode(int mode) {
+    // The mode the base was saved with is no change of it.
+    applyingFileMode_ = true;
+    switch (mode) {
+        case 1:
+            form_.SecretMode1Click();
+            break;
+        case 2:
+            form_.Semisecretmode1Click();
+            break;
+        case 3:
+            form_.NonsecretMode1Click();
+            break;
+        default:
+            form_.ViewMode = mode;  // only stored: no command runs
+            form_.model_->SetViewMode(mode);
+            break;
+    }
+    applyingFileMode_ = false;
+}
+
+void TBaseCommands::MarkModified() {
+    if (!applyingFileMode_) base_.MarkModified();
+}
+
+void TBaseCommands::ReturnToCatalogue(int entryRow) {
+    // Nothing of the partial tree may stay where a save could write it, so the window goes back to the
+    // catalogue as after closing.
+    LeaveBase();
+    form_.ProgMode = 0;
+    form_.SetProgMode(0);
+    ShowBases();
+    if (entryRow >= 0 && entryRow < tree_.TopLevelCount()) form_.FocusNode(tree_.TopLevel(entryRow));
+}
+
+void TBaseCommands::ApplyExpansion() {
+    for (TNode* node = tree_.GetFirst(); node; node = tree_.GetNext(node))
+        if (node->Expanded) form_.VST3->setExpanded(form_.model_->IndexOf(node), true);
+}
+
+void TBaseCommands::Save() {
+    // The context menu may still offer Save after the base was closed.
+    if (form_.ProgMode != 1) return;
+    form_.EndOpenEdit();  // what is typed in an open cell is saved with the rest
+    SaveOpenBase();
+}
+
+bool TBaseCommands::SaveOpenBase() {
+    if (!base_.Writable()) {
+        prompts_.ShowError(&form_, kSaveRefusedReadOnly + ToQ(base_.WriteRefusal()));
+        return false;
+    }
+    try {
+        base_.Save(form_.ViewMode);
+    } catch (const std::exception& error) {
+        ShowFailure("The password base could not be saved; your changes are kept.", error);
+        return false;
+    }
+    form_.RepaintTree();
+    return true;
+}
+
+void TBaseCommands::CloseBase() {
+    form_.EndOpenEdit();  // a text typed in an open cell counts as a change to offer for saving
+    if (base_.Modified()) {
+        const int answer = prompts_.MessageBox(&form_, TMessageKind::Confirmation, "Save Password Base ?",
+                                               mbYes | mbNo | mbCancel);
+        if (answer == mbYes) {
+            if (!SaveOpenBase()) return;  // the base stays open with its changes
+        } else if (answer != mbNo) {
+            return;
+        }
+    }
+    LeaveBase();
+    form_.ProgMode = 0;
+    form_.SetProgMode(0);
+    ShowBases();
+}
+
+void TBaseCommands::LeaveBase() {
+    ClearCopiedSecrets();  // a password copied from the base does not outlive it on the clipboard
+    base_.Close();         // the tree is cleared when the catalogue is listed again
+}
+
+void TBaseCommands::CreateNewBase() {
+    if (form_.ProgMode != 0) return;
+    if (!CatalogueWritable("creating a base")) return;
+    TForm5& dialog = *form_.Form5;
+    dialog.Edit1->clear();
+    WipeField(*dialog.Edit2);
+    WipeField(*dialog.Edit3);
+    dialog.Edit1->setFocus();
+    const int result = prompts_.ExecDialog(dialog);
+    const QString name = dialog.Edit1->text();
+    TWipedString password(SecretBytes(dialog.Edit2->text()));
+    WipeField(*dialog.Edit2);
+    WipeField(*dialog.Edit3);
+    if (result != mrOk) return;
+
+    TNode* entry = tree_.AddChild(nullptr);
+    form_.FocusNode(entry);
+    entry->Record.Kind = nkBase;
+    entry->Record.Name = DisplayName(name);
+    entry->Record.Password.clear();
+    std::filesystem::path file;
+    try {
+        entry->Record.Password = GetBaseName(tree_, programDir_);
+        file = BaseFilePath(programDir_, entry->Record.Password);
+        WriteFileAtomic(file, "");
+    } catch (const std::exception& error) {
+        // Nothing was written: the entry goes again rather than point at a file that does not exist.
+        tree_.DeleteNode(entry);
+        ShowFailure("The new password base could not be created.", error);
+        return;
+    }
+    try {
+        SaveCatalogue();
+    } catch (const std::exception& error) {
+        // No entry names the new file: it goes too, or it would hold its name against every later base.
+        tree_.DeleteNode(entry);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        ShowFailure("The catalogue could not be written, so the new password base was not added.", error);
+        return;
+    }
+    if (OpenEntry(entry, std::move(password)) && !SaveOpenBase())
+        base_.MarkModified();  // closing will offer to save it again
+}
+
+void TBaseCommands::EditBase() {
+    if (form_.ProgMode != 0) return;  // the root of an open base is no catalogue entry
+    TNode* entry = form_.FocusedNode();
+    if (!entry || entry->Record.Kind != nkBase) return;
+    if (!CatalogueWritable("renaming a base")) return;
+    const QString old = ToQ(entry->Record.Name);
+    QString value = old;
+    if (!prompts_.InputBox(&form_, "Rename Base ", "Name of The Base", value)) value = old;
+    if (SameText(value, entry->Record.Name)) return;
+    entry->Record.Name = DisplayName(value);
+    form_.model_->NodeChanged(entry);
+    try {
+        SaveCatalogue();
+    } catch (const std::exception& error) {
+        ShowFailure("The catalogue could not be written.", error);
+    }
+}
+
+void TBaseCommands::DeletePasswordBase() {
+    if (form_.ProgMode != 0) return;
+    TNode* entry = form_.FocusedNode();
+    if (!entry) return;
+    if (!CatalogueWritable("deleting a base")) return;
+    TForm4& dialog = *form_.Form4;
+    dialog.MakeToDelete();
+    WipeField(*dialog.Edit1);
+    dialog.Edit1->setFocus();
+    const int result = prompts_.ExecDialog(dialog);
+    TWipedString password(SecretBytes(dialog.Edit1->text()));
+    WipeField(*dialog.Edit1);
+    if (result != mrOk || password.empty()) return;
+
+    // Held until the entry is gone, so no other program opens the base meanwhile.
+    std::optional<TBaseLock> lock;
+    TDecoded proof;
+    try {
+        proof = TOpenBase::CheckPassword(BaseFilePath(programDir_, entry->Record.Password), password.View(),
+                                         lock);
+    } catch (const std::exception&) {
+        proof.Error = TBaseError::FileError;  // a file name that is not a bare name counts as missing
+    }
+    password.Wipe();
+    if (proof.Error == TBaseError::Busy) {
+        prompts_.ShowError(&form_, kBaseBusy);
+        return;
+    }
+    if (!proof) {
+        prompts_.ShowError(&form_, kWrongPassword);
+        return;
+    }
+    const QString question = "Delete Password Base \"" + ToQ(entry->Record.Name) + "\"?";
+    if (prompts_.MessageBox(&form_, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK) return;
+    const int row = entry->Row();
+    TPassNode record = std::move(entry->Record);
+    tree_.DeleteNode(entry);
+    try {
+        SaveCatalogue();
+    } catch (const std::exception& error) {
+        // users.dat still lists the base: so does the window.
+        TNode* back = tree_.InsertChild(nullptr, row);
+        back->Record = std::move(record);
+        form_.FocusNode(back);
+        ShowFailure("The catalogue could not be written, so the password base was not deleted.", error);
+    }
+    form_.RepaintTree();
+}
+
+void TBaseCommands::ChangeSuperPassword() {
+    if (form_.ProgMode != 1) return;
+    TForm5& dialog = *form_.Form5;
+    dialog.ArrangeForPasswordOnly();
+    dialog.Edit2->setText(ToQ(base_.Password()));
+    dialog.Edit3->setText(ToQ(base_.Password()));
+    dialog.Edit2->setFocus();
+    const int result = prompts_.ExecDialog(dialog);
+    if (result == mrOk) {
+        base_.ChangePassword(TWipedString(SecretBytes(dialog.Edit2->text())));
+        form_.RepaintTree();
+    }
+    WipeField(*dialog.Edit2);
+    WipeField(*dialog.Edit3);
+    dialog.ArrangeForNewBase();
+}
+
+void TBaseCommands::MakeBackUp() {
+    std::string name;
+    std::filesystem::path source;
+    if (form_.ProgMode == 1) {
+        name = base_.Name();
+        source = base_.File();
+    } else if (form_.ProgMode == 0) {
+        TNode* entry = form_.FocusedNode();
+        if (!entry) return;
+        name = entry->Record.Name;
+        try {
+            source = BaseFilePath(programDir_, entry->Record.Password);
+        } catch (const std::exception& error) {
+            ShowFailure("The backup could not be made.", error);
+            return;
+        }
+    } else {
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    TFileDialogRequest request;
+    request.Title = "BackUp Password Base";
+    request.Filter = kBackupFilter;
+    request.DefaultExtension = kBackupExtension;
+    request.ProposedPath = ToQ(BackupProposal(name, today.year(), today.month(), today.day()));
+    const QString target = prompts_.SaveFileName(&form_, request);
+    if (target.isEmpty()) return;
+    if (QFileInfo::exists(target)) {
+        const QString question = "File \"" + target + "\" exists. Save ?";
+        if (prompts_.MessageBox(&form_, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK)
+            return;
+    }
+    try {
+        tarnwick::MakeBackUp(source, PathOf(target));
+    } catch (const std::exception& error) {
+        ShowFailure("The backup could not be made.", error);
+    }
+}
+
+void TBaseCommands::LoadBackUp() {
+    if (form_.ProgMode != 0) return;
+    if (!CatalogueWritable("restoring a backup")) return;  // the core's restore writes users.dat itself
+    TFileDialogRequest request;
+    request.Title = "Load BackUp";
+    request.Filter = kBackupFilter;
+    request.DefaultExtension = kBackupExtension;
+    const QString path = prompts_.OpenFileName(&form_, request);
+    if (path.isEmpty()) return;
+    try {
+        TNode* entry = tarnwick::LoadBackUp(PathOf(path), programDir_, tree_);
+        form_.FocusNode(entry);
+    } catch (const std::exception& error) {
+        ShowFailure("The backup could not be restored.", error);
+    }
+    form_.RepaintTree();
+}
+
+// The window's base commands, wired to the controller.
+
+TOpenBase& TMainForm::Session() const {
+    return commands_->Base();
+}
+bool TMainForm::IsModified() const {
+    return commands_->Base().Modified();
+}
+void TMainForm::MarkModified() {
+    commands_->MarkModified();
+}
+void TMainForm::ShowBases() {
+    commands_->ShowBases();
+}
+void TMainForm::SpeedButton11Click() {
+    if (ProgMode == 0) OpenBase();
+}
+void TMainForm::OpenBase() {
+    commands_->OpenBase();
+}
+void TMainForm::SpeedButton1Click() {
+    commands_->Save();
+}
+void TMainForm::SpeedButton2Click() {
+    if (ProgMode == 1) CloseBase();
+}
+void TMainForm::CloseBase() {
+    commands_->CloseBase();
+}
+void TMainForm::CreateNewBase() {
+    commands_->CreateNewBase();
+}
+void TMainForm::EditBase() {
+    commands_->EditBase();
+}
+void TMainForm::DeletePasswordBase() {
+    commands_->DeletePasswordBase();
+}
+void TMainForm::ChangeSuperPassword() {
+    commands_->ChangeSuperPassword();
+}
+void TMainForm::MakeBackUp() {
+    commands_->MakeBackUp();
+}
+void TMainForm::LoadBackUp() {
+    commands_->LoadBackUp();
+}
+
+}  // namespace tarnwick

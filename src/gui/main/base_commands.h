@@ -1,0 +1,69 @@
+#pragma once
+// TBaseCommands: the window's commands on bases and on the catalogue (opening, saving and closing a
+// base, creating, renaming and deleting bases, the master password, backups), over the one open base
+// and the prompts. The window only wires its actions to these.
+#include <QString>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "core/model/node_tree.h"
+#include "core/session/open_base.h"
+
+class TPrompts;
+
+namespace tarnwick {
+
+class TMainForm;
+
+class TBaseCommands {
+public:
+    // tree is the window's tree (catalogue or open base); it must outlive the commands.
+    TBaseCommands(TMainForm& form, TPrompts& prompts, TNodeTree& tree, std::filesystem::path programDir);
+
+    TOpenBase& Base() { return base_; }
+    const TOpenBase& Base() const { return base_; }
+
+    void ShowBases();  // LoadBases with its failure shown
+    void OpenBase();   // the focused catalogue entry, under the password asked for
+    void Save();       // in mode 1, with an open edit's text
+    void CloseBase();  // offers to save changes first
+    void CreateNewBase();
+    void EditBase();
+    void DeletePasswordBase();
+    void ChangeSuperPassword();
+    void MakeBackUp();
+    void LoadBackUp();
+    // Lets go of the open base: records and master password wiped, lock released, copied secrets
+    // cleared. For every way out of a base, the window's end included.
+    void LeaveBase();
+    // The open base has a change to save (a view mode applied from its file is none).
+    void MarkModified();
+
+private:
+    // Opens entry under password; false with the reason shown when it does not open.
+    bool OpenEntry(TNode* entry, TWipedString password);
+    // Writes the open base; a failure is shown and keeps Modified and the Changed marks.
+    bool SaveOpenBase();
+    // Back to the catalogue after a failed load, so the partial tree can never be saved.
+    void ReturnToCatalogue(int entryRow);
+    void ApplyExpansion();
+    void ApplyViewMode(int mode);
+    void ShowFailure(const QString& what, const std::exception& error);
+    // users.dat is rewritten whole, so one that could not be read is never written: a rewrite would drop
+    // every base it lists. CatalogueWritable shows why the command (action, "creating a base") cannot go
+    // on; SaveCatalogue, the window's only writer of users.dat, refuses too.
+    bool CatalogueWritable(const QString& action);
+    void SaveCatalogue();
+
+    TMainForm& form_;
+    TPrompts& prompts_;
+    TNodeTree& tree_;
+    std::filesystem::path programDir_;
+    TOpenBase base_;
+    std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
+    bool applyingFileMode_ = false;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,191 @@
+#include "core/session/open_base.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/format/base_file.h"
+#include "core/security/wiped_string.h"
+#include "core/storage/file_io.h"
+#include "test_support.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempDir;
+using testing::WriteBytes;
+
+const TStringList kBase = {"/optionviewmode 3", "/Item 1 0",         "Name Mail",
+                           "UserName bob",      "Password secret-1", "/End"};
+// Accepted as a password list, then fails on a header without a number, after a record was built.
+const TStringList kDamaged = {"/optionviewmode 2", "/Item 1 0", "Name Mail",
+                              "Password secret-1", "/End",      "/Item x 1"};
+
+TWipedString Pw(const char* text) {
+    return TWipedString(std::string(text));
+}
+
+// Every text of every record is empty: what was read has been wiped.
+bool RecordsWiped(const TNodeTree& tree) {
+    for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n))
+        if (!n->Record.Name.empty() || !n->Record.UserName.empty() || !n->Record.Password.empty())
+            return false;
+    return true;
+}
+
+bool LockFree(const std::filesystem::path& file) {
+    return TBaseLock::TryAcquire(file).has_value();
+}
+
+TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
+    TTempDir dir;
+    const auto file = dir / "tarnb0.dat";
+    FinalSavePasswords(file, kBase, "pw");
+    TNodeTree tree;
+    TOpenBase base(tree);
+    int notified = 0;
+    base.OnModifiedChanged([&notified](bool) { ++notified; });
+
+    const TDecoded opened = base.Open(file, "Home", Pw("pw"));
+    ASSERT_TRUE(opened) << opened.Reason;
+    EXPECT_EQ(opened.ViewMode(), 3);
+    EXPECT_TRUE(base.IsOpen());
+    EXPECT_EQ(base.Name(), "Home");
+    EXPECT_EQ(base.Password(), "pw");
+    EXPECT_FALSE(base.Modified());
+    EXPECT_FALSE(LockFree(file));  // no other program writes it while it is open
+    ASSERT_EQ(tree.TopLevelCount(), 1);
+    EXPECT_EQ(tree.TopLevel(0)->Record.Name, "\"Home\"");
+    EXPECT_EQ(tree.TopLevel(0)->Child(0)->Record.Password, "secret-1");
+
+    EXPECT_FALSE(base.ChangePassword(Pw("pw")));  // the same password is no change
+    EXPECT_FALSE(base.Modified());
+    EXPECT_TRUE(base.ChangePassword(Pw("new")));
+    EXPECT_TRUE(base.Modified());
+    EXPECT_EQ(notified, 1);
+    tree.TopLevel(0)->Child(0)->Record.Changed = 1;
+    base.Save(1);
+    EXPECT_FALSE(base.Modified());
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(int(tree.TopLevel(0)->Child(0)->Record.Changed), 0);
+    TStringList saved;
+    ASSERT_TRUE(ReadBaseFile(file, "new", saved).Accepted);
+    EXPECT_EQ(saved.front(), "/optionviewmode 1");
+
+    base.Close();
+    EXPECT_FALSE(base.IsOpen());
+    EXPECT_TRUE(base.Password().empty());
+    EXPECT_TRUE(RecordsWiped(tree));
+    EXPECT_TRUE(LockFree(file));
+}
+
+TEST(OpenBase, AFailedOpenKeepsNothing) {
+    TTempDir dir;
+    FinalSavePasswords(dir / "good.dat", kBase, "pw");
+    FinalSavePasswords(dir / "damaged.dat", kDamaged, "pw");
+    WriteBytes(dir / "junk.dat", std::string(64, 'j'));
+    std::optional<TBaseLock> held = TBaseLock::TryAcquire(dir / "held.dat");
+    FinalSavePasswords(dir / "held.dat", kBase, "pw");
+    const std::string tooLong(57, 'k');  // a key the cipher refuses
+    struct TCase {
+        const char* file;
+        const char* password;
+        TBaseError error;
+        const char* reason;  // part of the reason, or ""
+    };
+    const TCase cases[] = {
+        {"good.dat", "PW", TBaseError::WrongPassword, ""},
+        {"good.dat", tooLong.c_str(), TBaseError::WrongPassword, ""},
+        {"junk.dat", "pw", TBaseError::WrongPassword, "not a password list"},
+        {"missing.dat", "pw", TBaseError::FileError, std::strerror(ENOENT)},
+        {"held.dat", "pw", TBaseError::Busy, ""},
+        {"damaged.dat", "pw", TBaseError::Damaged, "x"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        TNodeTree tree;
+        tree.AddChild(nullptr)->Record.Name = "catalogue entry";
+        TOpenBase base(tree);
+        const TDecoded opened = base.Open(dir / c.file, "Base", Pw(c.password));
+        EXPECT_EQ(opened.Error, c.error);
+        EXPECT_NE(opened.Reason.find(c.reason), std::string::npos) << opened.Reason;
+        EXPECT_FALSE(base.IsOpen());
+        EXPECT_TRUE(base.Password().empty());
+        if (c.error == TBaseError::Damaged) {
+            EXPECT_TRUE(RecordsWiped(tree));  // the record built before the bad line held a password
+        } else {
+            ASSERT_EQ(tree.TopLevelCount(), 1);  // what the tree showed is left as it was
+            EXPECT_EQ(tree.TopLevel(0)->Record.Name, "catalogue entry");
+        }
+        if (c.error != TBaseError::Busy) {
+            EXPECT_TRUE(LockFree(dir / c.file));
+        }
+    }
+}
+
+TEST(OpenBase, GoingAwayWipesTheRecordsOfTheTreeItLeaves) {
+    TTempDir dir;
+    FinalSavePasswords(dir / "tarnb0.dat", kBase, "pw");
+    TNodeTree tree;  // outlives the base, as the window's tree does
+    {
+        TOpenBase base(tree);
+        ASSERT_TRUE(base.Open(dir / "tarnb0.dat", "Home", Pw("pw")));
+    }
+    EXPECT_GT(tree.TotalCount(), 1);
+    EXPECT_TRUE(RecordsWiped(tree));
+    EXPECT_TRUE(LockFree(dir / "tarnb0.dat"));
+}
+
+TEST(OpenBase, AFailedSaveKeepsTheFileAndTheChanges) {
+    TTempDir dir;
+    const auto file = dir / "tarnb0.dat";
+    FinalSavePasswords(file, kBase, "pw");
+    const std::string before = ReadBytes(file);
+    TNodeTree tree;
+    TOpenBase base(tree);
+    ASSERT_TRUE(base.Open(file, "Home", Pw("pw")));
+    base.MarkModified();
+    tree.TopLevel(0)->Child(0)->Record.Changed = 1;
+    SetWriteFaultHook([](std::string_view step) { return step == "write" ? ENOSPC : 0; });
+    EXPECT_THROW(base.Save(2), EFileError);
+    SetWriteFaultHook({});
+    EXPECT_TRUE(base.Modified());
+    EXPECT_EQ(int(tree.TopLevel(0)->Child(0)->Record.Changed), 1);
+    EXPECT_EQ(ReadBytes(file), before);
+}
+
+TEST(OpenBase, CheckingAPasswordHoldsTheLockOnlyOnSuccess) {
+    TTempDir dir;
+    const auto file = dir / "tarnb0.dat";
+    FinalSavePasswords(file, kBase, "pw");
+    std::optional<TBaseLock> lock;
+    EXPECT_EQ(TOpenBase::CheckPassword(file, "wrong", lock).Error, TBaseError::WrongPassword);
+    EXPECT_FALSE(lock);
+    EXPECT_TRUE(TOpenBase::CheckPassword(file, "pw", lock));
+    ASSERT_TRUE(lock);
+    std::optional<TBaseLock> other;
+    EXPECT_EQ(TOpenBase::CheckPassword(file, "pw", other).Error, TBaseError::Busy);
+}
+
+TEST(WipedString, WipingZeroesTheWholeBufferAlsoPastTheText) {
+    // A longer value leaves its bytes past the size of a shorter one in the same buffer.
+    TWipedString text(std::string("a secret that is longer than any small-string buffer"));
+    text.Str().resize(4);
+    const char* buffer = text.Str().data();
+    const std::size_t capacity = text.Str().capacity();
+    text.Wipe();
+    ASSERT_EQ(text.Str().data(), buffer);  // still its buffer, so the bytes can be looked at
+    for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(buffer[i], '\0') << i;
+
+    TWipedString from(std::string("moved secret, long enough for the heap"));
+    TWipedString to = std::move(from);
+    EXPECT_TRUE(from.empty());
+    EXPECT_EQ(to.View(), "moved secret, long enough for the heap");
+    to.Append(std::string(200, 'x'));  // grows: the old buffer is wiped before it goes
+    EXPECT_EQ(to.size(), 38u + 200u);
+}
+
+}  // namespace
+}  // namespace tarnwick
