@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/files.h"
 #include "core/format/base_file.h"
 #include "core/security/wiped_string.h"
 #include "core/storage/file_io.h"
-#include "test_support.h"
 
 namespace tarnwick {
 namespace {
