@@ -79,7 +79,7 @@ struct TEditFixture {
     TNode* Node(const std::string& name) const { return FindByName(*Form, name); }
     TPassNode& Record(const std::string& name) const { return Node(name)->Record; }
     QModelIndex Index(const std::string& name, int column = 0) const {
-        return Form->Model()->IndexOf(Node(name), column);
+        return Form->VST3->IndexOfNode(Node(name), column);
     }
     // Focuses a cell as a click or a cursor key would; a User Name or Password cell opens its editor.
     void FocusCell(const std::string& name, int column) const { Form->FocusNode(Node(name), column); }

@@ -153,7 +153,7 @@ void TreePresentationTest::ColoursPerCell() {
     TNode* bank = FindByName(*form, "Bank");
     folder->Record.Changed = 1;
     record->Record.Changed = 1;
-    TProbeDelegate probe(*form->VST3, model);
+    TProbeDelegate probe(*form->VST3);
     form->FocusNode(record, 1);
 
     auto colour = [&](TNode* node, int column) {

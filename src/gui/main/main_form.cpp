@@ -436,11 +436,11 @@ void TMainForm::BuildTree() {
             VST3->header()->resizeSection(0, kFolderColumnMinimum);
     });
     VST3->SetCollapseCheck([this](const QModelIndex& index) {
-        const TNode* node = model_->NodeOf(index);
+        const TNode* node = VST3->NodeAt(index);
         return !node || VST3Collapsing(node->Record, true);
     });
     auto follow = [this](const QModelIndex& index) {
-        if (TNode* node = model_->NodeOf(index)) node->Expanded = VST3->isExpanded(index);
+        if (TNode* node = VST3->NodeAt(index)) node->Expanded = VST3->isExpanded(index);
     };
     connect(VST3, &QTreeView::expanded, this, follow);
     connect(VST3, &QTreeView::collapsed, this, follow);
@@ -454,11 +454,11 @@ void TMainForm::BuildTree() {
     // Clearing or refilling the tree cancels an open edit before its node goes.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &TMainForm::CancelOpenEdit);
     VST3->SetDragHandlers({
-        [this](const QModelIndex& index) { return VST3DragAllowed(model_->NodeOf(index)); },
+        [this](const QModelIndex& index) { return VST3DragAllowed(VST3->NodeAt(index)); },
         [this] { EndOpenEdit(); },
-        [this](const QModelIndex& target) { return VST3DragOver(model_->NodeOf(target)); },
+        [this](const QModelIndex& target) { return VST3DragOver(VST3->NodeAt(target)); },
         [this](QObject* source, const QMimeData* data, const QModelIndex& target, Qt::DropAction effect) {
-            return VST3DragDrop(source, data, model_->NodeOf(target), effect);
+            return VST3DragDrop(source, data, VST3->NodeAt(target), effect);
         },
     });
 }
@@ -593,12 +593,12 @@ void TMainForm::Exit1Click() {
 
 void TMainForm::Open1Click() {
     TNode* node = FocusedNode();
-    if (node && node->Record.Kind == nkFolder) VST3->expand(model_->IndexOf(node));
+    if (node && node->Record.Kind == nkFolder) VST3->expand(VST3->IndexOfNode(node));
 }
 
 void TMainForm::Close1Click() {
     TNode* node = FocusedNode();
-    if (node && node->Record.Kind == nkFolder) VST3->collapse(model_->IndexOf(node));
+    if (node && node->Record.Kind == nkFolder) VST3->collapse(VST3->IndexOfNode(node));
 }
 
 void TMainForm::Edit1Click() {

@@ -203,7 +203,7 @@ void TMainForm::ReturnToCatalogue(int entryRow) {
 
 void TMainForm::ApplyExpansion() {
     for (TNode* node = tree_.GetFirst(); node; node = tree_.GetNext(node))
-        if (node->Expanded) VST3->setExpanded(model_->IndexOf(node), true);
+        if (node->Expanded) VST3->setExpanded(VST3->IndexOfNode(node), true);
 }
 
 void TMainForm::SpeedButton1Click() {

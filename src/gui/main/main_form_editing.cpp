@@ -150,7 +150,7 @@ void TMainForm::Paste1Click() {
 
 QWidget* TMainForm::VST3CreateEditor(QWidget* parent, const QModelIndex& index) {
     auto* link = new TPropertyEditLink(*this);
-    if (!link->PrepareEdit(VST3, model_->NodeOf(index), index.column(), parent) || !link->BeginEdit()) {
+    if (!link->PrepareEdit(VST3, VST3->NodeAt(index), index.column(), parent) || !link->BeginEdit()) {
         delete link;
         return nullptr;
     }

@@ -15,7 +15,7 @@
 namespace tarnwick {
 
 TNode* TMainForm::FocusedNode() const {
-    return model_->NodeOf(VST3->currentIndex());
+    return VST3->NodeAt(VST3->currentIndex());
 }
 
 int TMainForm::FocusedColumn() const {
@@ -24,7 +24,7 @@ int TMainForm::FocusedColumn() const {
 }
 
 void TMainForm::FocusNode(TNode* node, int column) {
-    const QModelIndex index = model_->IndexOf(node, column);
+    const QModelIndex index = VST3->IndexOfNode(node, column);
     VST3->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     if (index.isValid()) VST3->scrollTo(index);
 }
@@ -74,7 +74,7 @@ void TMainForm::ShowModeGlyph() {
 
 void TMainForm::RxPopupMenu3Popup() {
     const TNode* node = FocusedNode();
-    const bool expanded = node && VST3->isExpanded(model_->IndexOf(node));
+    const bool expanded = node && VST3->isExpanded(VST3->IndexOfNode(node));
     const auto items = RxPopupMenu3Items(node ? &node->Record : nullptr, expanded, IsEditing(), ProgMode);
     if (!items) return;
     const QList<QAction*> actions = RxPopupMenu3->actions();
