@@ -121,6 +121,7 @@ void StartTest::InitialViewModeIsTwoInBothMenus() {
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
     QCOMPARE(form->ViewMode, 2);
+    QVERIFY(!form->Modified);  // showing the start-up mode changes nothing
     QVERIFY(form->Semisecretmode1->isChecked());
     QVERIFY(form->ShowPasswordonlyinEditBox1->isChecked());
     QVERIFY(!form->SecretMode1->isChecked() && !form->NonsecretMode1->isChecked());

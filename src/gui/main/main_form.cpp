@@ -473,7 +473,7 @@ void TMainForm::FormCreate() {
     SetProgMode(0);
     ShowBases();
     ShowModeGlyph();
-    Semisecretmode1Click();
+    ShowViewMode(2);  // the start-up mode, not a change of anything to save
     ShadeTree();
 }
 

@@ -43,6 +43,7 @@ public:
     int ProgMode = 0;  // 0: the catalogue is shown; 1: a base is open
     int ViewMode = 2;  // 1 hide all passwords, 2 show only the one being edited, 3 show all
     bool Modified = false;
+    void MarkModified() { Modified = true; }
     bool SilentOpen = false;
     int FolderColumnWidth = 0;
     TStringList PassList;
@@ -167,6 +168,8 @@ private:
     void BuildPopupMenus();
     void BuildTree();
     void ShadeTree();
+    // Checks the mode's items in both menus and shows it; the command also marks the base modified.
+    void ShowViewMode(int mode);
     void ViewModeCommand(int mode);
     // Writes the open base; a failure is shown and keeps Modified and the Changed marks.
     bool SaveOpenBase();

@@ -41,7 +41,7 @@ void TMainForm::RepaintTree() {
     VST3->viewport()->update();
 }
 
-void TMainForm::ViewModeCommand(int mode) {
+void TMainForm::ShowViewMode(int mode) {
     QAction* dropDown[] = {SecretMode1, Semisecretmode1, NonsecretMode1};
     QAction* mainMenu[] = {HideAllPasswords1, ShowPasswordonlyinEditBox1, ShowAllPasswords1};
     dropDown[mode - 1]->setChecked(true);
@@ -49,8 +49,12 @@ void TMainForm::ViewModeCommand(int mode) {
     ViewMode = mode;
     model_->SetViewMode(mode);
     ShowModeGlyph();
-    Modified = true;  // the view mode is saved with the base
     RepaintTree();
+}
+
+void TMainForm::ViewModeCommand(int mode) {
+    ShowViewMode(mode);
+    MarkModified();  // the view mode is saved with the base
 }
 
 void TMainForm::SecretMode1Click() {
