@@ -10,6 +10,7 @@
 #include "core/model/node_tree.h"
 #include "core/model/pass_node.h"
 #include "core/storage/program_lock.h"
+#include "gui/tree/edit_host.h"
 
 class QAction;
 class QActionGroup;
@@ -32,7 +33,7 @@ class TPropertyEditLink;
 class TTreeModel;
 class TVirtualTree;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private TEditHost {
     Q_OBJECT
 public:
     // programDir: the folder of the data files (help.chm is looked for there first).
@@ -43,7 +44,7 @@ public:
     int ProgMode = 0;  // 0: the catalogue is shown; 1: a base is open
     int ViewMode = 2;  // 1 hide all passwords, 2 show only the one being edited, 3 show all
     bool Modified = false;
-    void MarkModified() { Modified = true; }
+    void MarkModified() override { Modified = true; }
     bool SilentOpen = false;
     int FolderColumnWidth = 0;
     TStringList PassList;
@@ -188,6 +189,13 @@ private:
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
     void EndOpenEdit();
     void CancelOpenEdit();
+    // The in-place edit's view of the window.
+    bool PasswordsHidden() const override { return ViewMode == 1; }
+    void NodeChanged(const TNode* node) override;
+    void CopyFromEdit() override { Copy1Click(); }
+    void CutFromEdit() override { Cut1Click(); }
+    void PasteIntoEdit() override { Paste1Click(); }
+    void EditDoubleClicked() override { VST3DblClick(); }
 
     std::filesystem::path programDir_;
     QString helpFile_;  // help.chm where it was found
