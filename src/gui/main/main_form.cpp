@@ -23,6 +23,7 @@
 
 #include "core/storage/program_dir.h"
 #include "gui/art/artwork.h"
+#include "gui/main/window_actions.h"
 #include "gui/dialogs/form1.h"
 #include "gui/dialogs/form2.h"
 #include "gui/dialogs/form4.h"
@@ -185,6 +186,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     move(kFormLeft, kFormTop);
     resize(kFormWidth, kFormHeight);
 
+    actions_ = std::make_unique<TWindowActions>(*this);
     FormCreate();
 
     Form4 = new TForm4(this);
@@ -490,25 +492,10 @@ void TMainForm::ShadeTree() {
 void TMainForm::SetProgMode(int mode) {
     if (mode != 0 && mode != 1) return;
     const bool open = mode == 1;
-    LoadBackUp1->setEnabled(!open);
-    Save1->setEnabled(open);
-    Close2->setEnabled(open);
-    Delete2->setEnabled(!open);
-    for (QAction* a : {Cut2, Copy2, Paste2, Delete1, CreateFolder1, CreatePassword2, Change1, ViewHistory2})
-        a->setEnabled(open);
-    ChangePassword2->setEnabled(open);
-    ViewMode1->menuAction()->setEnabled(open);
-    Create1->setVisible(!open);
-    Open2->setVisible(!open);
+    TWindowState state = WindowState();
+    state.ProgMode = mode;
+    actions_->Apply(state);
     SpeedButton4->move(open ? 169 : 59, SpeedButton4->y());
-    for (QWidget* w : {static_cast<QWidget*>(SpeedButton2), static_cast<QWidget*>(SpeedButton3),
-                       static_cast<QWidget*>(RxSpeedButton1), static_cast<QWidget*>(Bevel1)})
-        w->setVisible(open);
-    for (QToolButton* b :
-         {SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8, SpeedButton9, SpeedButton10})
-        b->setVisible(open);
-    for (QToolButton* b : {SpeedButton11, SpeedButton12, SpeedButton13}) b->setVisible(!open);
-    SpeedButton1->setVisible(open);
     model_->SetProgMode(mode);
 
     QHeaderView* header = VST3->header();

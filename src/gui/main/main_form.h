@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/model/node_tree.h"
@@ -32,6 +33,8 @@ class TForm5;
 class TPropertyEditLink;
 class TTreeModel;
 class TVirtualTree;
+class TWindowActions;
+struct TWindowState;
 
 class TMainForm : public QMainWindow, private TEditHost {
     Q_OBJECT
@@ -169,6 +172,8 @@ private:
     void BuildPopupMenus();
     void BuildTree();
     void ShadeTree();
+    // What the offered commands depend on, now.
+    TWindowState WindowState() const;
     // Checks the mode's items in both menus and shows it; the command also marks the base modified.
     void ShowViewMode(int mode);
     void ViewModeCommand(int mode);
@@ -207,6 +212,7 @@ private:
     QPointer<TPropertyEditLink> editLink_;
     QActionGroup* dropDownGroup_ = nullptr;
     QActionGroup* menuGroup_ = nullptr;
+    std::unique_ptr<TWindowActions> actions_;
 };
 
 }  // namespace tarnwick

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "gui/main/main_form.h"
+#include "gui/main/window_actions.h"
 #include "gui/platform/widget_text.h"
 #include "gui/tree/edit_link.h"
 #include "gui/tree/tree_model.h"
@@ -76,22 +77,14 @@ void TMainForm::ShowModeGlyph() {
     if (IsEditing() && FocusedColumn() == 2 && EditBox) MaskWithAsterisks(*EditBox, ViewMode == 1);
 }
 
-void TMainForm::RxPopupMenu3Popup() {
+TWindowState TMainForm::WindowState() const {
     const TNode* node = FocusedNode();
-    const bool expanded = node && VST3->isExpanded(VST3->IndexOfNode(node));
-    const auto items = RxPopupMenu3Items(node ? &node->Record : nullptr, expanded, IsEditing(), ProgMode);
-    if (!items) return;
-    const QList<QAction*> actions = RxPopupMenu3->actions();
-    for (QAction* action : actions) action->setVisible(false);
-    for (std::string_view name : items->Shown)
-        for (QAction* action : actions)
-            if (action->objectName() == QLatin1String(name.data(), static_cast<qsizetype>(name.size())))
-                action->setVisible(true);
-    if (!items->Default.empty())
-        for (QAction* action : actions)
-            if (action->objectName() ==
-                QLatin1String(items->Default.data(), static_cast<qsizetype>(items->Default.size())))
-                RxPopupMenu3->setDefaultAction(action);
+    return {ProgMode, node ? &node->Record : nullptr, node && VST3->isExpanded(VST3->IndexOfNode(node)),
+            IsEditing()};
+}
+
+void TMainForm::RxPopupMenu3Popup() {
+    TWindowActions::ApplyPopup(*RxPopupMenu3, WindowState());
 }
 
 void TMainForm::VST3DblClick() {
