@@ -75,7 +75,7 @@ void DragDropTest::Drop() {
     TEditFixture f;
     TNode* node = f.Node(dragged.toStdString());
     const std::int32_t id = node->Record.ID;
-    TVirtualTree& tree = *f.Form->VST3;
+    TVirtualTree& tree = *View(*f.Form);
     auto centre = [&](const QString& name) {
         return tree.visualRect(tree.IndexOfNode(ByName(f, name))).center();
     };
@@ -104,18 +104,18 @@ void DragDropTest::DropsFromOutsideChangeNothing() {
     TNode* mail = f.Node("Mail");
     QCOMPARE(f.Form->VST3DragDrop(nullptr, data.get(), mail, Qt::MoveAction), Qt::IgnoreAction);
     QCOMPARE(f.Form->VST3DragDrop(&other, data.get(), mail, Qt::MoveAction), Qt::IgnoreAction);
-    QCOMPARE(f.Form->VST3DragDrop(f.Form->VST3, text.get(), mail, Qt::MoveAction), Qt::IgnoreAction);
-    QCOMPARE(f.Form->VST3DragDrop(f.Form->VST3, data.get(), nullptr, Qt::MoveAction), Qt::IgnoreAction);
+    QCOMPARE(f.Form->VST3DragDrop(View(*f.Form), text.get(), mail, Qt::MoveAction), Qt::IgnoreAction);
+    QCOMPARE(f.Form->VST3DragDrop(View(*f.Form), data.get(), nullptr, Qt::MoveAction), Qt::IgnoreAction);
 
     // Dragged in from another program: files, text, even this program's own format from another window.
-    const QPoint over = f.Form->VST3->visualRect(f.Index("Mail")).center();
+    const QPoint over = View(*f.Form)->visualRect(f.Index("Mail")).center();
     for (const QMimeData* offered : std::vector<const QMimeData*>{text.get(), data.get()}) {
         QDragEnterEvent enter(over, Qt::CopyAction | Qt::MoveAction, offered, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(f.Form->VST3->viewport(), &enter);
+        QCoreApplication::sendEvent(View(*f.Form)->viewport(), &enter);
         QVERIFY(!enter.isAccepted());
         QDropEvent drop(QPointF(over), Qt::CopyAction | Qt::MoveAction, offered, Qt::LeftButton,
                         Qt::NoModifier);
-        QCoreApplication::sendEvent(f.Form->VST3->viewport(), &drop);
+        QCoreApplication::sendEvent(View(*f.Form)->viewport(), &drop);
         QVERIFY(!drop.isAccepted());
     }
     QCOMPARE(f.Children("Bank"), QStringList{"Card"});
@@ -126,7 +126,7 @@ void DragDropTest::DropsFromOutsideChangeNothing() {
 void DragDropTest::WhatMayBeDraggedAndWhere() {
     TEditFixture f;
     TTreeModel& model = *f.Form->Model();
-    QVERIFY(f.Form->VST3->dragEnabled());
+    QVERIFY(View(*f.Form)->dragEnabled());
     for (const char* record : {"Webmail", "Card"}) {
         QVERIFY(f.Form->VST3DragAllowed(f.Node(record)));
         QVERIFY(model.flags(f.Index(record, 1)) & Qt::ItemIsDragEnabled);
@@ -146,8 +146,8 @@ void DragDropTest::WhatMayBeDraggedAndWhere() {
     forged.setData(kNodeMimeType, "garbage");
     QCOMPARE(model.NodeOfMimeData(forged), nullptr);
 
-    f.Form->SpeedButton2->click();  // the catalogue: nothing is dragged there
-    QVERIFY(!f.Form->VST3->dragEnabled());
+    Click(*f.Form, "SpeedButton2");  // the catalogue: nothing is dragged there
+    QVERIFY(!View(*f.Form)->dragEnabled());
     QVERIFY(!f.Form->VST3DragAllowed(f.Form->Tree().TopLevel(0)));
 }
 

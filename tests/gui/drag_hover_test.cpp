@@ -16,7 +16,7 @@ private slots:
 
 void DragHoverTest::HoveringOverAClosedFolderOpensIt() {
     TEditFixture f;
-    TVirtualTree& tree = *f.Form->VST3;
+    TVirtualTree& tree = *View(*f.Form);
     const QModelIndex bank = f.Index("Bank");
     tree.collapse(bank);
     QVERIFY(!tree.isExpanded(bank));

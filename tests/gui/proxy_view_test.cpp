@@ -16,7 +16,7 @@ namespace {
 
 // Sorted by name, which turns both folders' children and the two folders around.
 void SortByName(TEditFixture& f) {
-    TVirtualTree& tree = *f.Form->VST3;
+    TVirtualTree& tree = *View(*f.Form);
     auto* proxy = new QSortFilterProxyModel(&tree);
     proxy->setSourceModel(tree.model());
     tree.setModel(proxy);
@@ -25,7 +25,7 @@ void SortByName(TEditFixture& f) {
 }
 
 QPoint CellCentre(TEditFixture& f, const std::string& name, int column) {
-    return f.Form->VST3->visualRect(f.Index(name, column)).center();
+    return View(*f.Form)->visualRect(f.Index(name, column)).center();
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ private slots:
 void ProxyViewTest::ClickAndTypingEditTheRecordUnderThePointer() {
     TEditFixture f;
     SortByName(f);
-    TVirtualTree& tree = *f.Form->VST3;
+    TVirtualTree& tree = *View(*f.Form);
     const QModelIndex home = tree.model()->index(0, 0);
     QCOMPARE(tree.NodeAt(tree.model()->index(0, 0, home)), f.Node("Bank"));  // the view's rows differ
     QCOMPARE(f.Index("Forum").row(), 0);
@@ -62,7 +62,7 @@ void ProxyViewTest::ClickAndTypingEditTheRecordUnderThePointer() {
 void ProxyViewTest::DragMovesTheRecordUnderThePointer() {
     TEditFixture f;
     SortByName(f);
-    TVirtualTree& tree = *f.Form->VST3;
+    TVirtualTree& tree = *View(*f.Form);
     QVERIFY(DragAndDrop(tree, CellCentre(f, "Card", 0), CellCentre(f, "Forum", 0)));
     QCOMPARE(f.Children("Bank"), QStringList());
     QCOMPARE(f.Children("Mail"), QStringList({"Webmail", "Forum", "Card"}));  // after the record dropped on

@@ -23,11 +23,11 @@
 
 #include "core/storage/program_dir.h"
 #include "gui/art/artwork.h"
-#include "gui/main/window_actions.h"
 #include "gui/dialogs/form1.h"
 #include "gui/dialogs/form2.h"
 #include "gui/dialogs/form4.h"
 #include "gui/dialogs/form5.h"
+#include "gui/main/window_actions.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/registry.h"

@@ -43,18 +43,17 @@ public:
     TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent = nullptr);
     ~TMainForm() override;  // FormDestroy
 
-    // State of the window.
-    int ProgMode = 0;  // 0: the catalogue is shown; 1: a base is open
+    // State of the open base.
     int ViewMode = 2;  // 1 hide all passwords, 2 show only the one being edited, 3 show all
     bool Modified = false;
     void MarkModified() override { Modified = true; }
-    bool SilentOpen = false;
-    int FolderColumnWidth = 0;
     TStringList PassList;
     std::filesystem::path BaseFileName;
     std::string BaseName;
     std::string BasePassword;
 
+    // 0: the catalogue is shown; 1: a base is open.
+    int ProgramMode() const { return ProgMode; }
     const std::filesystem::path& ProgramDir() const { return programDir_; }
     TNodeTree& Tree() { return tree_; }
     TTreeModel* Model() const { return model_; }
@@ -126,7 +125,11 @@ public:
     // out: a move for a drop of this tree's own node, whatever keys are held, or none.
     Qt::DropAction VST3DragDrop(QObject* source, const QMimeData* data, TNode* target, Qt::DropAction effect);
 
-    // Controls, named as their objectName.
+protected:
+    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+
+private:
+    // Controls, named as their objectName; tests find them by that name.
     QWidget* Panel1;
     QWidget* Panel2;
     TVirtualTree* VST3;
@@ -161,10 +164,11 @@ public:
     TForm1* Form1;
     TForm2* Form2;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+    // State of the window.
+    int ProgMode = 0;
+    bool SilentOpen = false;
+    int FolderColumnWidth = 0;
 
-private:
     void FormCreate();
     void BuildToolbar();
     void BuildSideBar();
