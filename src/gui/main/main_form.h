@@ -13,13 +13,9 @@
 #include "core/storage/program_lock.h"
 #include "gui/tree/edit_host.h"
 
-class QAction;
-class QActionGroup;
 class QFrame;
 class QLineEdit;
-class QMenu;
 class QMimeData;
-class QMenuBar;
 class QStatusBar;
 class QToolButton;
 class TPrompts;
@@ -142,23 +138,6 @@ private:
     QFrame* Bevel1;
     QPixmap Image2, Image3, Image4;  // the view-mode glyphs
 
-    QMenuBar* RxMainMenu1;
-    QMenu *File1, *User1, *Options1, *Help1, *ViewMode1;
-    QAction *Create1, *Open2, *Save1, *Close2, *Delete2, *ChangePassword2, *MakeBackUp1, *LoadBackUp1, *Exit1;
-    QAction *Edit1, *Cut2, *Copy2, *Paste2, *Delete1, *CreateFolder1, *CreatePassword2, *Change1,
-        *ViewHistory2;
-    QAction *HideAllPasswords1, *ShowPasswordonlyinEditBox1, *ShowAllPasswords1;
-    QAction *HelpTopics1, *About1;
-
-    QMenu* RxPopupMenu2;
-    QAction *SecretMode1, *Semisecretmode1, *NonsecretMode1;
-
-    QMenu* RxPopupMenu3;
-    QAction *Open1, *Close1, *N5, *Createnewfolder1, *Createpassword1, *Editfolder1, *Deletefolder1,
-        *PasswordOptions1, *N6, *CreatePasswordRecord1, *DeletePasswordRecord1, *N1, *ChangePassword1,
-        *ViewHistory1, *N2, *Cut1, *Copy1, *Paste1, *Open3, *N15, *Create2, *Edit3, *Delete3, *BackUp1,
-        *Save2, *N14, *SetMainPassword1, *BackUp2, *Close3;
-
     TForm4* Form4;
     TForm5* Form5;
     TForm1* Form1;
@@ -172,8 +151,6 @@ private:
     void FormCreate();
     void BuildToolbar();
     void BuildSideBar();
-    void BuildMenus();
-    void BuildPopupMenus();
     void BuildTree();
     void ShadeTree();
     // What the offered commands depend on, now.
@@ -214,8 +191,6 @@ private:
     std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
     TTreeModel* model_ = nullptr;
     QPointer<TPropertyEditLink> editLink_;
-    QActionGroup* dropDownGroup_ = nullptr;
-    QActionGroup* menuGroup_ = nullptr;
     std::unique_ptr<TWindowActions> actions_;
 };
 

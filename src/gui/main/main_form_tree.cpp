@@ -43,10 +43,7 @@ void TMainForm::RepaintTree() {
 }
 
 void TMainForm::ShowViewMode(int mode) {
-    QAction* dropDown[] = {SecretMode1, Semisecretmode1, NonsecretMode1};
-    QAction* mainMenu[] = {HideAllPasswords1, ShowPasswordonlyinEditBox1, ShowAllPasswords1};
-    dropDown[mode - 1]->setChecked(true);
-    mainMenu[mode - 1]->setChecked(true);
+    actions_->CheckViewMode(mode);
     ViewMode = mode;
     model_->SetViewMode(mode);
     ShowModeGlyph();
@@ -84,7 +81,7 @@ TWindowState TMainForm::WindowState() const {
 }
 
 void TMainForm::RxPopupMenu3Popup() {
-    TWindowActions::ApplyPopup(*RxPopupMenu3, WindowState());
+    TWindowActions::ApplyPopup(actions_->ContextMenu(), WindowState());
 }
 
 void TMainForm::VST3DblClick() {
