@@ -62,13 +62,9 @@ public:
     // Whether an in-place edit is open, and its link while it is.
     bool IsEditing() const;
     TPropertyEditLink* EditLink() const;
-    // Repaints every cell, so texts and colours follow the state.
-    void RepaintTree();
 
     // Modes and window.
     void SetProgMode(int mode);
-    void LoadSettings();
-    void SaveSettings();
     void HelpTopics1Click();
     void About1Click();
     void Open1Click();
@@ -94,7 +90,6 @@ public:
     void SecretMode1Click();
     void Semisecretmode1Click();
     void NonsecretMode1Click();
-    void ShowModeGlyph();
     void RxPopupMenu3Popup();
     void VST3DblClick();
 
@@ -110,9 +105,6 @@ public:
     void Copy1Click();
     void Cut1Click();
     void Paste1Click();
-    // A new edit link for the cell, prepared and begun; its line edit goes over the cell. nullptr for a
-    // cell the link refuses.
-    QWidget* VST3CreateEditor(QWidget* parent, const QModelIndex& index);
 
     // Moving records by drag and drop.
     bool VST3DragAllowed(const TNode* node) const;
@@ -149,6 +141,14 @@ private:
     int FolderColumnWidth = 0;
 
     void FormCreate();
+    // Repaints every cell, so texts and colours follow the state.
+    void RepaintTree();
+    void LoadSettings();
+    void SaveSettings();
+    void ShowModeGlyph();
+    // A new edit link for the cell, prepared and begun; its line edit goes over the cell. nullptr for a
+    // cell the link refuses.
+    QWidget* VST3CreateEditor(QWidget* parent, const QModelIndex& index);
     void BuildToolbar();
     void BuildSideBar();
     void BuildTree();
