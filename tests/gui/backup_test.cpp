@@ -7,8 +7,8 @@
 
 #include "core/format/base_file.h"
 #include "core/storage/file_io.h"
-#include "test_support.h"
 #include "gui/tree/tree_model.h"
+#include "test_support.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -53,7 +53,7 @@ void BackupTest::BackupOfAnEntryProposesNameAndDate() {
     TFixture f;
     FocusRow(*f.Form, 0);
     f.Prompts.AnswerSaveFile(f.Target("copy.pbb"));
-    f.Form->SpeedButton4->click();
+    Click(*f.Form, "SpeedButton4");
     QCOMPARE(f.Prompts.FileRequests.size(), std::size_t(1));
     const TFileDialogRequest& request = f.Prompts.FileRequests[0].Request;
     QVERIFY(f.Prompts.FileRequests[0].Save);
@@ -74,7 +74,7 @@ void BackupTest::ProposalForANameWithASlashIsAFileName() {
     // The file dialog gives back the proposal in the folder the user is in, with the default extension.
     const QString chosen = f.Target(Today("Bank_Card") + ".pbb");
     f.Prompts.AnswerSaveFile(chosen);
-    f.Form->SpeedButton4->click();
+    Click(*f.Form, "SpeedButton4");
     QCOMPARE(f.Prompts.FileRequests[0].Request.ProposedPath, Today("Bank_Card"));
     QVERIFY(f.Prompts.Messages.empty());
     QCOMPARE(ReadWholeFile(std::filesystem::path(chosen.toStdString())),
@@ -86,7 +86,7 @@ void BackupTest::RestoredNameStaysOneLine() {
     const QString backup = f.Target("two\r\nlines.pbb");
     WriteFileAtomic(std::filesystem::path(backup.toStdString()), ReadWholeFile(f.Env.File("tarnb0.dat")));
     f.Prompts.AnswerOpenFile(backup);
-    f.Form->LoadBackUp1->trigger();
+    Action(*f.Form, "LoadBackUp1")->trigger();
     const auto catalogue = ReadCatalogue(f.Env);
     QCOMPARE(catalogue.size(), std::size_t(2));
     QCOMPARE(catalogue[1].Name, std::string("two  lines"));
@@ -110,7 +110,7 @@ void BackupTest::ExistingTargetIsConfirmed() {
     FocusRow(*f.Form, 0);
     f.Prompts.AnswerSaveFile(target);
     f.Prompts.AnswerMessage(answer);
-    f.Form->MakeBackUp1->trigger();
+    Action(*f.Form, "MakeBackUp1")->trigger();
     QCOMPARE(f.Prompts.MessageTexts(), QStringList{"File \"" + target + "\" exists. Save ?"});
     QCOMPARE(f.Prompts.Messages[0].Buttons, mbOK | mbCancel);
     const std::string now = ReadWholeFile(std::filesystem::path(target.toStdString()));
@@ -123,10 +123,10 @@ void BackupTest::BackupOfAnOpenBaseIsItsFileAsLastSaved() {
     const std::string saved = ReadWholeFile(f.Env.File("tarnb0.dat"));
     FocusRow(*f.Form, 0);
     f.Prompts.AnswerDialog(TypePassword("pw"));
-    f.Form->SpeedButton11->click();
-    f.Form->SecretMode1->trigger();  // an unsaved change
+    Click(*f.Form, "SpeedButton11");
+    Action(*f.Form, "SecretMode1")->trigger();  // an unsaved change
     f.Prompts.AnswerSaveFile(f.Target("open.pbb"));
-    f.Form->BackUp2->trigger();
+    Action(*f.Form, "BackUp2")->trigger();
     QCOMPARE(f.Prompts.FileRequests[0].Request.ProposedPath, Today("Home"));
     QCOMPARE(ReadWholeFile(std::filesystem::path(f.Target("open.pbb").toStdString())), saved);
     QVERIFY(f.Form->IsModified());
@@ -137,7 +137,7 @@ void BackupTest::RestoreMakesANewBaseThatOpensWithTheOldPassword() {
     const QString backup = f.Target("archive.2004.pbb");
     WriteFileAtomic(std::filesystem::path(backup.toStdString()), ReadWholeFile(f.Env.File("tarnb0.dat")));
     f.Prompts.AnswerOpenFile(backup);
-    f.Form->LoadBackUp1->trigger();
+    Action(*f.Form, "LoadBackUp1")->trigger();
     QCOMPARE(f.Prompts.FileRequests[0].Request.Title, QString("Load BackUp"));
     QVERIFY(!f.Prompts.FileRequests[0].Save);
     const auto catalogue = ReadCatalogue(f.Env);
@@ -146,8 +146,8 @@ void BackupTest::RestoreMakesANewBaseThatOpensWithTheOldPassword() {
     QCOMPARE(catalogue[1].File, std::string("tarnb1.dat"));
     QCOMPARE(f.Form->FocusedNode(), f.Form->Tree().TopLevel(1));
     f.Prompts.AnswerDialog(TypePassword("pw"));
-    f.Form->SpeedButton11->click();
-    QCOMPARE(f.Form->ProgMode, 1);
+    Click(*f.Form, "SpeedButton11");
+    QCOMPARE(f.Form->ProgramMode(), 1);
     QCOMPARE(f.Form->Session().Name(), std::string("archive.2004"));
     QVERIFY(FindByName(*f.Form, "Webmail"));
 }
@@ -158,7 +158,7 @@ void BackupTest::RestoringTwiceMakesTwoBases() {
     WriteFileAtomic(std::filesystem::path(backup.toStdString()), "");
     for (int i = 0; i < 2; ++i) {
         f.Prompts.AnswerOpenFile(backup);
-        f.Form->LoadBackUp1->trigger();
+        Action(*f.Form, "LoadBackUp1")->trigger();
     }
     const auto catalogue = ReadCatalogue(f.Env);
     QCOMPARE(catalogue.size(), std::size_t(3));
@@ -167,8 +167,8 @@ void BackupTest::RestoringTwiceMakesTwoBases() {
     QVERIFY(catalogue[1].File != catalogue[2].File);
     // A backup of a base never written is empty and opens with any password.
     f.Prompts.AnswerDialog(TypePassword("whatever"));
-    f.Form->SpeedButton11->click();
-    QCOMPARE(f.Form->ProgMode, 1);
+    Click(*f.Form, "SpeedButton11");
+    QCOMPARE(f.Form->ProgramMode(), 1);
 }
 
 void BackupTest::FailuresAreReported() {
@@ -177,7 +177,7 @@ void BackupTest::FailuresAreReported() {
     f.Form->ShowBases();
     FocusRow(*f.Form, 1);  // its file is missing
     f.Prompts.AnswerSaveFile(f.Target("lost.pbb"));
-    f.Form->SpeedButton4->click();
+    Click(*f.Form, "SpeedButton4");
     QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
     QCOMPARE(f.Prompts.Messages[0].Kind, TMessageKind::Error);
     QVERIFY(f.Prompts.Messages[0].Text.contains("backup could not be made"));
@@ -185,7 +185,7 @@ void BackupTest::FailuresAreReported() {
 
     f.Prompts.ClearLog();
     f.Prompts.AnswerOpenFile(f.Target("no such backup.pbb"));
-    f.Form->LoadBackUp1->trigger();
+    Action(*f.Form, "LoadBackUp1")->trigger();
     QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
     QVERIFY(f.Prompts.Messages[0].Text.contains("could not be restored"));
     QCOMPARE(ReadCatalogue(f.Env).size(), std::size_t(2));
@@ -194,11 +194,11 @@ void BackupTest::FailuresAreReported() {
 
 void BackupTest::NothingFocusedNothingAsked() {
     TFixture f;
-    f.Form->SpeedButton4->click();
+    Click(*f.Form, "SpeedButton4");
     QVERIFY(f.Prompts.FileRequests.empty());
     f.Prompts.AnswerSaveFile(QString());  // cancelled dialog
     FocusRow(*f.Form, 0);
-    f.Form->SpeedButton4->click();
+    Click(*f.Form, "SpeedButton4");
     QVERIFY(f.Prompts.AllAnswered());
     QVERIFY(f.Prompts.Messages.empty());
 }

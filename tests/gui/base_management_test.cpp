@@ -13,8 +13,8 @@
 #include "core/storage/program_lock.h"
 #include "gui/dialogs/form4.h"
 #include "gui/dialogs/form5.h"
-#include "test_support.h"
 #include "gui/tree/tree_model.h"
+#include "test_support.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -89,19 +89,19 @@ void BaseManagementTest::NewBaseDialogChecks() {
         firstClick = TScriptedPrompts::ClickButton(dialog, "Button1");
         return firstClick != 0 ? firstClick : TScriptedPrompts::ClickButton(dialog, "Button2");
     });
-    form->SpeedButton12->click();
+    Click(*form, "SpeedButton12");
     QCOMPARE(prompts.Dialogs.at(0).Title, QString("New Password Base"));
     if (message.isEmpty()) {
         QCOMPARE(firstClick, int(mrOk));
         QVERIFY(prompts.Messages.empty());
-        QCOMPARE(form->ProgMode, 1);
+        QCOMPARE(form->ProgramMode(), 1);
         QCOMPARE(std::string(form->Session().Password()), password.toStdString());
     } else {
         QCOMPARE(firstClick, 0);  // the dialog stays open with its message
         QCOMPARE(prompts.Messages.size(), std::size_t(1));
         QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
         QVERIFY2(prompts.Messages[0].Text.contains(message), qPrintable(prompts.Messages[0].Text));
-        QCOMPARE(form->ProgMode, 0);
+        QCOMPARE(form->ProgramMode(), 0);
         QCOMPARE(form->Tree().TotalCount(), 0);
         QVERIFY(!std::filesystem::exists(env.File("users.dat")));
     }
@@ -112,10 +112,10 @@ void BaseManagementTest::FirstBaseGetsTarnb0AndOpensSaved() {
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
     prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
-    form->Create1->trigger();
+    Action(*form, "Create1")->trigger();
     QVERIFY(prompts.AllAnswered());
     QCOMPARE(prompts.Dialogs.size(), std::size_t(1));  // the password prompt is not shown
-    QCOMPARE(form->ProgMode, 1);
+    QCOMPARE(form->ProgramMode(), 1);
     QVERIFY(!form->IsModified());
     QCOMPARE(form->Tree().TotalCount(), 1);  // only its root
     QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("\"Home\""));
@@ -127,7 +127,7 @@ void BaseManagementTest::FirstBaseGetsTarnb0AndOpensSaved() {
     TStringList lines;
     QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "pw", lines).Accepted);
     QVERIFY(!ReadBaseFile(env.File("tarnb0.dat"), "pW", lines).Accepted);
-    QVERIFY(form->Form5->Edit2->text().isEmpty());  // the password does not stay in the dialog
+    QVERIFY(Dialog<TForm5>(*form)->Edit2->text().isEmpty());  // the password does not stay in the dialog
 }
 
 void BaseManagementTest::SameNameTwiceMakesTwoBases() {
@@ -136,9 +136,9 @@ void BaseManagementTest::SameNameTwiceMakesTwoBases() {
     auto form = MakeForm(env, prompts);
     for (int i = 0; i < 2; ++i) {
         prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
-        form->SpeedButton12->click();
-        QCOMPARE(form->ProgMode, 1);
-        form->SpeedButton2->click();
+        Click(*form, "SpeedButton12");
+        QCOMPARE(form->ProgramMode(), 1);
+        Click(*form, "SpeedButton2");
     }
     const auto catalogue = ReadCatalogue(env);
     QCOMPARE(catalogue.size(), std::size_t(2));
@@ -156,7 +156,7 @@ void BaseManagementTest::DeletedBaseFileIsNotReused() {
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
     prompts.AnswerDialog(FillNewBase("New", "pw", "pw"));
-    form->SpeedButton12->click();
+    Click(*form, "SpeedButton12");
     QCOMPARE(ReadCatalogue(env).back().File, std::string("tarnb2.dat"));
     QCOMPARE(ReadWholeFile(env.File("tarnb0.dat")), kept);
 }
@@ -176,11 +176,11 @@ void BaseManagementTest::FailedCreationAddsNothing() {
     SetWriteFaultHook(
         [&](std::string_view step) { return step == "rename" && ++renames == failingWrite ? EACCES : 0; });
     prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
-    form->SpeedButton12->click();
+    Click(*form, "SpeedButton12");
     SetWriteFaultHook(nullptr);
     QCOMPARE(prompts.Messages.size(), std::size_t(1));
     QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
-    QCOMPARE(form->ProgMode, 0);
+    QCOMPARE(form->ProgramMode(), 0);
     QCOMPARE(form->Tree().TotalCount(), 0);  // no entry that points at a file that is not there
     QVERIFY(!std::filesystem::exists(env.File("users.dat")));
     // No file that no entry names, holding its name against every later base.
@@ -208,12 +208,12 @@ void BaseManagementTest::UnreadCatalogueIsNeverWritten() {
         {"creating a base",
          [&] {
              prompts.AnswerDialog(FillNewBase("Work", "pw", "pw"));
-             form->SpeedButton12->click();
+             Click(*form, "SpeedButton12");
          }},
         {"restoring a backup",
          [&] {
              prompts.AnswerOpenFile(backup);
-             form->LoadBackUp1->trigger();
+             Action(*form, "LoadBackUp1")->trigger();
          }},
     };
     for (const Command& c : commands) {
@@ -227,7 +227,7 @@ void BaseManagementTest::UnreadCatalogueIsNeverWritten() {
         QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
         const QString& text = prompts.Messages[0].Text;
         QVERIFY2(text.contains("users.dat could not be read") && text.contains(c.name), qPrintable(text));
-        QCOMPARE(form->ProgMode, 0);
+        QCOMPARE(form->ProgramMode(), 0);
         QCOMPARE(form->Tree().TotalCount(), 0);
     }
 
@@ -242,7 +242,7 @@ void BaseManagementTest::UnreadCatalogueIsNeverWritten() {
     TScriptedPrompts again;
     form = MakeForm(env, again);
     again.AnswerOpenFile(backup);
-    form->LoadBackUp1->trigger();
+    Action(*form, "LoadBackUp1")->trigger();
     QVERIFY(again.Messages.empty());
     const auto catalogue = ReadCatalogue(env);
     QCOMPARE(catalogue.size(), std::size_t(2));
@@ -263,7 +263,7 @@ void BaseManagementTest::PastedNewBaseNameStaysOneLine() {
         QTest::keyClicks(dialog.findChild<QLineEdit*>("Edit3"), "pw");
         return TScriptedPrompts::ClickButton(dialog, "Button1");
     });
-    form->SpeedButton12->click();
+    Click(*form, "SpeedButton12");
     QCOMPARE(form->Session().Name(), std::string("Bank  Card X"));
     const auto catalogue = ReadCatalogue(env);
     QCOMPARE(catalogue.size(), std::size_t(2));
@@ -304,7 +304,7 @@ void BaseManagementTest::Rename() {
     auto form = MakeForm(env, prompts);
     FocusRow(*form, 0);
     prompts.AnswerInput(cancel ? std::nullopt : std::optional<QString>(typed));
-    form->SpeedButton13->click();
+    Click(*form, "SpeedButton13");
     QCOMPARE(prompts.Inputs.size(), std::size_t(1));
     QCOMPARE(prompts.Inputs[0].Title, QString("Rename Base "));
     QCOMPARE(prompts.Inputs[0].Prompt, QString("Name of The Base"));
@@ -326,7 +326,7 @@ void BaseManagementTest::UntouchedNameKeepsItsBytes() {
     FocusRow(*form, 0);
     const QString shown = form->Model()->index(0, 0).data().toString();
     prompts.AnswerInput(shown);
-    form->SpeedButton13->click();
+    Click(*form, "SpeedButton13");
     QCOMPARE(prompts.Inputs.at(0).Default, shown);
     QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("Caf\xe9 \xa7"));
     QCOMPARE(ReadWholeFile(env.File("users.dat")), before);
@@ -341,9 +341,9 @@ void BaseManagementTest::DeleteAsksPasswordThenConfirmation() {
     FocusRow(*form, 0);
     prompts.AnswerDialog(TypePassword("pw"));
     prompts.AnswerMessage(mbCancel);
-    form->Delete2->trigger();
+    Action(*form, "Delete2")->trigger();
     QCOMPARE(prompts.Dialogs[0].Title, QString("Delete Password Base"));
-    QCOMPARE(form->Form4->Label1->text(), QString("Enter Password to Delete the Base"));
+    QCOMPARE(Dialog<TForm4>(*form)->Label1->text(), QString("Enter Password to Delete the Base"));
     QCOMPARE(prompts.MessageTexts(), QStringList{"Delete Password Base \"Home\"?"});
     QCOMPARE(prompts.Messages[0].Buttons, mbOK | mbCancel);
     QCOMPARE(ReadCatalogue(env).size(), std::size_t(2));  // Cancel deletes nothing
@@ -352,7 +352,7 @@ void BaseManagementTest::DeleteAsksPasswordThenConfirmation() {
     FocusRow(*form, 0);
     prompts.AnswerDialog(TypePassword("pw"));
     prompts.AnswerMessage(mbOK);
-    form->Delete3->trigger();
+    Action(*form, "Delete3")->trigger();
     QVERIFY(prompts.AllAnswered());
     QCOMPARE(form->Tree().TopLevelCount(), 1);
     const auto catalogue = ReadCatalogue(env);
@@ -370,11 +370,11 @@ void BaseManagementTest::DeleteWithWrongPasswordDeletesNothing() {
     for (int row : {0, 1}) {  // a wrong password, and an entry whose file is missing
         FocusRow(*form, row);
         prompts.AnswerDialog(TypePassword("pw2"));
-        form->Delete2->trigger();
+        Action(*form, "Delete2")->trigger();
     }
     FocusRow(*form, 1);
     prompts.AnswerDialog(TypePassword("pw"));
-    form->Delete2->trigger();
+    Action(*form, "Delete2")->trigger();
     QCOMPARE(prompts.MessageTexts(),
              QStringList({"Wrong Password !", "Wrong Password !", "Wrong Password !"}));
     QCOMPARE(ReadCatalogue(env).size(), std::size_t(2));
@@ -423,8 +423,8 @@ void BaseManagementTest::MasterPasswordChange() {
     auto form = MakeForm(env, prompts);
     FocusRow(*form, 0);
     prompts.AnswerDialog(TypePassword("old"));
-    form->SpeedButton11->click();
-    QCOMPARE(form->ProgMode, 1);
+    Click(*form, "SpeedButton11");
+    QCOMPARE(form->ProgramMode(), 1);
 
     // OK without editing: the dialog showed the current password twice and no name row.
     bool nameRowHidden = false;
@@ -435,7 +435,7 @@ void BaseManagementTest::MasterPasswordChange() {
         shownAgain = TScriptedPrompts::Text(dialog, "Edit3");
         return TScriptedPrompts::ClickButton(dialog, "Button1");
     });
-    form->SpeedButton3->click();
+    Click(*form, "SpeedButton3");
     QCOMPARE(prompts.Dialogs.back().Title, QString("New Password"));
     QVERIFY(nameRowHidden);
     QCOMPARE(shown, QString("old"));
@@ -444,16 +444,16 @@ void BaseManagementTest::MasterPasswordChange() {
 
     // A new password that is refused keeps the old one; a good one marks the base modified.
     prompts.AnswerDialog(FillNewBase("", QString(60, 'x'), QString(60, 'x')));
-    form->ChangePassword2->trigger();
+    Action(*form, "ChangePassword2")->trigger();
     QCOMPARE(std::string(form->Session().Password()), std::string("old"));
     QVERIFY(!form->IsModified());
     prompts.AnswerDialog(FillNewBase("", "new", "new"));
-    form->SetMainPassword1->trigger();
+    Action(*form, "SetMainPassword1")->trigger();
     QCOMPARE(std::string(form->Session().Password()), std::string("new"));
     QVERIFY(form->IsModified());
     TStringList lines;
     QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);  // not written until saved
-    form->SpeedButton1->click();
+    Click(*form, "SpeedButton1");
     QVERIFY(!ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);
     QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "new", lines).Accepted);
 }
@@ -462,16 +462,16 @@ void BaseManagementTest::MasterPasswordDialogIsRestored() {
     TTestEnvironment env;
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
-    TForm5& dialog = *form->Form5;
+    TForm5& dialog = *Dialog<TForm5>(*form);
     const QPoint label2 = dialog.Label2->pos(), edit3 = dialog.Edit3->pos();
     prompts.AnswerDialog(FillNewBase("Home", "pw", "pw"));
-    form->SpeedButton12->click();
+    Click(*form, "SpeedButton12");
     QPoint movedEdit3;
     prompts.AnswerDialog([&](QDialog& d) {
         movedEdit3 = d.findChild<QLineEdit*>("Edit3")->pos();
         return TScriptedPrompts::ClickButton(d, "Button2");
     });
-    form->SpeedButton3->click();
+    Click(*form, "SpeedButton3");
     QCOMPARE(movedEdit3, edit3 - QPoint(0, 16));
     QCOMPARE(dialog.windowTitle(), QString("New Password Base"));
     QCOMPARE(dialog.Label2->pos(), label2);

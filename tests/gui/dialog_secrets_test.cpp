@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gui/dialogs/form4.h"
-#include "gui/dialogs/form5.h"
 #include "gui/dialogs/form1.h"
 #include "gui/dialogs/form2.h"
+#include "gui/dialogs/form4.h"
+#include "gui/dialogs/form5.h"
 #include "scripted_prompts.h"
 #include "test_support.h"
 
@@ -241,16 +241,16 @@ void DialogSecretsTest::MasterPasswordPromptsLeaveNoPassword() {
     });
     scanning = true;
     leaks = 0;
-    form->SpeedButton12->click();
-    const bool created = form->ProgMode == 1;
-    form->SpeedButton2->click();
+    test::Click(*form, "SpeedButton12");
+    const bool created = form->ProgramMode() == 1;
+    test::Click(*form, "SpeedButton2");
     test::FocusRow(*form, 1);
-    form->SpeedButton11->click();
-    const bool opened = form->ProgMode == 1;
-    form->SpeedButton3->click();
+    test::Click(*form, "SpeedButton11");
+    const bool opened = form->ProgramMode() == 1;
+    test::Click(*form, "SpeedButton3");
     const bool unchanged = !form->IsModified();
-    form->SpeedButton2->click();
-    const bool kept = FieldsHold(*form->Form4) || FieldsHold(*form->Form5);
+    test::Click(*form, "SpeedButton2");
+    const bool kept = FieldsHold(*test::Dialog<TForm4>(*form)) || FieldsHold(*test::Dialog<TForm5>(*form));
     form.reset();
     scanning = false;
     QVERIFY(created && opened && unchanged);

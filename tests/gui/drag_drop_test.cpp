@@ -1,6 +1,7 @@
 // Moving records by drag and drop: what may be dragged, where a drop lands (on a record, a folder, the
 // root, itself), that a drop with Ctrl held still moves, and that drops from outside the tree change
-// nothing. The drops go through the window's drop handler with the data the tree's own drag carries.
+// nothing. The drops are real drags of the tree's own nodes, so they run on the minimal platform (see
+// real_drag.h).
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "edit_fixture.h"
+#include "real_drag.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -39,10 +41,10 @@ private slots:
 void DragDropTest::Drop_data() {
     QTest::addColumn<QString>("dragged");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<int>("effect");  // as proposed by the drag
+    QTest::addColumn<int>("held");  // keys held at the drop
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QStringList>("children");  // of the parent afterwards
-    const int move = Qt::MoveAction;
+    const int move = Qt::NoModifier;
     QTest::newRow("on the next record: after it")
         << "Webmail"
         << "Forum" << move << "Mail" << QStringList{"Forum", "Webmail"};
@@ -61,22 +63,23 @@ void DragDropTest::Drop_data() {
                                       << "Webmail" << move << "Mail" << QStringList{"Webmail", "Forum"};
     QTest::newRow("Ctrl held: still a move, no copy")
         << "Card"
-        << "Mail" << int(Qt::CopyAction) << "Mail" << QStringList{"Card", "Webmail", "Forum"};
+        << "Mail" << int(Qt::ControlModifier) << "Mail" << QStringList{"Card", "Webmail", "Forum"};
 }
 
 void DragDropTest::Drop() {
     QFETCH(QString, dragged);
     QFETCH(QString, target);
-    QFETCH(int, effect);
+    QFETCH(int, held);
     QFETCH(QString, parent);
     QFETCH(QStringList, children);
     TEditFixture f;
     TNode* node = f.Node(dragged.toStdString());
     const std::int32_t id = node->Record.ID;
-    const auto data = DragOf(f, dragged.toStdString());
-    const Qt::DropAction done =
-        f.Form->VST3DragDrop(f.Form->VST3, data.get(), ByName(f, target), Qt::DropAction(effect));
-    QCOMPARE(done, Qt::MoveAction);
+    TVirtualTree& tree = *View(*f.Form);
+    auto centre = [&](const QString& name) {
+        return tree.visualRect(tree.IndexOfNode(ByName(f, name))).center();
+    };
+    QVERIFY(DragAndDrop(tree, centre(dragged), centre(target), Qt::KeyboardModifiers(held)));
     QCOMPARE(node->Parent(), ByName(f, parent));
     QCOMPARE(f.Children(parent == "root" ? "\"Home\"" : parent.toStdString()), children);
     QCOMPARE(f.Form->Tree().TotalCount(), 6);
@@ -101,18 +104,18 @@ void DragDropTest::DropsFromOutsideChangeNothing() {
     TNode* mail = f.Node("Mail");
     QCOMPARE(f.Form->VST3DragDrop(nullptr, data.get(), mail, Qt::MoveAction), Qt::IgnoreAction);
     QCOMPARE(f.Form->VST3DragDrop(&other, data.get(), mail, Qt::MoveAction), Qt::IgnoreAction);
-    QCOMPARE(f.Form->VST3DragDrop(f.Form->VST3, text.get(), mail, Qt::MoveAction), Qt::IgnoreAction);
-    QCOMPARE(f.Form->VST3DragDrop(f.Form->VST3, data.get(), nullptr, Qt::MoveAction), Qt::IgnoreAction);
+    QCOMPARE(f.Form->VST3DragDrop(View(*f.Form), text.get(), mail, Qt::MoveAction), Qt::IgnoreAction);
+    QCOMPARE(f.Form->VST3DragDrop(View(*f.Form), data.get(), nullptr, Qt::MoveAction), Qt::IgnoreAction);
 
     // Dragged in from another program: files, text, even this program's own format from another window.
-    const QPoint over = f.Form->VST3->visualRect(f.Index("Mail")).center();
+    const QPoint over = View(*f.Form)->visualRect(f.Index("Mail")).center();
     for (const QMimeData* offered : std::vector<const QMimeData*>{text.get(), data.get()}) {
         QDragEnterEvent enter(over, Qt::CopyAction | Qt::MoveAction, offered, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(f.Form->VST3->viewport(), &enter);
+        QCoreApplication::sendEvent(View(*f.Form)->viewport(), &enter);
         QVERIFY(!enter.isAccepted());
         QDropEvent drop(QPointF(over), Qt::CopyAction | Qt::MoveAction, offered, Qt::LeftButton,
                         Qt::NoModifier);
-        QCoreApplication::sendEvent(f.Form->VST3->viewport(), &drop);
+        QCoreApplication::sendEvent(View(*f.Form)->viewport(), &drop);
         QVERIFY(!drop.isAccepted());
     }
     QCOMPARE(f.Children("Bank"), QStringList{"Card"});
@@ -123,7 +126,7 @@ void DragDropTest::DropsFromOutsideChangeNothing() {
 void DragDropTest::WhatMayBeDraggedAndWhere() {
     TEditFixture f;
     TTreeModel& model = *f.Form->Model();
-    QVERIFY(f.Form->VST3->dragEnabled());
+    QVERIFY(View(*f.Form)->dragEnabled());
     for (const char* record : {"Webmail", "Card"}) {
         QVERIFY(f.Form->VST3DragAllowed(f.Node(record)));
         QVERIFY(model.flags(f.Index(record, 1)) & Qt::ItemIsDragEnabled);
@@ -143,10 +146,17 @@ void DragDropTest::WhatMayBeDraggedAndWhere() {
     forged.setData(kNodeMimeType, "garbage");
     QCOMPARE(model.NodeOfMimeData(forged), nullptr);
 
-    f.Form->SpeedButton2->click();  // the catalogue: nothing is dragged there
-    QVERIFY(!f.Form->VST3->dragEnabled());
+    Click(*f.Form, "SpeedButton2");  // the catalogue: nothing is dragged there
+    QVERIFY(!View(*f.Form)->dragEnabled());
     QVERIFY(!f.Form->VST3DragAllowed(f.Form->Tree().TopLevel(0)));
 }
 
-QTEST_MAIN(DragDropTest)
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "minimal");  // real drags
+    QApplication app(argc, argv);
+    DragDropTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "drag_drop_test.moc"

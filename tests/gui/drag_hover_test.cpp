@@ -1,42 +1,12 @@
-// A real drag inside the tree: hovering over a closed folder opens it after a while. Runs on the minimal
-// platform: the offscreen one ends every drag the moment it starts, the minimal one runs the drag's own event
-// loop, fed here by mouse events.
+// A real drag inside the tree: hovering over a closed folder opens it after a while.
 #include <QApplication>
-#include <QDrag>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 #include "edit_fixture.h"
+#include "real_drag.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
-
-namespace {
-
-// Presses on `from`, moves far enough to start the tree's drag and, once its loop runs, calls `during`;
-// the drag ends (Escape) when `during` returns. True when the drag ran.
-bool WhileDragging(TVirtualTree& tree, QPoint from, const std::function<void()>& during) {
-    bool ran = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (ran || !tree.findChild<QDrag*>()) return;  // not yet inside the drag
-        ran = true;
-        during();
-        QTest::keyClick(tree.viewport(), Qt::Key_Escape);
-    });
-    poll.start(10);
-    QCursor::setPos(tree.viewport()->mapToGlobal(from));
-    QApplication::processEvents();
-    QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, from);
-    const int step = QApplication::startDragDistance() + 2;
-    for (int i = 1; i <= 3 && !ran; ++i)  // the second move starts the drag, which returns when it ends
-        QTest::mouseMove(tree.viewport(), from + QPoint(i * step, 0));
-    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, from);
-    return ran;
-}
-
-}  // namespace
 
 class DragHoverTest : public QObject {
     Q_OBJECT
@@ -46,7 +16,7 @@ private slots:
 
 void DragHoverTest::HoveringOverAClosedFolderOpensIt() {
     TEditFixture f;
-    TVirtualTree& tree = *f.Form->VST3;
+    TVirtualTree& tree = *View(*f.Form);
     const QModelIndex bank = f.Index("Bank");
     tree.collapse(bank);
     QVERIFY(!tree.isExpanded(bank));

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "gui/main/main_form.h"
-#include "test_support.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
+#include "test_support.h"
 
 namespace tarnwick::test {
 
@@ -65,13 +65,13 @@ struct TEditFixture {
     void Open() {
         FocusRow(*Form, 0);
         Prompts.AnswerDialog(TypePassword("pw"));
-        Form->SpeedButton11->click();
+        Click(*Form, "SpeedButton11");
         Prompts.ClearLog();  // what the tests look at starts after the password prompt
     }
     // What the file holds: the base as the window shows it after saving, closing and opening again.
     void SaveAndReopen() {
-        Form->SpeedButton1->click();
-        Form->SpeedButton2->click();
+        Click(*Form, "SpeedButton1");
+        Click(*Form, "SpeedButton2");
         Open();
     }
 
@@ -79,7 +79,7 @@ struct TEditFixture {
     TNode* Node(const std::string& name) const { return FindByName(*Form, name); }
     TPassNode& Record(const std::string& name) const { return Node(name)->Record; }
     QModelIndex Index(const std::string& name, int column = 0) const {
-        return Form->Model()->IndexOf(Node(name), column);
+        return View(*Form)->IndexOfNode(Node(name), column);
     }
     // Focuses a cell as a click or a cursor key would; a User Name or Password cell opens its editor.
     void FocusCell(const std::string& name, int column) const { Form->FocusNode(Node(name), column); }

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "edit_fixture.h"
-#include "gui/tree/edit_link.h"
 #include "gui/platform/secret_clipboard.h"
+#include "gui/tree/edit_link.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -20,7 +20,7 @@ namespace {
 
 // Whether some of the cell's text is drawn in the blue of a changed node.
 bool DrawnBlue(TMainForm& form, const QModelIndex& index) {
-    const QImage image = form.VST3->viewport()->grab(form.VST3->visualRect(index)).toImage();
+    const QImage image = View(form)->viewport()->grab(View(form)->visualRect(index)).toImage();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
@@ -83,18 +83,18 @@ void InPlaceEditTest::FocusOpensAnEditorOnCredentialCellsOnly() {
 
     f.FocusCell("Webmail", 1);
     QVERIFY(f.Form->IsEditing());
-    QCOMPARE(f.Form->EditBox->text(), QString("alice"));
-    QVERIFY(!f.Form->EditBox->hasSelectedText());  // the text starts unselected
-    QCOMPARE(f.Focus(), f.Form->EditBox.data());
-    QVERIFY(f.Form->EditBox->isVisible());
+    QCOMPARE(EditBox(*f.Form)->text(), QString("alice"));
+    QVERIFY(!EditBox(*f.Form)->hasSelectedText());  // the text starts unselected
+    QCOMPARE(f.Focus(), EditBox(*f.Form));
+    QVERIFY(EditBox(*f.Form)->isVisible());
     // Laid over the cell, one pixel in from its left edge.
-    const QRect cell = f.Form->VST3->visualRect(f.Index("Webmail", 1));
-    QCOMPARE(f.Form->EditBox->geometry(), cell.adjusted(1, 0, 0, 0));
+    const QRect cell = View(*f.Form)->visualRect(f.Index("Webmail", 1));
+    QCOMPARE(EditBox(*f.Form)->geometry(), cell.adjusted(1, 0, 0, 0));
 
     f.FocusCell("Webmail", 2);  // the same row, another column
     QVERIFY(f.Form->IsEditing());
-    QCOMPARE(f.Form->EditBox->text(), QString("secret"));
-    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);  // view mode 2 shows the one being edited
+    QCOMPARE(EditBox(*f.Form)->text(), QString("secret"));
+    QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Normal);  // view mode 2 shows the one being edited
     QVERIFY(!f.Form->IsModified());
 }
 
@@ -102,8 +102,8 @@ void InPlaceEditTest::EnterStoresAChangedUserName() {
     TEditFixture f;
     QVERIFY(!DrawnBlue(*f.Form, f.Index("Webmail", 1)));
     f.FocusCell("Webmail", 1);
-    QTest::keyClicks(f.Form->EditBox, " smith");
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Return);
+    QTest::keyClicks(EditBox(*f.Form), " smith");
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);
 
     QCOMPARE(f.Record("Webmail").UserName, std::string("alice smith"));
     QCOMPARE(f.Record("Webmail").Changed, 1);
@@ -111,7 +111,7 @@ void InPlaceEditTest::EnterStoresAChangedUserName() {
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(f.Form->FocusedNode(), f.Node("Webmail"));  // Enter keeps the focus on the cell
     QCOMPARE(f.Form->FocusedColumn(), 1);
-    QCOMPARE(f.Focus(), static_cast<QWidget*>(f.Form->VST3));  // the tree has the focus back
+    QCOMPARE(f.Focus(), static_cast<QWidget*>(View(*f.Form)));  // the tree has the focus back
 
     f.FocusCell("Forum", 0);
     QVERIFY(DrawnBlue(*f.Form, f.Index("Webmail", 1)));
@@ -162,12 +162,12 @@ void InPlaceEditTest::EndedText() {
     f.FocusCell("Webmail", column);
     QVERIFY(f.Form->IsEditing());
     if (action == "typeback") {
-        QTest::keyClicks(f.Form->EditBox, "x");
-        QTest::keyClick(f.Form->EditBox, Qt::Key_Backspace);
+        QTest::keyClicks(EditBox(*f.Form), "x");
+        QTest::keyClick(EditBox(*f.Form), Qt::Key_Backspace);
     } else if (action == "set") {
-        f.Form->EditBox->setText(text);  // as a paste or a drop of text into the edit would
+        EditBox(*f.Form)->setText(text);  // as a paste or a drop of text into the edit would
     }
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(QByteArray::fromStdString(field), expected);
     QCOMPARE(f.Record("Webmail").Changed == 1, changed);
@@ -178,34 +178,34 @@ void InPlaceEditTest::UpAndDownMoveRowByRowAndStopOnFolders() {
     TEditFixture f;
     f.FocusCell("Webmail", 2);
     QPointer<TPropertyEditLink> first = f.Form->EditLink();
-    QTest::keyClicks(f.Form->EditBox, "!");
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Down);
+    QTest::keyClicks(EditBox(*f.Form), "!");
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Down);
     // Stored, and the editor open in the same column of the row below.
     QCOMPARE(f.Record("Webmail").Password, std::string("secret!"));
     QVERIFY(f.Form->IsEditing());
     QCOMPARE(f.Form->EditLink()->Node(), f.Node("Forum"));
     QCOMPARE(f.Form->EditLink()->Column(), 2);
-    QCOMPARE(f.Form->EditBox->text(), QString("hunter2"));
-    QCOMPARE(f.Focus(), f.Form->EditBox.data());
+    QCOMPARE(EditBox(*f.Form)->text(), QString("hunter2"));
+    QCOMPARE(f.Focus(), EditBox(*f.Form));
     // The first link outlives the key handler that ended it and goes from the event loop.
     QVERIFY(first);
     QVERIFY(first->Ended());
     ReleaseDeferred();
     QVERIFY(!first);
 
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Down);  // onto the folder Bank: no editor there
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Down);  // onto the folder Bank: no editor there
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(f.Form->FocusedNode(), f.Node("Bank"));
     QCOMPARE(f.Form->FocusedColumn(), 2);
     QCOMPARE(f.Record("Forum").Changed, 0);  // passed through unchanged
 
-    QTest::keyClick(f.Form->VST3, Qt::Key_Up);  // the tree's own cursor key opens the editor again
+    QTest::keyClick(View(*f.Form), Qt::Key_Up);  // the tree's own cursor key opens the editor again
     QVERIFY(f.Form->IsEditing());
     QCOMPARE(f.Form->EditLink()->Node(), f.Node("Forum"));
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Up);
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Up);
     QCOMPARE(f.Form->EditLink()->Node(), f.Node("Webmail"));
-    QCOMPARE(f.Form->EditBox->text(), QString("secret!"));
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Up);  // onto the folder Mail
+    QCOMPARE(EditBox(*f.Form)->text(), QString("secret!"));
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Up);  // onto the folder Mail
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(f.Form->FocusedNode(), f.Node("Mail"));
 }
@@ -213,28 +213,28 @@ void InPlaceEditTest::UpAndDownMoveRowByRowAndStopOnFolders() {
 void InPlaceEditTest::DownOnTheLastRowLeavesNoNodeFocused() {
     TEditFixture f;
     f.FocusCell("Card", 1);
-    QTest::keyClicks(f.Form->EditBox, "2");
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Down);
+    QTest::keyClicks(EditBox(*f.Form), "2");
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Down);
     QCOMPARE(f.Record("Card").UserName, std::string("carol2"));
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(f.Form->FocusedNode(), nullptr);
-    QVERIFY(!f.Form->VST3->selectionModel()->hasSelection());
+    QVERIFY(!View(*f.Form)->selectionModel()->hasSelection());
 }
 
 void InPlaceEditTest::TabEndsTheEditAndGoesOnCellByCell() {
     TEditFixture f;
     f.FocusCell("Webmail", 1);
-    QTest::keyClicks(f.Form->EditBox, "1");
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Tab);
+    QTest::keyClicks(EditBox(*f.Form), "1");
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Tab);
     QCOMPARE(f.Record("Webmail").UserName, std::string("alice1"));
     QCOMPARE(f.Form->EditLink()->Column(), 2);
     QCOMPARE(f.Form->EditLink()->Node(), f.Node("Webmail"));
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Tab);  // on to the next row's caption: no editor
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Tab);  // on to the next row's caption: no editor
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(f.Form->FocusedNode(), f.Node("Forum"));
     QCOMPARE(f.Form->FocusedColumn(), 0);
     f.FocusCell("Forum", 1);
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(f.Form->FocusedNode(), f.Node("Forum"));
     QCOMPARE(f.Form->FocusedColumn(), 0);
     QCOMPARE(f.Record("Webmail").Password, std::string("secret"));
@@ -251,13 +251,13 @@ void InPlaceEditTest::TabOnTheLastCellKeepsIt() {
     QFETCH(bool, withCard);
     QFETCH(QString, last);
     TEditFixture f(EditBaseText(2, withCard));
-    f.Form->VST3->setFocus();
+    View(*f.Form)->setFocus();
     f.FocusCell(last.toStdString(), 2);
     QCOMPARE(f.Form->IsEditing(), withCard);
     QTest::keyClick(f.Focus(), Qt::Key_Tab);
     QCOMPARE(f.Form->FocusedNode(), f.Node(last.toStdString()));
     QCOMPARE(f.Form->FocusedColumn(), 2);
-    QCOMPARE(f.Focus(), static_cast<QWidget*>(f.Form->VST3));
+    QCOMPARE(f.Focus(), static_cast<QWidget*>(View(*f.Form)));
 }
 
 void InPlaceEditTest::KeysThatEndNothing_data() {
@@ -276,30 +276,30 @@ void InPlaceEditTest::KeysThatEndNothing() {
     TEditFixture f;
     f.FocusCell("Forum", 1);
     TPropertyEditLink* link = f.Form->EditLink();
-    QTest::keyClicks(f.Form->EditBox, "by");
-    QTest::keyClick(f.Form->EditBox, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(EditBox(*f.Form), "by");
+    QTest::keyClick(EditBox(*f.Form), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(f.Form->IsEditing());
     QCOMPARE(f.Form->EditLink(), link);
     QCOMPARE(f.Form->FocusedNode(), f.Node("Forum"));
-    QCOMPARE(f.Form->EditBox->text(), QString("bobby"));
+    QCOMPARE(EditBox(*f.Form)->text(), QString("bobby"));
     QCOMPARE(f.Record("Forum").UserName, std::string("bob"));
 }
 
 void InPlaceEditTest::ClickingAnotherCellOfTheRowKeepsTheText() {
     TEditFixture f;
     f.FocusCell("Webmail", 1);
-    QTest::keyClicks(f.Form->EditBox, "2");
-    const QPoint password = f.Form->VST3->visualRect(f.Index("Webmail", 2)).center();
-    QTest::mouseClick(f.Form->VST3->viewport(), Qt::LeftButton, Qt::NoModifier, password);
+    QTest::keyClicks(EditBox(*f.Form), "2");
+    const QPoint password = View(*f.Form)->visualRect(f.Index("Webmail", 2)).center();
+    QTest::mouseClick(View(*f.Form)->viewport(), Qt::LeftButton, Qt::NoModifier, password);
     QCOMPARE(f.Record("Webmail").UserName, std::string("alice2"));
     QVERIFY(f.Form->IsEditing());
     QCOMPARE(f.Form->EditLink()->Column(), 2);
-    QCOMPARE(f.Form->EditBox->text(), QString("secret"));
+    QCOMPARE(EditBox(*f.Form)->text(), QString("secret"));
 
     // A click on another row ends the edit the same way.
-    QTest::keyClicks(f.Form->EditBox, "3");
-    QTest::mouseClick(f.Form->VST3->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      f.Form->VST3->visualRect(f.Index("Bank", 0)).center());
+    QTest::keyClicks(EditBox(*f.Form), "3");
+    QTest::mouseClick(View(*f.Form)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      View(*f.Form)->visualRect(f.Index("Bank", 0)).center());
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(f.Record("Webmail").Password, std::string("secret3"));
 }
@@ -360,18 +360,18 @@ void InPlaceEditTest::Clipboard() {
     TEditFixture f(EditBaseText(viewMode));
     QGuiApplication::clipboard()->setText(clipboard);
     f.FocusCell("Webmail", column);
-    QCOMPARE(f.Form->EditBox->echoMode(),
+    QCOMPARE(EditBox(*f.Form)->echoMode(),
              viewMode == 1 && column == 2 ? QLineEdit::Password : QLineEdit::Normal);
-    f.Form->EditBox->setSelection(0, 3);
+    EditBox(*f.Form)->setSelection(0, 3);
     if (command == "copy") f.Form->Copy1Click();
     if (command == "cut") f.Form->Cut1Click();
     if (command == "paste") f.Form->Paste1Click();
-    if (command == "ctrl+c") QTest::keyClick(f.Form->EditBox, Qt::Key_C, Qt::ControlModifier);
-    if (command == "ctrl+v") QTest::keyClick(f.Form->EditBox, Qt::Key_V, Qt::ControlModifier);
+    if (command == "ctrl+c") QTest::keyClick(EditBox(*f.Form), Qt::Key_C, Qt::ControlModifier);
+    if (command == "ctrl+v") QTest::keyClick(EditBox(*f.Form), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     if (copied != clipboard) QCOMPARE(ClipboardData()->data(kPasswordManagerHint), QByteArray("secret"));
-    QCOMPARE(f.Form->EditBox->text(), left);
-    QVERIFY(f.Form->Edit2->text().isEmpty());  // the copy box keeps no password
+    QCOMPARE(EditBox(*f.Form)->text(), left);
+    QVERIFY(Control<QLineEdit>(*f.Form, "Edit2")->text().isEmpty());  // the copy box keeps no password
     QVERIFY(f.Form->IsEditing());
 }
 
@@ -379,8 +379,8 @@ void InPlaceEditTest::ClipboardCommandsNeedAnOpenEdit() {
     TEditFixture f;
     QGuiApplication::clipboard()->setText("kept");
     f.FocusCell("Webmail", 2);
-    f.Form->EditBox->selectAll();
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Return);
+    EditBox(*f.Form)->selectAll();
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);
     QVERIFY(!f.Form->IsEditing());
     f.Form->Copy1Click();
     f.Form->Cut1Click();
@@ -394,47 +394,47 @@ void InPlaceEditTest::ContextMenuActsOnTheOpenEdit() {
     TEditFixture f;
     QGuiApplication::clipboard()->setText("pasted");
     f.FocusCell("Forum", 1);
-    f.Form->EditBox->selectAll();
+    EditBox(*f.Form)->selectAll();
     // The menu takes the focus while it is open; the edit stays open for its commands.
-    f.Form->RxPopupMenu3->popup(f.Form->VST3->mapToGlobal(QPoint(40, 40)));
-    QVERIFY(QTest::qWaitForWindowExposed(f.Form->RxPopupMenu3));
+    Control<QMenu>(*f.Form, "RxPopupMenu3")->popup(View(*f.Form)->mapToGlobal(QPoint(40, 40)));
+    QVERIFY(QTest::qWaitForWindowExposed(Control<QMenu>(*f.Form, "RxPopupMenu3")));
     QVERIFY(f.Form->IsEditing());
-    QVERIFY(f.Form->Paste1->isVisible());
-    f.Form->Paste1->trigger();
-    f.Form->RxPopupMenu3->close();
+    QVERIFY(Action(*f.Form, "Paste1")->isVisible());
+    Action(*f.Form, "Paste1")->trigger();
+    Control<QMenu>(*f.Form, "RxPopupMenu3")->close();
     QVERIFY(f.Form->IsEditing());
-    QCOMPARE(f.Form->EditBox->text(), QString("pasted"));
-    QTRY_COMPARE(f.Focus(), f.Form->EditBox.data());
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Return);
+    QCOMPARE(EditBox(*f.Form)->text(), QString("pasted"));
+    QTRY_COMPARE(f.Focus(), EditBox(*f.Form));
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);
     QCOMPARE(f.Record("Forum").UserName, std::string("pasted"));
 }
 
 void InPlaceEditTest::ViewModeMasksAnOpenPasswordEditor() {
     TEditFixture f;
     f.FocusCell("Webmail", 2);
-    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);
-    f.Form->SecretMode1->trigger();
+    QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Normal);
+    Action(*f.Form, "SecretMode1")->trigger();
     QVERIFY(f.Form->IsEditing());
-    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Password);
-    f.Form->ShowAllPasswords1->trigger();
-    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);
-    f.Form->HideAllPasswords1->trigger();
-    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Password);
+    QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Password);
+    Action(*f.Form, "ShowAllPasswords1")->trigger();
+    QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Normal);
+    Action(*f.Form, "HideAllPasswords1")->trigger();
+    QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Password);
     // Moving on in mode 1 opens the next Password editor masked, a User Name editor never.
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Down);
-    QCOMPARE(f.Form->EditBox->text(), QString("hunter2"));
-    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Password);
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Down);
+    QCOMPARE(EditBox(*f.Form)->text(), QString("hunter2"));
+    QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Password);
     f.FocusCell("Forum", 1);
-    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);
-    f.Form->Semisecretmode1->trigger();
-    QCOMPARE(f.Form->EditBox->echoMode(), QLineEdit::Normal);
+    QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Normal);
+    Action(*f.Form, "Semisecretmode1")->trigger();
+    QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Normal);
 }
 
 void InPlaceEditTest::AddingARecordCancelsAnOpenEditAFolderKeepsIt() {
     TEditFixture f;
     f.FocusCell("Webmail", 1);
-    QTest::keyClicks(f.Form->EditBox, "-lost");
-    f.Form->SpeedButton6->click();  // New Password Record: the button takes no focus
+    QTest::keyClicks(EditBox(*f.Form), "-lost");
+    Click(*f.Form, "SpeedButton6");  // New Password Record: the button takes no focus
     QCOMPARE(f.Record("Webmail").UserName, std::string("alice"));
     QCOMPARE(f.Children("Mail"), QStringList({"Webmail", "Forum", "Caption"}));
     // The new record has the focus in the same column, with its editor open.
@@ -442,12 +442,12 @@ void InPlaceEditTest::AddingARecordCancelsAnOpenEditAFolderKeepsIt() {
     QCOMPARE(f.Form->FocusedNode(), created);
     QVERIFY(f.Form->IsEditing());
     QCOMPARE(f.Form->EditLink()->Node(), created);
-    QCOMPARE(f.Form->EditBox->text(), QString("UserName"));
+    QCOMPARE(EditBox(*f.Form)->text(), QString("UserName"));
 
     // The folder's name box takes the focus first, which ends the edit with its text kept.
-    QTest::keyClicks(f.Form->EditBox, "-kept");
+    QTest::keyClicks(EditBox(*f.Form), "-kept");
     f.Prompts.AnswerInput(QString("Archive"));
-    f.Form->SpeedButton5->click();
+    Click(*f.Form, "SpeedButton5");
     QCOMPARE(created->Record.UserName, std::string("UserName-kept"));
     QCOMPARE(f.Children("Mail"), QStringList({"Webmail", "Forum", "Caption", "Archive"}));
     QVERIFY(f.Prompts.AllAnswered());
@@ -455,15 +455,15 @@ void InPlaceEditTest::AddingARecordCancelsAnOpenEditAFolderKeepsIt() {
 
 void InPlaceEditTest::DoubleClickOnTheEditorOpensTheRecordDialog() {
     TEditFixture f;
-    const QPoint cell = f.Form->VST3->visualRect(f.Index("Webmail", 2)).center();
+    const QPoint cell = View(*f.Form)->visualRect(f.Index("Webmail", 2)).center();
     int page = -1;
     f.Prompts.AnswerDialog([&page](QDialog& dialog) {
         page = dialog.findChild<QTabWidget*>("PageControl1")->currentIndex();
         return TScriptedPrompts::ClickButton(dialog, "Button1");  // Cancel
     });
-    QTest::mouseClick(f.Form->VST3->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QTest::mouseClick(View(*f.Form)->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
     QVERIFY(f.Form->IsEditing());  // the first click opened the editor under the mouse
-    QTest::mouseDClick(f.Form->EditBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseDClick(EditBox(*f.Form), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(f.Prompts.AllAnswered());
     QCOMPARE(page, 1);  // " Password "
     QVERIFY(!f.Form->IsEditing());
@@ -486,18 +486,18 @@ void InPlaceEditTest::AnEndedEditWipesItsText() {
     QFETCH(QByteArray, stored);
     TEditFixture f;
     f.FocusCell("Webmail", 2);
-    if (atFront) QTest::keyClick(f.Form->EditBox, Qt::Key_Home);
-    QTest::keyClicks(f.Form->EditBox, "XY");
-    const QString held = f.Form->EditBox->text();  // shares the line edit's buffer
+    if (atFront) QTest::keyClick(EditBox(*f.Form), Qt::Key_Home);
+    QTest::keyClicks(EditBox(*f.Form), "XY");
+    const QString held = EditBox(*f.Form)->text();  // shares the line edit's buffer
     QCOMPARE(held, QString(atFront ? "XYsecret" : "secretXY"));
-    if (ending == "enter") QTest::keyClick(f.Form->EditBox, Qt::Key_Return);
-    if (ending == "down") QTest::keyClick(f.Form->EditBox, Qt::Key_Down);
+    if (ending == "enter") QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);
+    if (ending == "down") QTest::keyClick(EditBox(*f.Form), Qt::Key_Down);
     if (ending == "close") {
         f.Prompts.AnswerMessage(mbNo);  // "Save Password Base ?"
-        f.Form->SpeedButton2->click();
-        QCOMPARE(f.Form->ProgMode, 0);
+        Click(*f.Form, "SpeedButton2");
+        QCOMPARE(f.Form->ProgramMode(), 0);
     }
-    if (ending == "cancel") f.Form->SpeedButton6->click();
+    if (ending == "cancel") Click(*f.Form, "SpeedButton6");
     if (!stored.isNull()) QCOMPARE(QByteArray::fromStdString(f.Record("Webmail").Password), stored);
     // Every character of the buffer is zero, the free room on either side included.
     const qsizetype length =
@@ -510,12 +510,12 @@ void InPlaceEditTest::TypingLeavesNoCopiesBehind() {
     // The text grows in the one buffer the link wipes; a reallocation would free the old one unwiped.
     TEditFixture f;
     f.FocusCell("Webmail", 2);
-    const QChar* buffer = Allocation(f.Form->EditBox->text());
-    QTest::keyClicks(f.Form->EditBox, QString(40, 'x'));
-    QTest::keyClick(f.Form->EditBox, Qt::Key_Home);
-    QTest::keyClicks(f.Form->EditBox, "y");
-    QCOMPARE(f.Form->EditBox->text(), "y" + QString("secret") + QString(40, 'x'));
-    QCOMPARE(Allocation(f.Form->EditBox->text()), buffer);
+    const QChar* buffer = Allocation(EditBox(*f.Form)->text());
+    QTest::keyClicks(EditBox(*f.Form), QString(40, 'x'));
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Home);
+    QTest::keyClicks(EditBox(*f.Form), "y");
+    QCOMPARE(EditBox(*f.Form)->text(), "y" + QString("secret") + QString(40, 'x'));
+    QCOMPARE(Allocation(EditBox(*f.Form)->text()), buffer);
 }
 
 QTEST_MAIN(InPlaceEditTest)

@@ -8,9 +8,9 @@
 
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
-#include "test_support.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
+#include "test_support.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -83,19 +83,19 @@ void LargeBaseTest::HundredThousandRecordsOpenLazily() {
 
     QElapsedTimer timer;
     timer.start();
-    form->SpeedButton11->click();
+    Click(*form, "SpeedButton11");
     const qint64 openMs = timer.elapsed();
     QCoreApplication::processEvents();  // lay out and paint the first screen
-    form->VST3->viewport()->repaint();
+    View(*form)->viewport()->repaint();
     const qint64 shownMs = timer.elapsed();
     qInfo("window: open %lld ms, first screen painted after %lld ms", static_cast<long long>(openMs),
           static_cast<long long>(shownMs));
 
-    QCOMPARE(form->ProgMode, 1);
+    QCOMPARE(form->ProgramMode(), 1);
     QCOMPARE(form->Tree().TotalCount(), 1 + kFolders + kFolders * kRecordsPerFolder);
     const QModelIndex root = form->Model()->IndexOf(form->Tree().TopLevel(0));
     QCOMPARE(form->Model()->rowCount(root), kFolders);
-    QVERIFY(form->VST3->isExpanded(form->Model()->IndexOf(form->Tree().TopLevel(0)->Child(kFolders - 1))));
+    QVERIFY(View(*form)->isExpanded(form->Model()->IndexOf(form->Tree().TopLevel(0)->Child(kFolders - 1))));
     // Only the cells on screen were read: a few columns of a few dozen rows, not 100,000.
     const std::uint64_t read = form->Model()->TextRequests() - before;
     qInfo("cell texts read for the first screen: %llu", static_cast<unsigned long long>(read));
@@ -104,12 +104,12 @@ void LargeBaseTest::HundredThousandRecordsOpenLazily() {
 
     // Scrolling to the end stays cheap too.
     timer.restart();
-    form->VST3->verticalScrollBar()->setValue(form->VST3->verticalScrollBar()->maximum());
-    form->VST3->viewport()->repaint();
+    View(*form)->verticalScrollBar()->setValue(View(*form)->verticalScrollBar()->maximum());
+    View(*form)->viewport()->repaint();
     qInfo("scrolled to the last row in %lld ms", static_cast<long long>(timer.elapsed()));
     const TNode* last = form->Tree().TopLevel(0)->Child(kFolders - 1)->Child(kRecordsPerFolder - 1);
-    const QRect lastRow = form->VST3->visualRect(form->Model()->IndexOf(last, 1));
-    QVERIFY(form->VST3->viewport()->rect().contains(lastRow));
+    const QRect lastRow = View(*form)->visualRect(form->Model()->IndexOf(last, 1));
+    QVERIFY(View(*form)->viewport()->rect().contains(lastRow));
 }
 
 QTEST_MAIN(LargeBaseTest)

@@ -49,19 +49,19 @@ private slots:
         QVERIFY(other.has_value());  // say, tarnwick-cli importing into it right now
         FocusRow(*form, 0);
         prompts.AnswerDialog(TypePassword("pw"));
-        form->SpeedButton11->click();
-        QCOMPARE(form->ProgMode, 0);
+        Click(*form, "SpeedButton11");
+        QCOMPARE(form->ProgramMode(), 0);
         QCOMPARE(prompts.MessageTexts().size(), 1);
         QVERIFY(prompts.MessageTexts()[0].contains("another program"));
         other->Release();
 
         FocusRow(*form, 0);
         prompts.AnswerDialog(TypePassword("pw"));
-        form->SpeedButton11->click();
-        QCOMPARE(form->ProgMode, 1);
+        Click(*form, "SpeedButton11");
+        QCOMPARE(form->ProgramMode(), 1);
         QVERIFY(!TBaseLock::TryAcquire(env.File("tarnb0.dat")).has_value());
-        form->SpeedButton2->click();
-        QCOMPARE(form->ProgMode, 0);
+        Click(*form, "SpeedButton2");
+        QCOMPARE(form->ProgramMode(), 0);
         QVERIFY(std::string(form->Session().Password()).empty());  // wiped with the closed base
         QVERIFY(TBaseLock::TryAcquire(env.File("tarnb0.dat")).has_value());
     }
@@ -81,7 +81,7 @@ private slots:
                           tree->visualRect(tree->model()->index(0, 0)).center());
         prompts.AnswerDialog(TypePassword("pw"));
         QTest::mouseClick(form->findChild<QToolButton*>("SpeedButton11"), Qt::LeftButton);
-        QCOMPARE(form->ProgMode, 0);
+        QCOMPARE(form->ProgramMode(), 0);
         QCOMPARE(prompts.MessageTexts().size(), 1);
         QVERIFY(!prompts.MessageTexts()[0].contains("Wrong Password"));
         QVERIFY(prompts.MessageTexts()[0].contains("lock file"));
@@ -125,7 +125,7 @@ private slots:
                           tree->visualRect(tree->model()->index(0, 0)).center());
         prompts.AnswerDialog(TypePassword("pw"));
         QTest::mouseClick(open, Qt::LeftButton);
-        QCOMPARE(form->ProgMode, 1);
+        QCOMPARE(form->ProgramMode(), 1);
         QVERIFY(FindByName(*form, "Webmail"));
         QCOMPARE(prompts.Messages.size(), std::size_t(1));
         QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Warning);
@@ -152,12 +152,12 @@ private slots:
         // Closing: Yes cannot save, so the base stays open; No closes it unsaved.
         prompts.AnswerMessage(mbYes);
         QTest::mouseClick(form->findChild<QToolButton*>("SpeedButton2"), Qt::LeftButton);
-        QCOMPARE(form->ProgMode, 1);
+        QCOMPARE(form->ProgramMode(), 1);
         QCOMPARE(prompts.MessageTexts().size(), 2);
         QVERIFY(prompts.MessageTexts()[1].contains("open for reading only"));
         prompts.AnswerMessage(mbNo);
         QTest::mouseClick(form->findChild<QToolButton*>("SpeedButton2"), Qt::LeftButton);
-        QCOMPARE(form->ProgMode, 0);
+        QCOMPARE(form->ProgramMode(), 0);
         QVERIFY(prompts.AllAnswered());
         QCOMPARE(ReadAll(env, "tarnb0.dat"), saved);
         QCOMPARE(QDir(env.ProgramDir()).entryList(QDir::Files).size(), 2);

@@ -11,10 +11,11 @@
 
 #include "core/format/base_file.h"
 #include "core/storage/file_io.h"
+#include "gui/art/artwork.h"
 #include "gui/dialogs/form4.h"
-#include "test_support.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
+#include "test_support.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -46,7 +47,7 @@ struct TFixture {
     void Open(int row, const QString& password) {
         FocusRow(*Form, row);
         Prompts.AnswerDialog(TypePassword(password));
-        Form->SpeedButton11->click();
+        Click(*Form, "SpeedButton11");
     }
     std::string FileBytes(const std::string& name) const { return ReadWholeFile(Env.File(name)); }
 };
@@ -123,14 +124,14 @@ void OpenCloseTest::Open() {
     if (answer == "enter") prompts.AnswerDialog(TypePasswordAndEnter(password));
     if (answer == "cancel") prompts.AnswerDialog(CancelDialog());
     QSignalSpy resets(form->Model(), &QAbstractItemModel::modelAboutToBeReset);
-    form->Open2->trigger();
+    Action(*form, "Open2")->trigger();
 
     QVERIFY(prompts.AllAnswered());
     QCOMPARE(prompts.Dialogs.size(), std::size_t(1));
     QCOMPARE(prompts.Dialogs[0].ObjectName, QString("TForm4"));
     QCOMPARE(prompts.Dialogs[0].Title, QString("Home"));  // the base's name replaces the caption
-    QCOMPARE(form->Form4->Label1->text(), QString("Enter Password to Open the Base"));
-    QCOMPARE(form->ProgMode, mode);
+    QCOMPARE(Dialog<TForm4>(*form)->Label1->text(), QString("Enter Password to Open the Base"));
+    QCOMPARE(form->ProgramMode(), mode);
     QCOMPARE(prompts.MessageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
     if (mode == 1) {
@@ -144,7 +145,7 @@ void OpenCloseTest::Open() {
         QCOMPARE(form->FocusedNode(), form->Tree().TopLevel(1));
         QCOMPARE(resets.count(), 0);  // the view is left as it was, scrolled where it was
     }
-    QVERIFY(form->Form4->Edit1->text().isEmpty());  // the password does not stay in the prompt
+    QVERIFY(Dialog<TForm4>(*form)->Edit1->text().isEmpty());  // the password does not stay in the prompt
 }
 
 void OpenCloseTest::OpenShowsTheBaseAsSaved() {
@@ -152,19 +153,20 @@ void OpenCloseTest::OpenShowsTheBaseAsSaved() {
     f.Open(0, "pw");
     TMainForm& form = *f.Form;
     QCOMPARE(form.ViewMode, 3);  // from the base's view-mode line
-    QVERIFY(form.NonsecretMode1->isChecked() && form.ShowAllPasswords1->isChecked());
-    QCOMPARE(form.RxSpeedButton1->icon().pixmap(48, 32).toImage(), form.Image4.toImage());
+    QVERIFY(Action(form, "NonsecretMode1")->isChecked() && Action(form, "ShowAllPasswords1")->isChecked());
+    QCOMPARE(Button(form, "RxSpeedButton1")->icon().pixmap(48, 32).toImage(),
+             art::ViewModePicture(3).toImage());
     TTreeModel& model = *form.Model();
     TNode* mail = FindByName(form, "Mail");
     TNode* bank = FindByName(form, "Bank");
-    QVERIFY(form.VST3->isExpanded(model.IndexOf(form.Tree().TopLevel(0))));
-    QVERIFY(form.VST3->isExpanded(model.IndexOf(mail)));
-    QVERIFY(!form.VST3->isExpanded(model.IndexOf(bank)));
+    QVERIFY(View(form)->isExpanded(model.IndexOf(form.Tree().TopLevel(0))));
+    QVERIFY(View(form)->isExpanded(model.IndexOf(mail)));
+    QVERIFY(!View(form)->isExpanded(model.IndexOf(bank)));
     TNode* record = FindByName(form, "Webmail");
     QCOMPARE(model.IndexOf(record, 1).data().toString(), QString("alice"));
     QCOMPARE(model.IndexOf(record, 2).data().toString(), QString("secret"));
     QCOMPARE(model.IndexOf(record, 0).data(Qt::ToolTipRole).toString(), QString("work account"));
-    form.SecretMode1->trigger();
+    Action(form, "SecretMode1")->trigger();
     QCOMPARE(model.IndexOf(record, 2).data().toString(), QString("*****"));
 }
 
@@ -173,13 +175,13 @@ void OpenCloseTest::DoubleClickOpensAnEntry() {
     TMainForm& form = *f.Form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QRect work = form.VST3->visualRect(form.Model()->index(1, 0));
+    const QRect work = View(form)->visualRect(form.Model()->index(1, 0));
     f.Prompts.AnswerDialog(TypePassword("work"));
-    QTest::mouseClick(form.VST3->viewport(), Qt::LeftButton, {}, work.center());
-    QTest::mouseDClick(form.VST3->viewport(), Qt::LeftButton, {}, work.center());
+    QTest::mouseClick(View(form)->viewport(), Qt::LeftButton, {}, work.center());
+    QTest::mouseDClick(View(form)->viewport(), Qt::LeftButton, {}, work.center());
     QCOMPARE(f.Prompts.Dialogs.size(), std::size_t(1));
     QCOMPARE(f.Prompts.Dialogs[0].Title, QString("Work"));
-    QCOMPARE(form.ProgMode, 1);
+    QCOMPARE(form.ProgramMode(), 1);
     QCOMPARE(form.Session().Name(), std::string("Work"));
 }
 
@@ -189,26 +191,31 @@ void OpenCloseTest::ModeOneLayout() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     f.Open(0, "pw");
-    QCOMPARE(form.ProgMode, 1);
+    QCOMPARE(form.ProgramMode(), 1);
     for (QWidget* shown : std::initializer_list<QWidget*>{
-             form.SpeedButton1, form.SpeedButton2, form.SpeedButton3, form.SpeedButton4, form.RxSpeedButton1,
-             form.Bevel1, form.SpeedButton5, form.SpeedButton6, form.SpeedButton7, form.SpeedButton8,
-             form.SpeedButton9, form.SpeedButton10})
+             Button(form, "SpeedButton1"), Button(form, "SpeedButton2"), Button(form, "SpeedButton3"),
+             Button(form, "SpeedButton4"), Button(form, "RxSpeedButton1"), Control<QFrame>(form, "Bevel1"),
+             Button(form, "SpeedButton5"), Button(form, "SpeedButton6"), Button(form, "SpeedButton7"),
+             Button(form, "SpeedButton8"), Button(form, "SpeedButton9"), Button(form, "SpeedButton10")})
         QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
-    for (QWidget* hidden :
-         std::initializer_list<QWidget*>{form.SpeedButton11, form.SpeedButton12, form.SpeedButton13})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             Button(form, "SpeedButton11"), Button(form, "SpeedButton12"), Button(form, "SpeedButton13")})
         QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
-    QCOMPARE(form.SpeedButton4->x(), 169);
-    QCOMPARE(form.SpeedButton9->toolTip(), QString("Change Password and\nstore to history old one"));
-    QCOMPARE(form.RxSpeedButton1->text(), QString("View Mode"));
-    for (QAction* enabled : {form.Save1, form.Close2, form.ChangePassword2, form.Cut2, form.Copy2,
-                             form.Paste2, form.Delete1, form.CreateFolder1, form.CreatePassword2,
-                             form.Change1, form.ViewHistory2, form.ViewMode1->menuAction(), form.MakeBackUp1})
+    QCOMPARE(Button(form, "SpeedButton4")->x(), 169);
+    QCOMPARE(Button(form, "SpeedButton9")->toolTip(),
+             QString("Change Password and\nstore to history old one"));
+    QCOMPARE(Button(form, "RxSpeedButton1")->text(), QString("View Mode"));
+    for (QAction* enabled :
+         {Action(form, "Save1"), Action(form, "Close2"), Action(form, "ChangePassword2"),
+          Action(form, "Cut2"), Action(form, "Copy2"), Action(form, "Paste2"), Action(form, "Delete1"),
+          Action(form, "CreateFolder1"), Action(form, "CreatePassword2"), Action(form, "Change1"),
+          Action(form, "ViewHistory2"), Control<QMenu>(form, "ViewMode1")->menuAction(),
+          Action(form, "MakeBackUp1")})
         QVERIFY2(enabled->isEnabled(), qPrintable(enabled->objectName()));
-    QVERIFY(!form.LoadBackUp1->isEnabled() && !form.Delete2->isEnabled());
-    QVERIFY(!form.Create1->isVisible() && !form.Open2->isVisible());
+    QVERIFY(!Action(form, "LoadBackUp1")->isEnabled() && !Action(form, "Delete2")->isEnabled());
+    QVERIFY(!Action(form, "Create1")->isVisible() && !Action(form, "Open2")->isVisible());
 
-    QHeaderView* header = form.VST3->header();
+    QHeaderView* header = View(form)->header();
     QVERIFY(!header->isSectionHidden(1) && !header->isSectionHidden(2));
     QStringList titles;
     for (int c = 0; c < 3; ++c) titles << form.Model()->headerData(c, Qt::Horizontal).toString();
@@ -216,10 +223,10 @@ void OpenCloseTest::ModeOneLayout() {
     QCOMPARE(header->sectionSize(0), 220);  // the first opening after start-up
     QCOMPARE(header->sectionResizeMode(2), QHeaderView::Stretch);
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
-    QCOMPARE(form.VST3->font().pointSize(), 8);
-    QCOMPARE(form.VST3->visualRect(form.Model()->IndexOf(form.Tree().TopLevel(0))).height(), 19);
-    QCOMPARE(form.VST3->Delegate()->Margin(), 0);
-    QVERIFY(form.VST3->dragEnabled());
+    QCOMPARE(View(form)->font().pointSize(), 8);
+    QCOMPARE(View(form)->visualRect(form.Model()->IndexOf(form.Tree().TopLevel(0))).height(), 19);
+    QCOMPARE(View(form)->Delegate()->Margin(), 0);
+    QVERIFY(View(form)->dragEnabled());
 }
 
 void OpenCloseTest::ViewModeCommandsMarkTheBaseModified() {
@@ -227,26 +234,27 @@ void OpenCloseTest::ViewModeCommandsMarkTheBaseModified() {
     TMainForm& form = *f.Form;
     f.Open(0, "pw");
     QVERIFY(!form.IsModified());
-    form.NonsecretMode1->trigger();  // the mode it already has: still a change
+    Action(form, "NonsecretMode1")->trigger();  // the mode it already has: still a change
     QVERIFY(form.IsModified());
     QCOMPARE(form.ViewMode, 3);
-    form.HideAllPasswords1->trigger();  // the main menu's item ticks the drop-down's too
+    Action(form, "HideAllPasswords1")->trigger();  // the main menu's item ticks the drop-down's too
     QCOMPARE(form.ViewMode, 1);
-    QVERIFY(form.SecretMode1->isChecked() && form.HideAllPasswords1->isChecked());
-    QVERIFY(!form.NonsecretMode1->isChecked());
-    QCOMPARE(form.RxSpeedButton1->icon().pixmap(48, 32).toImage(), form.Image2.toImage());
+    QVERIFY(Action(form, "SecretMode1")->isChecked() && Action(form, "HideAllPasswords1")->isChecked());
+    QVERIFY(!Action(form, "NonsecretMode1")->isChecked());
+    QCOMPARE(Button(form, "RxSpeedButton1")->icon().pixmap(48, 32).toImage(),
+             art::ViewModePicture(1).toImage());
 
     f.Prompts.AnswerMessage(mbYes);
-    form.SpeedButton2->click();
+    Click(form, "SpeedButton2");
     QCOMPARE(f.Prompts.MessageTexts(), QStringList{kSaveQuestion});
     QCOMPARE(f.Prompts.Messages[0].Buttons, mbYes | mbNo | mbCancel);
-    QCOMPARE(form.ProgMode, 0);
+    QCOMPARE(form.ProgramMode(), 0);
     // The view mode was saved with the base and comes back with it.
-    form.SecretMode1->trigger();
-    form.NonsecretMode1->trigger();
+    Action(form, "SecretMode1")->trigger();
+    Action(form, "NonsecretMode1")->trigger();
     f.Open(0, "pw");
     QCOMPARE(form.ViewMode, 1);
-    QVERIFY(form.SecretMode1->isChecked());
+    QVERIFY(Action(form, "SecretMode1")->isChecked());
 }
 
 void OpenCloseTest::Close_data() {
@@ -265,11 +273,11 @@ void OpenCloseTest::Close() {
     TFixture f;
     const std::string before = f.FileBytes("tarnb0.dat");
     f.Open(0, "pw");
-    f.Form->SecretMode1->trigger();
+    Action(*f.Form, "SecretMode1")->trigger();
     f.Prompts.AnswerMessage(answer);
-    f.Form->Close2->trigger();
+    Action(*f.Form, "Close2")->trigger();
     QCOMPARE(f.Prompts.MessageTexts(), QStringList{kSaveQuestion});
-    QCOMPARE(f.Form->ProgMode, mode);
+    QCOMPARE(f.Form->ProgramMode(), mode);
     QCOMPARE(f.FileBytes("tarnb0.dat") != before, saved);
     if (mode == 0) QCOMPARE(f.Form->Tree().TopLevelCount(), 2);  // the catalogue again
     if (mode == 1) QVERIFY(f.Form->IsModified());
@@ -283,8 +291,8 @@ void OpenCloseTest::Close() {
 void OpenCloseTest::ClosingWithoutChangesAsksNothing() {
     TFixture f;
     f.Open(0, "pw");
-    f.Form->SpeedButton2->click();
-    QCOMPARE(f.Form->ProgMode, 0);
+    Click(*f.Form, "SpeedButton2");
+    QCOMPARE(f.Form->ProgramMode(), 0);
     QVERIFY(f.Prompts.Messages.empty());
 }
 
@@ -293,10 +301,10 @@ void OpenCloseTest::EndingTheProgramWithAModifiedBase() {
     TMainForm& form = *f.Form;
     form.show();
     f.Open(0, "pw");
-    form.SecretMode1->trigger();
+    Action(form, "SecretMode1")->trigger();
     f.Prompts.AnswerMessage(mbCancel);
     QVERIFY(!form.close());  // Cancel keeps the program running with the base open
-    QCOMPARE(form.ProgMode, 1);
+    QCOMPARE(form.ProgramMode(), 1);
     QVERIFY(form.isVisible());
     const std::string before = f.FileBytes("tarnb0.dat");
     f.Prompts.AnswerMessage(mbNo);
@@ -312,17 +320,17 @@ void OpenCloseTest::SaveClearsMarksAndSaveAfterCloseDoesNothing() {
     TNode* record = FindByName(form, "Webmail");
     record->Record.Changed = 1;
     form.MarkModified();
-    form.Save1->trigger();
+    Action(form, "Save1")->trigger();
     QVERIFY(!form.IsModified());
     QCOMPARE(int(record->Record.Changed), 0);
     QVERIFY(f.Prompts.Messages.empty());
-    form.SpeedButton2->click();  // saved: closing asks nothing
+    Click(form, "SpeedButton2");  // saved: closing asks nothing
     QVERIFY(f.Prompts.Messages.empty());
     const std::string closed = f.FileBytes("tarnb0.dat");
-    form.Save2->trigger();  // left over in the context menu from the last opening
+    Action(form, "Save2")->trigger();  // left over in the context menu from the last opening
     form.SpeedButton1Click();
     QCOMPARE(f.FileBytes("tarnb0.dat"), closed);
-    QCOMPARE(form.ProgMode, 0);
+    QCOMPARE(form.ProgramMode(), 0);
 }
 
 void OpenCloseTest::FailedSaveIsReportedAndKeepsTheChanges() {
@@ -332,10 +340,10 @@ void OpenCloseTest::FailedSaveIsReportedAndKeepsTheChanges() {
     f.Open(0, "pw");
     TNode* record = FindByName(form, "Webmail");
     record->Record.Changed = 1;
-    form.SecretMode1->trigger();
+    Action(form, "SecretMode1")->trigger();
     {
         TFaultGuard fault(ENOSPC);
-        form.SpeedButton1->click();
+        Click(form, "SpeedButton1");
         QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
         QCOMPARE(f.Prompts.Messages[0].Kind, TMessageKind::Error);
         QVERIFY2(f.Prompts.Messages[0].Text.contains("could not be saved"),
@@ -344,14 +352,14 @@ void OpenCloseTest::FailedSaveIsReportedAndKeepsTheChanges() {
         QCOMPARE(int(record->Record.Changed), 1);
         // Yes to "Save Password Base ?" with a save that fails keeps the base open.
         f.Prompts.AnswerMessage(mbYes);
-        form.SpeedButton2->click();
-        QCOMPARE(form.ProgMode, 1);
+        Click(form, "SpeedButton2");
+        QCOMPARE(form.ProgramMode(), 1);
         QCOMPARE(f.Prompts.MessageTexts().size(), 3);
     }
     QCOMPARE(f.FileBytes("tarnb0.dat"), before);
     f.Prompts.AnswerMessage(mbYes);
-    form.SpeedButton2->click();
-    QCOMPARE(form.ProgMode, 0);
+    Click(form, "SpeedButton2");
+    QCOMPARE(form.ProgramMode(), 0);
     QVERIFY(f.FileBytes("tarnb0.dat") != before);
 }
 
@@ -364,15 +372,15 @@ void OpenCloseTest::TextThatFailsToLoadGoesBackToTheCatalogue() {
     TMainForm& form = *f.Form;
     f.Open(1, "work");
     QCOMPARE(f.Prompts.MessageTexts(), QStringList{kWrong});
-    QCOMPARE(form.ProgMode, 0);
+    QCOMPARE(form.ProgramMode(), 0);
     QCOMPARE(form.Tree().TopLevelCount(), 2);
     QCOMPARE(form.FocusedNode(), form.Tree().TopLevel(1));
-    QVERIFY(form.SpeedButton11->isVisibleTo(&form));
-    form.Save2->trigger();
+    QVERIFY(Button(form, "SpeedButton11")->isVisibleTo(&form));
+    Action(form, "Save2")->trigger();
     form.SpeedButton1Click();
     QCOMPARE(f.FileBytes("tarnb1.dat"), before);  // the partial tree was never written
     f.Open(0, "pw");                              // and the window works on
-    QCOMPARE(form.ProgMode, 1);
+    QCOMPARE(form.ProgramMode(), 1);
 }
 
 void OpenCloseTest::FolderColumnWidthSurvivesCloseAndReopen() {
@@ -381,13 +389,13 @@ void OpenCloseTest::FolderColumnWidthSurvivesCloseAndReopen() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     f.Open(0, "pw");
-    form.VST3->header()->resizeSection(0, 300);
-    form.SpeedButton2->click();
-    QVERIFY(form.VST3->header()->sectionSize(0) > 300);  // the catalogue's column fills the tree
+    View(form)->header()->resizeSection(0, 300);
+    Click(form, "SpeedButton2");
+    QVERIFY(View(form)->header()->sectionSize(0) > 300);  // the catalogue's column fills the tree
     f.Open(1, "work");
-    QCOMPARE(form.VST3->header()->sectionSize(0), 300);
-    form.VST3->header()->resizeSection(0, 100);  // below the folder column's minimum
-    QCOMPARE(form.VST3->header()->sectionSize(0), 160);
+    QCOMPARE(View(form)->header()->sectionSize(0), 300);
+    View(form)->header()->resizeSection(0, 100);  // below the folder column's minimum
+    QCOMPARE(View(form)->header()->sectionSize(0), 160);
 }
 
 QTEST_MAIN(OpenCloseTest)

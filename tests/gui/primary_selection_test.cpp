@@ -56,7 +56,7 @@ void PrimarySelectionTest::SelectionIsMarked() {
     TEditFixture f;
     Clipboard().setText("before", QClipboard::Selection);
     f.FocusCell("Webmail", column);
-    QLineEdit* edit = f.Form->EditBox;
+    QLineEdit* edit = EditBox(*f.Form);
     QVERIFY(edit);
     if (how == "ctrl+a") {
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -81,9 +81,9 @@ void PrimarySelectionTest::SelectionIsMarked() {
 void PrimarySelectionTest::MarkedSelectionIsClearedWithTheBase() {
     TEditFixture f;
     f.FocusCell("Webmail", 2);
-    QTest::keyClick(f.Form->EditBox.data(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(Clipboard().text(QClipboard::Selection), QString("secret"));
-    f.Form->SpeedButton2->click();
+    Click(*f.Form, "SpeedButton2");
     QCOMPARE(Clipboard().text(QClipboard::Selection), QString());
 }
 

@@ -82,9 +82,9 @@ void RealDialogsTest::TypingThePasswordAndEnterOpens() {
         QTest::keyClicks(edit, "pw");
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    f.Form->SpeedButton11->click();
+    Click(*f.Form, "SpeedButton11");
     QCOMPARE(title, QString("Home"));
-    QCOMPARE(f.Form->ProgMode, 1);
+    QCOMPARE(f.Form->ProgramMode(), 1);
 }
 
 void RealDialogsTest::WrongPasswordShowsAnErrorBox() {
@@ -102,10 +102,10 @@ void RealDialogsTest::WrongPasswordShowsAnErrorBox() {
             prompt);
         prompt->findChild<QPushButton*>("Button1")->click();
     });
-    f.Form->SpeedButton11->click();
+    Click(*f.Form, "SpeedButton11");
     QCOMPARE(text, QString("Wrong Password !"));
     QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(f.Form->ProgMode, 0);
+    QCOMPARE(f.Form->ProgramMode(), 0);
 }
 
 void RealDialogsTest::CloseQuestionAnsweredNo() {
@@ -114,16 +114,16 @@ void RealDialogsTest::CloseQuestionAnsweredNo() {
         QTest::keyClicks(prompt->findChild<QLineEdit*>("Edit1"), "pw");
         prompt->findChild<QPushButton*>("Button1")->click();
     });
-    f.Form->SpeedButton11->click();
-    f.Form->SecretMode1->trigger();
+    Click(*f.Form, "SpeedButton11");
+    Action(*f.Form, "SecretMode1")->trigger();
     QString text;
     WhenModal([&](QWidget* box) {
         text = BoxText(box);
         Press(box, QMessageBox::No);
     });
-    f.Form->SpeedButton2->click();
+    Click(*f.Form, "SpeedButton2");
     QCOMPARE(text, QString("Save Password Base ?"));
-    QCOMPARE(f.Form->ProgMode, 0);
+    QCOMPARE(f.Form->ProgramMode(), 0);
 }
 
 void RealDialogsTest::RenameThroughTheInputBox() {
@@ -137,7 +137,7 @@ void RealDialogsTest::RenameThroughTheInputBox() {
         input->setTextValue("Holiday");
         input->accept();
     });
-    f.Form->SpeedButton13->click();
+    Click(*f.Form, "SpeedButton13");
     QCOMPARE(title, QString("Rename Base "));
     QCOMPARE(label, QString("Name of The Base"));
     QCOMPARE(shown, QString("Home"));
@@ -166,9 +166,9 @@ void RealDialogsTest::NewBaseDialogRefusesThenAccepts() {
             dialog);
         dialog->findChild<QPushButton*>("Button1")->click();
     });
-    f.Form->SpeedButton12->click();
+    Click(*f.Form, "SpeedButton12");
     QCOMPARE(refusal, QString("Re-type password !"));
-    QCOMPARE(f.Form->ProgMode, 1);
+    QCOMPARE(f.Form->ProgramMode(), 1);
     QCOMPARE(f.Form->Session().Name(), std::string("Work"));
     QCOMPARE(std::string(f.Form->Session().Password()), std::string("one"));
 }
@@ -209,7 +209,7 @@ void RealDialogsTest::LoadBackUpTakesATypedNameAsItStands() {
             QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
             if (dialog->isVisible()) files->reject();  // the name was not taken: fail below, not hang
         });
-        f.Form->LoadBackUp1->trigger();
+        Action(*f.Form, "LoadBackUp1")->trigger();
         const std::vector<TEntry> entries = ReadCatalogue(f.Env);
         QCOMPARE(entries.size(), 2 + restoredCount++);
         QFile restored(QString::fromStdString(f.Env.File(entries.back().File).string()));

@@ -18,7 +18,7 @@ using namespace tarnwick::test;
 namespace {
 
 void ClearFocus(TMainForm& form) {
-    form.VST3->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    View(form)->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 }
 
 // Focuses the named node ("root" for the root, "" for none).
@@ -134,7 +134,7 @@ void RecordCommandsTest::CreateFolder() {
     QCOMPARE(folder->Record.Changed, 1);
     QCOMPARE(folder->Record.ID, 7);  // six nodes before it
     QCOMPARE(f.Form->FocusedNode(), folder);
-    QVERIFY(f.Form->VST3->selectionModel()->isSelected(f.Form->Model()->IndexOf(folder)));
+    QVERIFY(View(*f.Form)->selectionModel()->isSelected(f.Form->Model()->IndexOf(folder)));
     QVERIFY(f.Form->IsModified());
 
     f.SaveAndReopen();
@@ -329,9 +329,9 @@ void RecordCommandsTest::RecordDialogFromTheWindow() {
     int shown = -1;
     f.Prompts.AnswerDialog(RecordDialog(shown, QString(), false));
     if (via == "double click") {
-        const QPoint cell = f.Form->VST3->visualRect(f.Index("Webmail", column)).center();
-        QTest::mouseClick(f.Form->VST3->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QTest::mouseDClick(f.Form->VST3->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        const QPoint cell = View(*f.Form)->visualRect(f.Index("Webmail", column)).center();
+        QTest::mouseClick(View(*f.Form)->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(View(*f.Form)->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
     } else if (auto* button = f.Form->findChild<QToolButton*>(via))
         button->click();
     else
@@ -345,7 +345,7 @@ void RecordCommandsTest::RecordDialogFromTheWindow() {
 void RecordCommandsTest::RecordDialogWritesBackAndKeepsAnOpenEdit() {
     TEditFixture f;
     f.FocusCell("Webmail", 1);
-    QTest::keyClicks(f.Form->EditBox, "X");  // still open when the dialog is asked for
+    QTest::keyClicks(EditBox(*f.Form), "X");  // still open when the dialog is asked for
     QString userName;
     f.Prompts.AnswerDialog([&userName](QDialog& dialog) {
         userName = TScriptedPrompts::Text(dialog, "Edit4");
@@ -353,7 +353,7 @@ void RecordCommandsTest::RecordDialogWritesBackAndKeepsAnOpenEdit() {
         TScriptedPrompts::SetText(dialog, "Memo2", "first\nsecond");
         return TScriptedPrompts::ClickButton(dialog, "Button2");
     });
-    f.Form->SpeedButton8->click();
+    Click(*f.Form, "SpeedButton8");
     QCOMPARE(userName, QString("aliceX"));  // the in-place text was stored before the dialog opened
     QVERIFY(!f.Form->IsEditing());
     const TPassNode& record = f.Record("Webmail 2");
@@ -377,7 +377,7 @@ void RecordCommandsTest::ChangePasswordKeepsTheOldPair() {
         TScriptedPrompts::SetText(dialog, "Memo1", "leaked");
         return TScriptedPrompts::ClickButton(dialog, "Button1");
     });
-    f.Form->SpeedButton9->click();
+    Click(*f.Form, "SpeedButton9");
     QCOMPARE(f.Prompts.Dialogs.front().ObjectName, QString("TForm2"));
     TPassNode& record = f.Record("Webmail");
     QCOMPARE(record.Password, std::string("n3w"));
@@ -389,7 +389,7 @@ void RecordCommandsTest::ChangePasswordKeepsTheOldPair() {
 
     // Unchanged values: "No changes !" and no second entry.
     f.Prompts.AnswerDialog([](QDialog& dialog) { return TScriptedPrompts::ClickButton(dialog, "Button1"); });
-    f.Form->Change1->trigger();
+    Action(*f.Form, "Change1")->trigger();
     QCOMPARE(f.Prompts.MessageTexts(), QStringList{"No changes !"});
     QCOMPARE(record.History.size(), std::size_t(1));
 
@@ -398,7 +398,7 @@ void RecordCommandsTest::ChangePasswordKeepsTheOldPair() {
         TScriptedPrompts::SetText(dialog, "Edit4", "alice2");
         return TScriptedPrompts::ClickButton(dialog, "Button1");
     });
-    f.Form->ChangePassword1->trigger();
+    Action(*f.Form, "ChangePassword1")->trigger();
     QStringList shown;
     int lines = 0;
     f.Prompts.AnswerDialog([&shown, &lines](QDialog& dialog) {
@@ -406,7 +406,7 @@ void RecordCommandsTest::ChangePasswordKeepsTheOldPair() {
         shown << TScriptedPrompts::Text(dialog, "Edit2") << TScriptedPrompts::Text(dialog, "Edit3");
         return TScriptedPrompts::ClickButton(dialog, "Button1");
     });
-    f.Form->ViewHistory1->trigger();
+    Action(*f.Form, "ViewHistory1")->trigger();
     QCOMPARE(lines, 2);
     QCOMPARE(shown, QStringList({"alice", "secret"}));  // the first change is shown first
 
@@ -424,14 +424,14 @@ void RecordCommandsTest::CommandsStopOnNodesOfAnotherKind() {
     TEditFixture f;
     for (const QString& name : {QString("root"), QString("Mail")}) {
         FocusByName(f, name);
-        f.Form->SpeedButton9->click();   // change
-        f.Form->SpeedButton10->click();  // history
+        Click(*f.Form, "SpeedButton9");   // change
+        Click(*f.Form, "SpeedButton10");  // history
         f.Form->ViewHistory();
         f.Form->EditPassword(1);
     }
     FocusByName(f, "root");
-    f.Form->SpeedButton8->click();  // Edit on the root
-    f.Form->EditFolder();           // not a folder
+    Click(*f.Form, "SpeedButton8");  // Edit on the root
+    f.Form->EditFolder();            // not a folder
     FocusByName(f, "Webmail");
     f.Form->EditFolder();
     QVERIFY(f.Prompts.Dialogs.empty());

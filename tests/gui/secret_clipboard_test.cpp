@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "edit_fixture.h"
-#include "gui/tree/edit_link.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/settings.h"
+#include "gui/tree/edit_link.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -27,8 +27,8 @@ void SetClearSeconds(const QVariant& value) {
 // Copies Webmail's password "secret" with Ctrl+C in its editor.
 void CopyPassword(TEditFixture& f) {
     f.FocusCell("Webmail", 2);
-    f.Form->EditBox->selectAll();
-    QTest::keyClick(f.Form->EditBox.data(), Qt::Key_C, Qt::ControlModifier);
+    EditBox(*f.Form)->selectAll();
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(ClipboardText(), QString("secret"));
 }
 
@@ -76,7 +76,7 @@ void SecretClipboardTest::ClearedAfterTheDelay() {
     QTRY_COMPARE(ClipboardText(), QString());
     QVERIFY(!SecretClearPending());
     QVERIFY(f.Form->IsEditing());  // the edit itself goes on
-    QCOMPARE(f.Form->EditBox->text(), QString("secret"));
+    QCOMPARE(EditBox(*f.Form)->text(), QString("secret"));
 }
 
 void SecretClipboardTest::AnotherCopyIsNotCleared() {
@@ -86,15 +86,15 @@ void SecretClipboardTest::AnotherCopyIsNotCleared() {
     QGuiApplication::clipboard()->setText("copied elsewhere");  // as another program would
     QTRY_VERIFY(!SecretClearPending());
     QCOMPARE(ClipboardText(), QString("copied elsewhere"));
-    f.Form->SpeedButton2->click();  // closing the base leaves it too
+    Click(*f.Form, "SpeedButton2");  // closing the base leaves it too
     QCOMPARE(ClipboardText(), QString("copied elsewhere"));
 }
 
 void SecretClipboardTest::ClearedWhenTheBaseCloses() {
     TEditFixture f;  // the delay of 10 seconds is not waited for
     CopyPassword(f);
-    f.Form->SpeedButton2->click();
-    QCOMPARE(f.Form->ProgMode, 0);
+    Click(*f.Form, "SpeedButton2");
+    QCOMPARE(f.Form->ProgramMode(), 0);
     QCOMPARE(ClipboardText(), QString());
     QVERIFY(!SecretClearPending());
 }
@@ -112,8 +112,8 @@ void SecretClipboardTest::ClearingLeavesTheOpenEditAlone() {
     SetClearSeconds(1);
     CopyPassword(f);
     QTRY_VERIFY(!SecretClearPending());
-    QCOMPARE(f.Form->EditBox->text(), QString("secret"));
-    QTest::keyClick(f.Form->EditBox.data(), Qt::Key_Return);
+    QCOMPARE(EditBox(*f.Form)->text(), QString("secret"));
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);
     QCOMPARE(f.Record("Webmail").Password, std::string("secret"));
     QVERIFY(!f.Form->IsModified());
 }

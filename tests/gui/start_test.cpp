@@ -11,11 +11,13 @@
 #include <QToolButton>
 #include <limits>
 
+#include "gui/art/artwork.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/settings.h"
 #include "test_support.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
+#include "test_support.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -41,7 +43,7 @@ void StartTest::FirstStartListsNothingAndSaysNothing() {
     TTestEnvironment env;
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
-    QCOMPARE(form->ProgMode, 0);
+    QCOMPARE(form->ProgramMode(), 0);
     QCOMPARE(form->Tree().TotalCount(), 0);
     QVERIFY(prompts.Messages.empty());
     QVERIFY(!std::filesystem::exists(env.File("users.dat")));  // nothing is written until a base exists
@@ -56,8 +58,9 @@ void StartTest::UnreadableCatalogueIsReportedWithTheSystemText() {
     QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
     QVERIFY2(prompts.Messages[0].Text.contains("users.dat"), qPrintable(prompts.Messages[0].Text));
     QCOMPARE(form->Tree().TotalCount(), 0);
-    QCOMPARE(form->ProgMode, 0);
-    QVERIFY(form->SpeedButton12->isVisibleTo(form.get()));  // offered still; it says why it cannot run
+    QCOMPARE(form->ProgramMode(), 0);
+    QVERIFY(
+        Button(*form, "SpeedButton12")->isVisibleTo(form.get()));  // offered still; it says why it cannot run
 }
 
 void StartTest::CatalogueIsListedInFileOrder() {
@@ -82,38 +85,43 @@ void StartTest::ModeZeroLayout() {
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
     QCOMPARE(form->windowTitle(), QString("Tarnwick"));
-    for (QWidget* shown : std::initializer_list<QWidget*>{form->SpeedButton11, form->SpeedButton4,
-                                                          form->SpeedButton12, form->SpeedButton13})
+    for (QWidget* shown :
+         std::initializer_list<QWidget*>{Button(*form, "SpeedButton11"), Button(*form, "SpeedButton4"),
+                                         Button(*form, "SpeedButton12"), Button(*form, "SpeedButton13")})
         QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
     for (QWidget* hidden : std::initializer_list<QWidget*>{
-             form->SpeedButton1, form->SpeedButton2, form->SpeedButton3, form->RxSpeedButton1, form->Bevel1,
-             form->SpeedButton5, form->SpeedButton6, form->SpeedButton7, form->SpeedButton8,
-             form->SpeedButton9, form->SpeedButton10})
+             Button(*form, "SpeedButton1"), Button(*form, "SpeedButton2"), Button(*form, "SpeedButton3"),
+             Button(*form, "RxSpeedButton1"), Control<QFrame>(*form, "Bevel1"), Button(*form, "SpeedButton5"),
+             Button(*form, "SpeedButton6"), Button(*form, "SpeedButton7"), Button(*form, "SpeedButton8"),
+             Button(*form, "SpeedButton9"), Button(*form, "SpeedButton10")})
         QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
-    QCOMPARE(form->SpeedButton4->x(), 59);
-    QCOMPARE(form->SpeedButton11->text(), QString("Open"));
-    QCOMPARE(form->SpeedButton4->text(), QString("Buckup"));
-    QCOMPARE(form->SpeedButton4->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    QCOMPARE(form->SpeedButton12->toolTip(), QString("Create Password Base"));
+    QCOMPARE(Button(*form, "SpeedButton4")->x(), 59);
+    QCOMPARE(Button(*form, "SpeedButton11")->text(), QString("Open"));
+    QCOMPARE(Button(*form, "SpeedButton4")->text(), QString("Buckup"));
+    QCOMPARE(Button(*form, "SpeedButton4")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(Button(*form, "SpeedButton12")->toolTip(), QString("Create Password Base"));
 
-    for (QAction* enabled : {form->LoadBackUp1, form->Delete2, form->MakeBackUp1, form->Exit1, form->Edit1})
+    for (QAction* enabled : {Action(*form, "LoadBackUp1"), Action(*form, "Delete2"),
+                             Action(*form, "MakeBackUp1"), Action(*form, "Exit1"), Action(*form, "Edit1")})
         QVERIFY2(enabled->isEnabled(), qPrintable(enabled->objectName()));
-    for (QAction* disabled : {form->Save1, form->Close2, form->ChangePassword2, form->Cut2, form->Copy2,
-                              form->Paste2, form->Delete1, form->CreateFolder1, form->CreatePassword2,
-                              form->Change1, form->ViewHistory2, form->ViewMode1->menuAction()})
+    for (QAction* disabled :
+         {Action(*form, "Save1"), Action(*form, "Close2"), Action(*form, "ChangePassword2"),
+          Action(*form, "Cut2"), Action(*form, "Copy2"), Action(*form, "Paste2"), Action(*form, "Delete1"),
+          Action(*form, "CreateFolder1"), Action(*form, "CreatePassword2"), Action(*form, "Change1"),
+          Action(*form, "ViewHistory2"), Control<QMenu>(*form, "ViewMode1")->menuAction()})
         QVERIFY2(!disabled->isEnabled(), qPrintable(disabled->objectName()));
-    QVERIFY(form->Create1->isVisible() && form->Open2->isVisible());
+    QVERIFY(Action(*form, "Create1")->isVisible() && Action(*form, "Open2")->isVisible());
 
-    QHeaderView* header = form->VST3->header();
+    QHeaderView* header = View(*form)->header();
     QVERIFY(!header->isSectionHidden(0));
     QVERIFY(header->isSectionHidden(1) && header->isSectionHidden(2));
     QCOMPARE(form->Model()->headerData(0, Qt::Horizontal).toString(), QString("Password Bases"));
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
     QCOMPARE(header->sectionSize(0), header->width());  // the one column fills the tree
-    QCOMPARE(form->VST3->font().pointSize(), 10);
-    QCOMPARE(form->VST3->visualRect(form->Model()->index(0, 0)).height(), 23);
-    QCOMPARE(form->VST3->Delegate()->Margin(), 24);
-    QVERIFY(!form->VST3->dragEnabled());
+    QCOMPARE(View(*form)->font().pointSize(), 10);
+    QCOMPARE(View(*form)->visualRect(form->Model()->index(0, 0)).height(), 23);
+    QCOMPARE(View(*form)->Delegate()->Margin(), 24);
+    QVERIFY(!View(*form)->dragEnabled());
 }
 
 void StartTest::InitialViewModeIsTwoInBothMenus() {
@@ -121,12 +129,16 @@ void StartTest::InitialViewModeIsTwoInBothMenus() {
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
     QCOMPARE(form->ViewMode, 2);
-    QVERIFY(form->Semisecretmode1->isChecked());
-    QVERIFY(form->ShowPasswordonlyinEditBox1->isChecked());
-    QVERIFY(!form->SecretMode1->isChecked() && !form->NonsecretMode1->isChecked());
-    QVERIFY(!form->HideAllPasswords1->isChecked() && !form->ShowAllPasswords1->isChecked());
-    QCOMPARE(form->RxSpeedButton1->icon().pixmap(48, 32).toImage(), form->Image3.toImage());
-    for (QAction* a : {form->SecretMode1, form->Semisecretmode1, form->NonsecretMode1})
+    QVERIFY(!form->Modified);  // showing the start-up mode changes nothing
+    QVERIFY(Action(*form, "Semisecretmode1")->isChecked());
+    QVERIFY(Action(*form, "ShowPasswordonlyinEditBox1")->isChecked());
+    QVERIFY(!Action(*form, "SecretMode1")->isChecked() && !Action(*form, "NonsecretMode1")->isChecked());
+    QVERIFY(!Action(*form, "HideAllPasswords1")->isChecked() &&
+            !Action(*form, "ShowAllPasswords1")->isChecked());
+    QCOMPARE(Button(*form, "RxSpeedButton1")->icon().pixmap(48, 32).toImage(),
+             art::ViewModePicture(2).toImage());
+    for (QAction* a :
+         {Action(*form, "SecretMode1"), Action(*form, "Semisecretmode1"), Action(*form, "NonsecretMode1")})
         QVERIFY(a->isEnabled());
 }
 
@@ -137,8 +149,8 @@ void StartTest::TreeIsShadedAndGridKeepsWindowColour() {
     white.setColor(QPalette::Base, Qt::white);
     QApplication::setPalette(white);
     auto form = MakeForm(env, prompts);
-    QCOMPARE(form->VST3->palette().color(QPalette::Base), QColor(240, 240, 240));
-    QCOMPARE(form->VST3->GridColour(), QColor(Qt::white));
+    QCOMPARE(View(*form)->palette().color(QPalette::Base), QColor(240, 240, 240));
+    QCOMPARE(View(*form)->GridColour(), QColor(Qt::white));
 }
 
 void StartTest::PlacementDefaultsAndRoundTrip() {
@@ -252,7 +264,7 @@ void StartTest::EditCommandRenamesInModeZero() {
     auto form = MakeForm(env, prompts);
     FocusRow(*form, 0);
     prompts.AnswerInput(QString("House"));
-    form->Edit1->trigger();
+    Action(*form, "Edit1")->trigger();
     QCOMPARE(prompts.Inputs.size(), std::size_t(1));
     QCOMPARE(prompts.Inputs[0].Title, QString("Rename Base "));
     QCOMPARE(ReadCatalogue(env)[0].Name, std::string("House"));

@@ -8,7 +8,9 @@
 
 #include "core/format/base_file.h"
 #include "core/model/node_tree.h"
+#include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
+#include "gui/tree/tree_view.h"
 
 namespace tarnwick::test {
 
@@ -73,6 +75,19 @@ TDialogScript FillNewBase(const QString& name, const QString& password, const QS
         // Still open after a refused OK: the user gives up with Cancel.
         return result != 0 ? result : TScriptedPrompts::ClickButton(dialog, "Button2");
     };
+}
+
+TVirtualTree* View(const TMainForm& form) {
+    return Control<TVirtualTree>(form, "VST3");
+}
+
+void Click(const TMainForm& form, const char* name) {
+    QTest::mouseClick(Button(form, name), Qt::LeftButton);
+}
+
+QLineEdit* EditBox(const TMainForm& form) {
+    const QList<QLineEdit*> boxes = form.findChildren<QLineEdit*>("EditBox");
+    return boxes.isEmpty() ? nullptr : boxes.back();
 }
 
 void FocusRow(TMainForm& form, int row, int column) {

@@ -1,10 +1,12 @@
 #pragma once
 // What every GUI test needs: its own program directory and settings store, a main window on them, bases
 // and catalogues written with the core, and dialog scripts for the password prompt and the new-base dialog.
+#include <QAction>
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,6 +55,33 @@ TDialogScript TypePasswordAndEnter(const QString& password);
 TDialogScript CancelDialog();
 // The new-base dialog filled and OK pressed until it closes; faults are answered by error boxes.
 TDialogScript FillNewBase(const QString& name, const QString& password, const QString& retype);
+
+// The window's controls, found by their objectName as a user's tools find them; a missing one ends the
+// test program, since every test after it would look at the wrong thing.
+template <class T = QWidget>
+T* Control(const TMainForm& form, const char* name) {
+    T* found = form.findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("the main window has no %s named %s", T::staticMetaObject.className(), name);
+    return found;
+}
+inline QAction* Action(const TMainForm& form, const char* name) {
+    return Control<QAction>(form, name);
+}
+inline QToolButton* Button(const TMainForm& form, const char* name) {
+    return Control<QToolButton>(form, name);
+}
+TVirtualTree* View(const TMainForm& form);
+// A click of the named toolbar or side-bar button with the mouse; a disabled button takes none.
+void Click(const TMainForm& form, const char* name);
+// The line edit of the newest in-place edit, nullptr before the first.
+QLineEdit* EditBox(const TMainForm& form);
+// The window's one dialog of a type.
+template <class T>
+T* Dialog(const TMainForm& form) {
+    T* found = form.findChild<T*>();
+    if (!found) qFatal("the main window has no %s", T::staticMetaObject.className());
+    return found;
+}
 
 // Focus the top-level node at row, then run the command.
 void FocusRow(TMainForm& form, int row, int column = 0);

@@ -51,21 +51,21 @@ void TreeKeysTest::KeysThatMoveNothing() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     TEditFixture f(EditBaseText(3));  // passwords in clear, as a cell copy would take them
-    f.Form->VST3->collapse(f.Index("Bank"));
+    View(*f.Form)->collapse(f.Index("Bank"));
     const std::string name = cell.toStdString();
     f.FocusCell(name, 2);
-    if (f.Form->IsEditing()) QTest::keyClick(f.Form->EditBox.data(), Qt::Key_Return);  // closed again
+    if (f.Form->IsEditing()) QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);  // closed again
     QVERIFY(!f.Form->IsEditing());
-    QCOMPARE(f.Focus(), static_cast<QWidget*>(f.Form->VST3));
+    QCOMPARE(f.Focus(), static_cast<QWidget*>(View(*f.Form)));
     QGuiApplication::clipboard()->setText("kept");
 
-    QTest::keyClick(f.Form->VST3, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(View(*f.Form), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(f.Form->FocusedNode(), f.Node(name));
     QCOMPARE(f.Form->FocusedColumn(), 2);
     QVERIFY(!f.Form->IsEditing());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
-    QVERIFY(!f.Form->VST3->isExpanded(f.Index("Bank")));
-    QVERIFY(f.Form->VST3->isExpanded(f.Index("Mail")));
+    QVERIFY(!View(*f.Form)->isExpanded(f.Index("Bank")));
+    QVERIFY(View(*f.Form)->isExpanded(f.Index("Mail")));
     QVERIFY(!f.Form->IsModified());
 }
 
@@ -73,14 +73,14 @@ void TreeKeysTest::TypingIntoTheTreeEditsNoRecord() {
     TEditFixture f;
     f.FocusCell("Mail", 1);  // a folder's User Name cell: no editor
     QVERIFY(!f.Form->IsEditing());
-    QTest::keyClicks(f.Form->VST3, "bx");
+    QTest::keyClicks(View(*f.Form), "bx");
     // Text from an input method goes the same way as typed keys.
     QInputMethodEvent composed;
     composed.setCommitString("b");
-    QApplication::sendEvent(f.Form->VST3, &composed);
+    QApplication::sendEvent(View(*f.Form), &composed);
     QCOMPARE(f.Form->FocusedNode(), f.Node("Mail"));
     QVERIFY(!f.Form->IsEditing());
-    QTest::keyClick(f.Form->VST3, Qt::Key_S, Qt::ControlModifier);  // Save
+    QTest::keyClick(View(*f.Form), Qt::Key_S, Qt::ControlModifier);  // Save
     QCOMPARE(f.Record("Forum").UserName, std::string("bob"));
     QVERIFY(!f.Form->IsModified());
     f.SaveAndReopen();
@@ -90,14 +90,14 @@ void TreeKeysTest::TypingIntoTheTreeEditsNoRecord() {
 void TreeKeysTest::CursorKeysStillMoveAndOpenTheEditor() {
     TEditFixture f;
     f.FocusCell("Mail", 1);
-    QTest::keyClick(f.Form->VST3, Qt::Key_Down);
+    QTest::keyClick(View(*f.Form), Qt::Key_Down);
     QVERIFY(f.Form->IsEditing());
     QCOMPARE(f.Form->EditLink()->Node(), f.Node("Webmail"));
-    QTest::keyClick(f.Form->EditBox.data(), Qt::Key_Return);
-    QTest::keyClick(f.Form->VST3, Qt::Key_End);
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);
+    QTest::keyClick(View(*f.Form), Qt::Key_End);
     QCOMPARE(f.Form->FocusedNode(), f.Node("Card"));
-    QTest::keyClick(f.Form->EditBox.data(), Qt::Key_Return);
-    QTest::keyClick(f.Form->VST3, Qt::Key_Tab);
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);
+    QTest::keyClick(View(*f.Form), Qt::Key_Tab);
     QCOMPARE(f.Form->FocusedColumn(), 2);
     QCOMPARE(f.Form->EditLink()->Node(), f.Node("Card"));
 }
@@ -110,41 +110,42 @@ void TreeKeysTest::TheCatalogueTakesNoEntryWithTheFocus() {
     form->show();
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    form->VST3->clearFocus();
-    form->VST3->setFocus(Qt::TabFocusReason);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->VST3));
+    View(*form)->clearFocus();
+    View(*form)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(View(*form)));
     QCOMPARE(form->FocusedNode(), nullptr);
-    QTest::keyClick(form->VST3, Qt::Key_W);  // no search by typing in the catalogue either
+    QTest::keyClick(View(*form), Qt::Key_W);  // no search by typing in the catalogue either
     QCOMPARE(form->FocusedNode(), nullptr);
     // Open has no focused base to open.
-    form->SpeedButton11->click();
+    Click(*form, "SpeedButton11");
     QVERIFY(prompts.Dialogs.empty());
-    QCOMPARE(form->ProgMode, 0);
+    QCOMPARE(form->ProgramMode(), 0);
 }
 
 void TreeKeysTest::NoFocusedNodeAfterAMenuCloses() {
     TEditFixture f;
     TMainForm& form = *f.Form;
-    QMenu& menu = *form.RxPopupMenu3;
-    f.Form->SpeedButton2->click();  // close the base
+    QMenu& menu = *Control<QMenu>(form, "RxPopupMenu3");
+    Click(*f.Form, "SpeedButton2");  // close the base
     // A right click on Home leaves its items in the menu, BackUp among them.
-    const QRect home = form.VST3->visualRect(form.Model()->IndexOf(form.Tree().TopLevel(0)));
-    RightClick(form.VST3->viewport(), home.center());
+    const QRect home = View(form)->visualRect(form.Model()->IndexOf(form.Tree().TopLevel(0)));
+    RightClick(View(form)->viewport(), home.center());
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    QVERIFY(form.BackUp1->isVisible());
+    QVERIFY(Action(form, "BackUp1")->isVisible());
     menu.close();
     f.Open();
-    form.SpeedButton2->click();
+    Click(form, "SpeedButton2");
     QCOMPARE(form.FocusedNode(), nullptr);
 
     // A right click below the rows opens the menu as it was; when it closes the tree gets the focus back.
-    const QPoint empty(10, form.VST3->viewport()->height() - 5);
-    RightClick(form.VST3->viewport(), empty);
+    const QPoint empty(10, View(form)->viewport()->height() - 5);
+    RightClick(View(form)->viewport(), empty);
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    QVERIFY(form.BackUp1->isVisible());
-    QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, menu.actionGeometry(form.BackUp1).center());
+    QVERIFY(Action(form, "BackUp1")->isVisible());
+    QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier,
+                      menu.actionGeometry(Action(form, "BackUp1")).center());
     QTRY_VERIFY(!menu.isVisible());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.VST3));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(View(form)));
     QCOMPARE(form.FocusedNode(), nullptr);
     QVERIFY(f.Prompts.FileRequests.empty());  // no backup offered for a base nobody focused
 }

@@ -6,10 +6,10 @@
 #include <QTest>
 
 #include "core/format/password_list.h"
-#include "test_support.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_presentation.h"
 #include "gui/tree/tree_view.h"
+#include "test_support.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -153,7 +153,7 @@ void TreePresentationTest::ColoursPerCell() {
     TNode* bank = FindByName(*form, "Bank");
     folder->Record.Changed = 1;
     record->Record.Changed = 1;
-    TProbeDelegate probe(*form->VST3, model);
+    TProbeDelegate probe(*View(*form));
     form->FocusNode(record, 1);
 
     auto colour = [&](TNode* node, int column) {
@@ -209,48 +209,48 @@ void TreePresentationTest::ContextMenuPerNodeKind() {
     TScriptedPrompts prompts;
     WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
     auto form = MakeForm(env, prompts);
-    QMenu& menu = *form->RxPopupMenu3;
+    QMenu& menu = *Control<QMenu>(*form, "RxPopupMenu3");
     QCOMPARE(menu.actions().size(), 29);
     // As the form leaves it, and unchanged while nothing is focused.
     const QStringList initial = Visible(menu);
     form->RxPopupMenu3Popup();
     QCOMPARE(Visible(menu), initial);
-    QVERIFY(!initial.contains("Open1") && initial.contains("Save2") && menu.defaultAction() == form->Open1);
+    QVERIFY(!initial.contains("Open1") && initial.contains("Save2") &&
+            menu.defaultAction() == Action(*form, "Open1"));
 
     FocusRow(*form, 0);
     form->RxPopupMenu3Popup();
     QCOMPARE(Visible(menu), QStringList({"Open3", "N15", "Create2", "Edit3", "Delete3", "BackUp1"}));
-    QCOMPARE(menu.defaultAction(), form->Open3);
+    QCOMPARE(menu.defaultAction(), Action(*form, "Open3"));
 
     // The same menu over an open base's nodes.
-    form->ProgMode = 1;
-    {
-        TTreeModel::TReset reset(*form->Model());
-        LoadPasswords(SampleBaseText(), "Home", form->Tree(), {});
-    }
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "pw");
+    prompts.AnswerDialog(TypePassword("pw"));
+    Click(*form, "SpeedButton11");
+    QCOMPARE(form->ProgramMode(), 1);
     form->FocusNode(form->Tree().TopLevel(0));
     form->RxPopupMenu3Popup();
     QCOMPARE(Visible(menu), QStringList({"Save2", "N14", "SetMainPassword1", "BackUp2", "Close3"}));
-    QCOMPARE(menu.defaultAction(), form->Save2);
+    QCOMPARE(menu.defaultAction(), Action(*form, "Save2"));
 
     form->FocusNode(FindByName(*form, "Bank"));
     form->RxPopupMenu3Popup();
     QCOMPARE(Visible(menu), QStringList({"Open1", "N5", "Createnewfolder1", "Createpassword1", "Editfolder1",
                                          "Deletefolder1"}));
-    QCOMPARE(menu.defaultAction(), form->Open1);
+    QCOMPARE(menu.defaultAction(), Action(*form, "Open1"));
 
     TNode* mail = FindByName(*form, "Mail");
-    form->VST3->expand(form->Model()->IndexOf(mail));
+    View(*form)->expand(form->Model()->IndexOf(mail));
     form->FocusNode(mail);
     form->RxPopupMenu3Popup();
     QCOMPARE(Visible(menu).first(), QString("Close1"));
-    QCOMPARE(menu.defaultAction(), form->Close1);
+    QCOMPARE(menu.defaultAction(), Action(*form, "Close1"));
 
     form->FocusNode(FindByName(*form, "Webmail"));
     form->RxPopupMenu3Popup();
     QCOMPARE(Visible(menu), QStringList({"PasswordOptions1", "N6", "CreatePasswordRecord1",
                                          "DeletePasswordRecord1", "N1", "ChangePassword1", "ViewHistory1"}));
-    QCOMPARE(menu.defaultAction(), form->PasswordOptions1);
+    QCOMPARE(menu.defaultAction(), Action(*form, "PasswordOptions1"));
     // With an edit open the clipboard items follow (the rule; the editor itself comes with editing).
     const auto editing = RxPopupMenu3Items(&FindByName(*form, "Webmail")->Record, false, true, 1);
     QCOMPARE(editing->Shown.back(), std::string_view("Paste1"));
@@ -259,10 +259,10 @@ void TreePresentationTest::ContextMenuPerNodeKind() {
     // "&Open" and "&Close" act only on folders.
     form->FocusNode(form->Tree().TopLevel(0));
     form->Close1Click();
-    QVERIFY(form->VST3->isExpanded(form->Model()->IndexOf(mail)));
+    QVERIFY(View(*form)->isExpanded(form->Model()->IndexOf(mail)));
     form->FocusNode(mail);
     form->Close1Click();
-    QVERIFY(!form->VST3->isExpanded(form->Model()->IndexOf(mail)));
+    QVERIFY(!View(*form)->isExpanded(form->Model()->IndexOf(mail)));
     QVERIFY(!mail->Expanded);  // the node's own state follows, so the next save writes it
     form->Open1Click();
     QVERIFY(mail->Expanded);
@@ -277,14 +277,14 @@ void TreePresentationTest::RootStaysExpanded() {
         LoadPasswords(SampleBaseText(), "Home", form->Tree(), {});
     }
     const QModelIndex root = form->Model()->IndexOf(form->Tree().TopLevel(0));
-    form->VST3->expand(root);
-    form->VST3->collapse(root);
-    QVERIFY(form->VST3->isExpanded(root));
+    View(*form)->expand(root);
+    View(*form)->collapse(root);
+    QVERIFY(View(*form)->isExpanded(root));
     QVERIFY(form->Tree().TopLevel(0)->Expanded);
     const QModelIndex mail = form->Model()->IndexOf(FindByName(*form, "Mail"));
-    form->VST3->expand(mail);
-    form->VST3->collapse(mail);
-    QVERIFY(!form->VST3->isExpanded(mail));
+    View(*form)->expand(mail);
+    View(*form)->collapse(mail);
+    QVERIFY(!View(*form)->isExpanded(mail));
 }
 
 void TreePresentationTest::TabMovesCellByCell() {
@@ -296,15 +296,15 @@ void TreePresentationTest::TabMovesCellByCell() {
         TTreeModel::TReset reset(*form->Model());
         LoadPasswords(SampleBaseText(), "Home", form->Tree(), {});
     }
-    form->VST3->expandAll();
+    View(*form)->expandAll();
     TTreeModel& model = *form->Model();
     TNode* root = form->Tree().TopLevel(0);
     TNode* mail = FindByName(*form, "Mail");
-    QCOMPARE(form->VST3->NextCell(model.IndexOf(root, 0)), model.IndexOf(root, 1));
-    QCOMPARE(form->VST3->NextCell(model.IndexOf(root, 2)), model.IndexOf(mail, 0));
-    QCOMPARE(form->VST3->PreviousCell(model.IndexOf(mail, 0)), model.IndexOf(root, 2));
+    QCOMPARE(View(*form)->NextCell(model.IndexOf(root, 0)), model.IndexOf(root, 1));
+    QCOMPARE(View(*form)->NextCell(model.IndexOf(root, 2)), model.IndexOf(mail, 0));
+    QCOMPARE(View(*form)->PreviousCell(model.IndexOf(mail, 0)), model.IndexOf(root, 2));
     form->SetProgMode(0);  // one column: Tab goes row by row
-    QCOMPARE(form->VST3->NextCell(model.IndexOf(root, 0)), model.IndexOf(mail, 0));
+    QCOMPARE(View(*form)->NextCell(model.IndexOf(root, 0)), model.IndexOf(mail, 0));
 }
 
 QTEST_MAIN(TreePresentationTest)

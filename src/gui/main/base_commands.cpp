@@ -185,7 +185,7 @@ void TBaseCommands::ReturnToCatalogue(int entryRow) {
 
 void TBaseCommands::ApplyExpansion() {
     for (TNode* node = tree_.GetFirst(); node; node = tree_.GetNext(node))
-        if (node->Expanded) form_.VST3->setExpanded(form_.model_->IndexOf(node), true);
+        if (node->Expanded) form_.VST3->setExpanded(form_.VST3->IndexOfNode(node), true);
 }
 
 void TBaseCommands::Save() {

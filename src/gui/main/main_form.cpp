@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -14,8 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
-#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
@@ -28,6 +25,7 @@
 #include "gui/dialogs/form4.h"
 #include "gui/dialogs/form5.h"
 #include "gui/main/base_commands.h"
+#include "gui/main/window_actions.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/secret_clipboard.h"
@@ -114,18 +112,6 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-class TMenuIconStyle : public QProxyStyle {
-public:
-    explicit TMenuIconStyle(int size) : size_(size) {}
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-        if (metric == PM_SmallIconSize) return size_;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-
-private:
-    int size_;
-};
-
 }  // namespace
 
 TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent)
@@ -152,11 +138,10 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     static_cast<QFrame*>(Panel2)->setFrameShape(QFrame::StyledPanel);
     static_cast<QFrame*>(Panel2)->setFrameShadow(QFrame::Raised);
 
-    BuildMenus();
+    actions_ = std::make_unique<TWindowActions>(*this);  // the menus, before the controls they serve
     BuildToolbar();
     BuildSideBar();
     BuildTree();
-    BuildPopupMenus();
 
     Edit2 = new QLineEdit(central);
     Edit2->setObjectName("Edit2");
@@ -239,8 +224,9 @@ void TMainForm::BuildToolbar() {
     connect(SpeedButton3, &QToolButton::clicked, this, &TMainForm::ChangeSuperPassword);
     connect(SpeedButton4, &QToolButton::clicked, this, &TMainForm::MakeBackUp);
     // The drop-down opens to the right of the button.
-    connect(RxSpeedButton1, &QToolButton::clicked, this,
-            [this] { RxPopupMenu2->popup(RxSpeedButton1->mapToGlobal(QPoint(RxSpeedButton1->width(), 0))); });
+    connect(RxSpeedButton1, &QToolButton::clicked, this, [this] {
+        actions_->ViewModeMenu().popup(RxSpeedButton1->mapToGlobal(QPoint(RxSpeedButton1->width(), 0)));
+    });
 }
 
 void TMainForm::BuildSideBar() {
@@ -270,160 +256,6 @@ void TMainForm::BuildSideBar() {
     connect(SpeedButton7, &QToolButton::clicked, this, &TMainForm::DeleteFolderPassword);
 }
 
-void TMainForm::BuildMenus() {
-    using art::TGlyph;
-    RxMainMenu1 = menuBar();
-    RxMainMenu1->setObjectName("RxMainMenu1");
-    auto menu = [this](const char* name, const QString& title) {
-        QMenu* m = RxMainMenu1->addMenu(title);
-        m->setObjectName(name);
-        m->menuAction()->setObjectName(QString(name) + "Action");
-        return m;
-    };
-    auto item = [this](QMenu* m, const char* name, const QString& caption, void (TMainForm::*slot)(),
-                       const QIcon& icon = QIcon()) {
-        QAction* a = m->addAction(icon, caption);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    auto glyph = [](TGlyph g) { return art::Glyph(g, 16); };
-    auto picture = [](int index) { return QIcon(art::TreeImage(index)); };
-
-    File1 = menu("File1", "&Base");
-    Create1 = item(File1, "Create1", "C&reate", &TMainForm::CreateNewBase, glyph(TGlyph::CreateBase));
-    Open2 = item(File1, "Open2", "&Open", &TMainForm::VST3DblClick, glyph(TGlyph::OpenBase));
-    Save1 = item(File1, "Save1", "&Save", &TMainForm::SpeedButton1Click, glyph(TGlyph::SaveBase));
-    Save1->setShortcut(QKeySequence::Save);
-    Close2 = item(File1, "Close2", "&Close", &TMainForm::SpeedButton2Click, glyph(TGlyph::CloseBase));
-    Delete2 = item(File1, "Delete2", "&Delete", &TMainForm::DeletePasswordBase, picture(tiDelete));
-    File1->addSeparator();
-    ChangePassword2 = item(File1, "ChangePassword2", "Set Crypt &Password", &TMainForm::ChangeSuperPassword,
-                           glyph(TGlyph::MasterPassword));
-    File1->addSeparator();
-    MakeBackUp1 = item(File1, "MakeBackUp1", "Make &BackUp", &TMainForm::MakeBackUp, glyph(TGlyph::Backup));
-    LoadBackUp1 = item(File1, "LoadBackUp1", "&Load BackUp", &TMainForm::LoadBackUp, picture(tiRefresh));
-    File1->addSeparator();
-    Exit1 = item(File1, "Exit1", "&Exit", &TMainForm::Exit1Click);
-
-    User1 = menu("User1", "&Edit");
-    Edit1 = item(User1, "Edit1", "&Edit", &TMainForm::Edit1Click, glyph(TGlyph::EditRecord));
-    User1->addSeparator();
-    Cut2 = item(User1, "Cut2", "C&ut", &TMainForm::Cut1Click, picture(tiScissors));
-    Copy2 = item(User1, "Copy2", "&Copy", &TMainForm::Copy1Click, picture(tiCopy));
-    Paste2 = item(User1, "Paste2", "&Paste", &TMainForm::Paste1Click, picture(tiPaste));
-    Delete1 = item(User1, "Delete1", "&Delete", &TMainForm::DeleteFolderPassword, picture(tiDelete));
-    User1->addSeparator();
-    CreateFolder1 =
-        item(User1, "CreateFolder1", "Create &Folder", &TMainForm::CreateNewFolder, glyph(TGlyph::NewFolder));
-    CreatePassword2 = item(User1, "CreatePassword2", "Create Pass&word", &TMainForm::CreateNewPassword,
-                           glyph(TGlyph::NewRecord));
-    User1->addSeparator();
-    Change1 = item(User1, "Change1", "C&hange", &TMainForm::ChangePasswords, glyph(TGlyph::ChangePassword));
-    ViewHistory2 =
-        item(User1, "ViewHistory2", "&View History", &TMainForm::ViewHistory, glyph(TGlyph::History));
-
-    Options1 = menu("Options1", "&Options");
-    ViewMode1 = Options1->addMenu("View Mode");
-    ViewMode1->setObjectName("ViewMode1");
-    ViewMode1->menuAction()->setObjectName("ViewMode1Action");
-    HideAllPasswords1 =
-        item(ViewMode1, "HideAllPasswords1", "&Hide All Passwords", &TMainForm::SecretMode1Click);
-    ShowPasswordonlyinEditBox1 =
-        item(ViewMode1, "ShowPasswordonlyinEditBox1", "Display only the password being edited",
-             &TMainForm::Semisecretmode1Click);
-    ShowAllPasswords1 =
-        item(ViewMode1, "ShowAllPasswords1", "Show All Passwords", &TMainForm::NonsecretMode1Click);
-    menuGroup_ = new QActionGroup(this);
-    for (QAction* a : {HideAllPasswords1, ShowPasswordonlyinEditBox1, ShowAllPasswords1}) {
-        a->setCheckable(true);
-        menuGroup_->addAction(a);
-    }
-
-    Help1 = menu("Help1", "&Help");
-    HelpTopics1 = item(Help1, "HelpTopics1", "&Help Topics", &TMainForm::HelpTopics1Click);
-    HelpTopics1->setShortcut(QKeySequence::HelpContents);
-    Help1->addSeparator();
-    About1 = item(Help1, "About1", "&About", &TMainForm::About1Click);
-}
-
-void TMainForm::BuildPopupMenus() {
-    RxPopupMenu2 = new QMenu(this);
-    RxPopupMenu2->setObjectName("RxPopupMenu2");
-    auto viewItem = [this](const char* name, const QString& caption, int picture, void (TMainForm::*slot)()) {
-        QAction* a = RxPopupMenu2->addAction(QIcon(art::ViewModePicture(picture)), caption);
-        a->setObjectName(name);
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    SecretMode1 = viewItem("SecretMode1", "Hide All Passwords", 1, &TMainForm::SecretMode1Click);
-    RxPopupMenu2->addSeparator()->setObjectName("N3");
-    Semisecretmode1 = viewItem("Semisecretmode1", "Display only the password being edited", 2,
-                               &TMainForm::Semisecretmode1Click);
-    RxPopupMenu2->addSeparator()->setObjectName("N4");
-    NonsecretMode1 = viewItem("NonsecretMode1", "Show All Passwords", 3, &TMainForm::NonsecretMode1Click);
-    // The view-mode pictures are shown at their own size beside the items.
-    auto* style = new TMenuIconStyle(48);
-    style->setParent(RxPopupMenu2);
-    RxPopupMenu2->setStyle(style);
-    dropDownGroup_ = new QActionGroup(this);
-    for (QAction* a : {SecretMode1, Semisecretmode1, NonsecretMode1}) dropDownGroup_->addAction(a);
-
-    RxPopupMenu3 = new QMenu(this);
-    RxPopupMenu3->setObjectName("RxPopupMenu3");
-    auto item = [this](const char* name, const QString& caption, int picture, void (TMainForm::*slot)()) {
-        QAction* a = RxPopupMenu3->addAction(caption);
-        a->setObjectName(name);
-        if (picture >= 0) a->setIcon(QIcon(art::TreeImage(picture)));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    auto separator = [this](const char* name) {
-        QAction* a = RxPopupMenu3->addSeparator();
-        a->setObjectName(name);
-        return a;
-    };
-    Open1 = item("Open1", "&Open", tiFolderOpen, &TMainForm::Open1Click);
-    Close1 = item("Close1", "&Close", tiFolderClosed, &TMainForm::Close1Click);
-    N5 = separator("N5");
-    Createnewfolder1 = item("Createnewfolder1", "Create &Subfolder", -1, &TMainForm::CreateNewFolder);
-    Createpassword1 = item("Createpassword1", "Create &Password", -1, &TMainForm::CreateNewPassword);
-    Editfolder1 = item("Editfolder1", "&Rename", -1, &TMainForm::EditFolder);
-    Deletefolder1 = item("Deletefolder1", "&Delete Folder", tiDelete, &TMainForm::DeleteFolderPassword);
-    PasswordOptions1 = item("PasswordOptions1", "&Edit Password", -1, &TMainForm::DoEditPassword);
-    N6 = separator("N6");
-    CreatePasswordRecord1 =
-        item("CreatePasswordRecord1", "Create &Password", tiPageKey, &TMainForm::CreateNewPassword);
-    DeletePasswordRecord1 =
-        item("DeletePasswordRecord1", "&Delete Password", tiDelete, &TMainForm::DeleteFolderPassword);
-    N1 = separator("N1");
-    ChangePassword1 = item("ChangePassword1", "&Change Password", -1, &TMainForm::ChangePasswords);
-    ViewHistory1 = item("ViewHistory1", "View &History", -1, &TMainForm::ViewHistory);
-    N2 = separator("N2");
-    Cut1 = item("Cut1", "C&ut", tiScissors, &TMainForm::Cut1Click);
-    Copy1 = item("Copy1", "Cop&y", tiCopy, &TMainForm::Copy1Click);
-    Paste1 = item("Paste1", "P&aste", tiPaste, &TMainForm::Paste1Click);
-    Open3 = item("Open3", "&Open", tiFolderOpen, &TMainForm::OpenBase);
-    N15 = separator("N15");
-    Create2 = item("Create2", "&Create", -1, &TMainForm::CreateNewBase);
-    Edit3 = item("Edit3", "&Rename", -1, &TMainForm::EditBase);
-    Delete3 = item("Delete3", "&Delete", tiDelete, &TMainForm::DeletePasswordBase);
-    BackUp1 = item("BackUp1", "&BackUp", -1, &TMainForm::MakeBackUp);
-    Save2 = item("Save2", "&Save", -1, &TMainForm::SpeedButton1Click);
-    N14 = separator("N14");
-    SetMainPassword1 = item("SetMainPassword1", "Set Main &Password", -1, &TMainForm::ChangeSuperPassword);
-    BackUp2 = item("BackUp2", "&BackUp", -1, &TMainForm::MakeBackUp);
-    Close3 = item("Close3", "&Close Base", -1, &TMainForm::SpeedButton2Click);
-    // As the form leaves it: items 1 to 4, 6, 7 and 19 to 24 hidden, Open1 the default.
-    for (QAction* a : {Open1, Close1, N5, Createnewfolder1, Editfolder1, Deletefolder1, Open3, N15, Create2,
-                       Edit3, Delete3, BackUp1})
-        a->setVisible(false);
-    RxPopupMenu3->setDefaultAction(Open1);
-    RxPopupMenu3->setSeparatorsCollapsible(false);
-    connect(RxPopupMenu3, &QMenu::aboutToShow, this, &TMainForm::RxPopupMenu3Popup);
-}
-
 void TMainForm::BuildTree() {
     VST3 = new TVirtualTree(centralWidget());
     VST3->setObjectName("VST3");
@@ -440,17 +272,17 @@ void TMainForm::BuildTree() {
             VST3->header()->resizeSection(0, kFolderColumnMinimum);
     });
     VST3->SetCollapseCheck([this](const QModelIndex& index) {
-        const TNode* node = model_->NodeOf(index);
+        const TNode* node = VST3->NodeAt(index);
         return !node || VST3Collapsing(node->Record, true);
     });
     auto follow = [this](const QModelIndex& index) {
-        if (TNode* node = model_->NodeOf(index)) node->Expanded = VST3->isExpanded(index);
+        if (TNode* node = VST3->NodeAt(index)) node->Expanded = VST3->isExpanded(index);
     };
     connect(VST3, &QTreeView::expanded, this, follow);
     connect(VST3, &QTreeView::collapsed, this, follow);
     connect(VST3, &QTreeView::doubleClicked, this, [this] { VST3DblClick(); });
     connect(VST3, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { RxPopupMenu3->popup(VST3->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { actions_->ContextMenu().popup(VST3->viewport()->mapToGlobal(pos)); });
     VST3->Delegate()->SetEditorFactory(
         [this](QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) {
             return VST3CreateEditor(parent, index);
@@ -458,11 +290,11 @@ void TMainForm::BuildTree() {
     // Clearing or refilling the tree cancels an open edit before its node goes.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &TMainForm::CancelOpenEdit);
     VST3->SetDragHandlers({
-        [this](const QModelIndex& index) { return VST3DragAllowed(model_->NodeOf(index)); },
+        [this](const QModelIndex& index) { return VST3DragAllowed(VST3->NodeAt(index)); },
         [this] { EndOpenEdit(); },
-        [this](const QModelIndex& target) { return VST3DragOver(model_->NodeOf(target)); },
+        [this](const QModelIndex& target) { return VST3DragOver(VST3->NodeAt(target)); },
         [this](QObject* source, const QMimeData* mime, const QModelIndex& target, Qt::DropAction effect) {
-            return VST3DragDrop(source, mime, model_->NodeOf(target), effect);
+            return VST3DragDrop(source, mime, VST3->NodeAt(target), effect);
         },
     });
 }
@@ -476,7 +308,7 @@ void TMainForm::FormCreate() {
     SetProgMode(0);
     ShowBases();
     ShowModeGlyph();
-    Semisecretmode1Click();
+    ShowViewMode(2);  // the start-up mode, not a change of anything to save
     ShadeTree();
 }
 
@@ -493,25 +325,10 @@ void TMainForm::ShadeTree() {
 void TMainForm::SetProgMode(int mode) {
     if (mode != 0 && mode != 1) return;
     const bool open = mode == 1;
-    LoadBackUp1->setEnabled(!open);
-    Save1->setEnabled(open);
-    Close2->setEnabled(open);
-    Delete2->setEnabled(!open);
-    for (QAction* a : {Cut2, Copy2, Paste2, Delete1, CreateFolder1, CreatePassword2, Change1, ViewHistory2})
-        a->setEnabled(open);
-    ChangePassword2->setEnabled(open);
-    ViewMode1->menuAction()->setEnabled(open);
-    Create1->setVisible(!open);
-    Open2->setVisible(!open);
+    TWindowState state = WindowState();
+    state.ProgMode = mode;
+    actions_->Apply(state);
     SpeedButton4->move(open ? 169 : 59, SpeedButton4->y());
-    for (QWidget* w : {static_cast<QWidget*>(SpeedButton2), static_cast<QWidget*>(SpeedButton3),
-                       static_cast<QWidget*>(RxSpeedButton1), static_cast<QWidget*>(Bevel1)})
-        w->setVisible(open);
-    for (QToolButton* b :
-         {SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8, SpeedButton9, SpeedButton10})
-        b->setVisible(open);
-    for (QToolButton* b : {SpeedButton11, SpeedButton12, SpeedButton13}) b->setVisible(!open);
-    SpeedButton1->setVisible(open);
     model_->SetProgMode(mode);
 
     QHeaderView* header = VST3->header();
@@ -591,12 +408,12 @@ void TMainForm::Exit1Click() {
 
 void TMainForm::Open1Click() {
     TNode* node = FocusedNode();
-    if (node && node->Record.Kind == nkFolder) VST3->expand(model_->IndexOf(node));
+    if (node && node->Record.Kind == nkFolder) VST3->expand(VST3->IndexOfNode(node));
 }
 
 void TMainForm::Close1Click() {
     TNode* node = FocusedNode();
-    if (node && node->Record.Kind == nkFolder) VST3->collapse(model_->IndexOf(node));
+    if (node && node->Record.Kind == nkFolder) VST3->collapse(VST3->IndexOfNode(node));
 }
 
 void TMainForm::Edit1Click() {

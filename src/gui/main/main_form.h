@@ -11,14 +11,11 @@
 #include "core/model/node_tree.h"
 #include "core/model/pass_node.h"
 #include "core/session/open_base.h"
+#include "gui/tree/edit_host.h"
 
-class QAction;
-class QActionGroup;
 class QFrame;
 class QLineEdit;
-class QMenu;
 class QMimeData;
-class QMenuBar;
 class QStatusBar;
 class QToolButton;
 class TPrompts;
@@ -33,26 +30,27 @@ class TForm5;
 class TPropertyEditLink;
 class TTreeModel;
 class TVirtualTree;
+class TWindowActions;
+struct TWindowState;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private TEditHost {
     Q_OBJECT
 public:
     // programDir: the folder of the data files (help.chm is looked for there first).
     TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent = nullptr);
     ~TMainForm() override;  // FormDestroy
 
-    // State of the window.
-    int ProgMode = 0;  // 0: the catalogue is shown; 1: a base is open
+    // State of the open base.
     int ViewMode = 2;  // 1 hide all passwords, 2 show only the one being edited, 3 show all
-    bool SilentOpen = false;
-    int FolderColumnWidth = 0;
 
     // The open base (its file, name, master password, lock); not open in mode 0.
     TOpenBase& Session() const;
     // Whether the open base has changes to save, and marking that it has.
     bool IsModified() const;
-    void MarkModified();
+    void MarkModified() override;
 
+    // 0: the catalogue is shown; 1: a base is open.
+    int ProgramMode() const { return ProgMode; }
     const std::filesystem::path& ProgramDir() const { return programDir_; }
     TNodeTree& Tree() { return tree_; }
     TTreeModel* Model() const { return model_; }
@@ -65,13 +63,9 @@ public:
     // Whether an in-place edit is open, and its link while it is.
     bool IsEditing() const;
     TPropertyEditLink* EditLink() const;
-    // Repaints every cell, so texts and colours follow the state.
-    void RepaintTree();
 
     // Modes and window.
     void SetProgMode(int mode);
-    void LoadSettings();
-    void SaveSettings();
     void HelpTopics1Click();
     void About1Click();
     void Open1Click();
@@ -97,7 +91,6 @@ public:
     void SecretMode1Click();
     void Semisecretmode1Click();
     void NonsecretMode1Click();
-    void ShowModeGlyph();
     void RxPopupMenu3Popup();
     void VST3DblClick();
 
@@ -113,9 +106,6 @@ public:
     void Copy1Click();
     void Cut1Click();
     void Paste1Click();
-    // A new edit link for the cell, prepared and begun; its line edit goes over the cell. nullptr for a
-    // cell the link refuses.
-    QWidget* VST3CreateEditor(QWidget* parent, const QModelIndex& index);
 
     // Moving records by drag and drop.
     bool VST3DragAllowed(const TNode* node) const;
@@ -124,7 +114,11 @@ public:
     // out: a move for a drop of this tree's own node, whatever keys are held, or none.
     Qt::DropAction VST3DragDrop(QObject* source, const QMimeData* mime, TNode* target, Qt::DropAction effect);
 
-    // Controls, named as their objectName.
+protected:
+    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+
+private:
+    // Controls, named as their objectName; tests find them by that name.
     QWidget* Panel1;
     QWidget* Panel2;
     TVirtualTree* VST3;
@@ -137,44 +131,45 @@ public:
     QFrame* Bevel1;
     QPixmap Image2, Image3, Image4;  // the view-mode glyphs
 
-    QMenuBar* RxMainMenu1;
-    QMenu *File1, *User1, *Options1, *Help1, *ViewMode1;
-    QAction *Create1, *Open2, *Save1, *Close2, *Delete2, *ChangePassword2, *MakeBackUp1, *LoadBackUp1, *Exit1;
-    QAction *Edit1, *Cut2, *Copy2, *Paste2, *Delete1, *CreateFolder1, *CreatePassword2, *Change1,
-        *ViewHistory2;
-    QAction *HideAllPasswords1, *ShowPasswordonlyinEditBox1, *ShowAllPasswords1;
-    QAction *HelpTopics1, *About1;
-
-    QMenu* RxPopupMenu2;
-    QAction *SecretMode1, *Semisecretmode1, *NonsecretMode1;
-
-    QMenu* RxPopupMenu3;
-    QAction *Open1, *Close1, *N5, *Createnewfolder1, *Createpassword1, *Editfolder1, *Deletefolder1,
-        *PasswordOptions1, *N6, *CreatePasswordRecord1, *DeletePasswordRecord1, *N1, *ChangePassword1,
-        *ViewHistory1, *N2, *Cut1, *Copy1, *Paste1, *Open3, *N15, *Create2, *Edit3, *Delete3, *BackUp1,
-        *Save2, *N14, *SetMainPassword1, *BackUp2, *Close3;
-
     TForm4* Form4;
     TForm5* Form5;
     TForm1* Form1;
     TForm2* Form2;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+    // State of the window.
+    int ProgMode = 0;
+    bool SilentOpen = false;
+    int FolderColumnWidth = 0;
 
-private:
     void FormCreate();
+    // Repaints every cell, so texts and colours follow the state.
+    void RepaintTree();
+    void LoadSettings();
+    void SaveSettings();
+    void ShowModeGlyph();
+    // A new edit link for the cell, prepared and begun; its line edit goes over the cell. nullptr for a
+    // cell the link refuses.
+    QWidget* VST3CreateEditor(QWidget* parent, const QModelIndex& index);
     void BuildToolbar();
     void BuildSideBar();
-    void BuildMenus();
-    void BuildPopupMenus();
     void BuildTree();
     void ShadeTree();
+    // What the offered commands depend on, now.
+    TWindowState WindowState() const;
+    // Checks the mode's items in both menus and shows it; the command also marks the base modified.
+    void ShowViewMode(int mode);
     void ViewModeCommand(int mode);
     friend class TBaseCommands;  // the base commands drive the window's modes, dialogs and tree
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
     void EndOpenEdit();
     void CancelOpenEdit();
+    // The in-place edit's view of the window.
+    bool PasswordsHidden() const override { return ViewMode == 1; }
+    void NodeChanged(const TNode* node) override;
+    void CopyFromEdit() override { Copy1Click(); }
+    void CutFromEdit() override { Cut1Click(); }
+    void PasteIntoEdit() override { Paste1Click(); }
+    void EditDoubleClicked() override { VST3DblClick(); }
 
     std::filesystem::path programDir_;
     QString helpFile_;  // help.chm where it was found
@@ -183,8 +178,7 @@ private:
     TTreeModel* model_ = nullptr;
     std::unique_ptr<TBaseCommands> commands_;  // after tree_: the open base wipes it when it goes
     QPointer<TPropertyEditLink> editLink_;
-    QActionGroup* dropDownGroup_ = nullptr;
-    QActionGroup* menuGroup_ = nullptr;
+    std::unique_ptr<TWindowActions> actions_;
 };
 
 }  // namespace tarnwick

@@ -28,6 +28,10 @@ void TMainForm::CancelOpenEdit() {
     if (IsEditing()) editLink_->CancelEdit();
 }
 
+void TMainForm::NodeChanged(const TNode* node) {
+    model_->NodeChanged(node);
+}
+
 void TMainForm::CreateNewFolder() {
     if (ProgMode != 1) return;
     TNode* target = FocusForCreate(tree_, FocusedNode());
@@ -149,12 +153,13 @@ void TMainForm::Paste1Click() {
 }
 
 QWidget* TMainForm::VST3CreateEditor(QWidget* parent, const QModelIndex& index) {
-    auto* link = new TPropertyEditLink(*this);
-    if (!link->PrepareEdit(VST3, model_->NodeOf(index), index.column(), parent) || !link->BeginEdit()) {
+    auto* link = new TPropertyEditLink(static_cast<TEditHost&>(*this), this);
+    if (!link->PrepareEdit(VST3, VST3->NodeAt(index), index.column(), parent) || !link->BeginEdit()) {
         delete link;
         return nullptr;
     }
     editLink_ = link;
+    EditBox = link->Editor();
     return link->Editor();
 }
 

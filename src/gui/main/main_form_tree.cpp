@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "gui/main/main_form.h"
+#include "gui/main/window_actions.h"
 #include "gui/platform/widget_text.h"
 #include "gui/tree/edit_link.h"
 #include "gui/tree/tree_model.h"
@@ -15,7 +16,7 @@
 namespace tarnwick {
 
 TNode* TMainForm::FocusedNode() const {
-    return model_->NodeOf(VST3->currentIndex());
+    return VST3->NodeAt(VST3->currentIndex());
 }
 
 int TMainForm::FocusedColumn() const {
@@ -24,7 +25,7 @@ int TMainForm::FocusedColumn() const {
 }
 
 void TMainForm::FocusNode(TNode* node, int column) {
-    const QModelIndex index = model_->IndexOf(node, column);
+    const QModelIndex index = VST3->IndexOfNode(node, column);
     VST3->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     if (index.isValid()) VST3->scrollTo(index);
 }
@@ -41,16 +42,17 @@ void TMainForm::RepaintTree() {
     VST3->viewport()->update();
 }
 
-void TMainForm::ViewModeCommand(int mode) {
-    QAction* dropDown[] = {SecretMode1, Semisecretmode1, NonsecretMode1};
-    QAction* mainMenu[] = {HideAllPasswords1, ShowPasswordonlyinEditBox1, ShowAllPasswords1};
-    dropDown[mode - 1]->setChecked(true);
-    mainMenu[mode - 1]->setChecked(true);
+void TMainForm::ShowViewMode(int mode) {
+    actions_->CheckViewMode(mode);
     ViewMode = mode;
     model_->SetViewMode(mode);
     ShowModeGlyph();
-    MarkModified();  // the view mode is saved with the base
     RepaintTree();
+}
+
+void TMainForm::ViewModeCommand(int mode) {
+    ShowViewMode(mode);
+    MarkModified();  // the view mode is saved with the base
 }
 
 void TMainForm::SecretMode1Click() {
@@ -72,22 +74,14 @@ void TMainForm::ShowModeGlyph() {
     if (IsEditing() && FocusedColumn() == 2 && EditBox) MaskWithAsterisks(*EditBox, ViewMode == 1);
 }
 
-void TMainForm::RxPopupMenu3Popup() {
+TWindowState TMainForm::WindowState() const {
     const TNode* node = FocusedNode();
-    const bool expanded = node && VST3->isExpanded(model_->IndexOf(node));
-    const auto items = RxPopupMenu3Items(node ? &node->Record : nullptr, expanded, IsEditing(), ProgMode);
-    if (!items) return;
-    const QList<QAction*> actions = RxPopupMenu3->actions();
-    for (QAction* action : actions) action->setVisible(false);
-    for (std::string_view name : items->Shown)
-        for (QAction* action : actions)
-            if (action->objectName() == QLatin1String(name.data(), static_cast<qsizetype>(name.size())))
-                action->setVisible(true);
-    if (!items->Default.empty())
-        for (QAction* action : actions)
-            if (action->objectName() ==
-                QLatin1String(items->Default.data(), static_cast<qsizetype>(items->Default.size())))
-                RxPopupMenu3->setDefaultAction(action);
+    return {ProgMode, node ? &node->Record : nullptr, node && VST3->isExpanded(VST3->IndexOfNode(node)),
+            IsEditing()};
+}
+
+void TMainForm::RxPopupMenu3Popup() {
+    TWindowActions::ApplyPopup(actions_->ContextMenu(), WindowState());
 }
 
 void TMainForm::VST3DblClick() {

@@ -9,11 +9,10 @@
 #include "core/crypto/memory_stream.h"
 #include "core/edit/entered_text.h"
 #include "core/security/secure_string.h"
-#include "gui/main/main_form.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/text.h"
 #include "gui/platform/widget_text.h"
-#include "gui/tree/tree_model.h"
+#include "gui/tree/edit_host.h"
 #include "gui/tree/tree_view.h"
 
 namespace tarnwick {
@@ -25,7 +24,7 @@ void TEditBox::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-TPropertyEditLink::TPropertyEditLink(TMainForm& form) : QObject(&form), form_(form) {}
+TPropertyEditLink::TPropertyEditLink(TEditHost& host, QObject* parent) : QObject(parent), host_(host) {}
 
 TPropertyEditLink::~TPropertyEditLink() {
     WipeEditor();
@@ -63,8 +62,7 @@ bool TPropertyEditLink::PrepareEdit(TVirtualTree* tree, TNode* node, int column,
     edit->setContextMenuPolicy(Qt::NoContextMenu);  // the tree's menu, with Cut, Copy and Paste
     MarkSecretEdit(*edit);  // what it selects reaches the primary selection only marked secret
     editor_ = edit;
-    form_.EditBox = edit;
-    if (form_.ViewMode == 1 && column == 2) MaskWithAsterisks(*edit, true);
+    if (host_.PasswordsHidden() && column == 2) MaskWithAsterisks(*edit, true);
     const TPassNode& record = node->Record;
     // One buffer with room for the longest text an edit stores, so typing does not leave copies behind
     // in freed memory; the line edit keeps it to itself, and the link wipes it when the edit goes.
@@ -108,8 +106,8 @@ bool TPropertyEditLink::EndEdit() {
             WipeString(field);  // the old value goes without leaving its bytes behind
             field = std::move(text);
             record.Changed = 1;
-            form_.MarkModified();
-            form_.Model()->NodeChanged(node_);
+            host_.MarkModified();
+            host_.NodeChanged(node_);
         }
         WipeString(text);
     }
@@ -179,9 +177,9 @@ bool TPropertyEditLink::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonDblClick: {
             // As a double click on the cell: the record dialog. The link stays alive until the event loop
             // is reached again, but nothing here touches it after the dialog.
-            TMainForm& form = form_;
+            TEditHost& host = host_;
             EndEdit();
-            form.VST3DblClick();
+            host.EditDoubleClicked();
             return true;
         }
         default:
@@ -192,15 +190,15 @@ bool TPropertyEditLink::eventFilter(QObject* watched, QEvent* event) {
 bool TPropertyEditLink::EditKeyDown(QKeyEvent& event) {
     // The clipboard keys run the window's commands, so a copied secret is marked and a paste is one line.
     if (event.matches(QKeySequence::Copy)) {
-        form_.Copy1Click();
+        host_.CopyFromEdit();
         return true;
     }
     if (event.matches(QKeySequence::Cut)) {
-        form_.Cut1Click();
+        host_.CutFromEdit();
         return true;
     }
     if (event.matches(QKeySequence::Paste)) {
-        form_.Paste1Click();
+        host_.PasteIntoEdit();
         return true;
     }
     const Qt::KeyboardModifiers held =

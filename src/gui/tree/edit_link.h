@@ -17,7 +17,7 @@ class QKeyEvent;
 
 namespace tarnwick {
 
-class TMainForm;
+class TEditHost;
 class TNode;
 class TPropertyEditLink;
 class TVirtualTree;
@@ -43,7 +43,8 @@ public:
     // The longest text an edit stores; a longer typed text is cut when the edit ends.
     static constexpr int kMaxTextLength = 1023;
 
-    explicit TPropertyEditLink(TMainForm& form);
+    // The link is a child of parent and reports to host, which outlives it.
+    TPropertyEditLink(TEditHost& host, QObject* parent);
     ~TPropertyEditLink() override;  // frees the edit control
 
     // Makes the hidden, filled line edit on `parent` (the tree's viewport). False once ended or for a node
@@ -82,7 +83,7 @@ private:
     // The text the edit ended with, as bytes for the record.
     std::string EndedText(const std::string& stored) const;
 
-    TMainForm& form_;
+    TEditHost& host_;
     QPointer<TEditBox> editor_;
     QPointer<TVirtualTree> tree_;
     TNode* node_ = nullptr;

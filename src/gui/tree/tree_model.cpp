@@ -21,8 +21,14 @@ TTreeModel::~TTreeModel() {
     tree_.SetObserver(nullptr);
 }
 
+TNode* TTreeModel::NodeAt(const QModelIndex& index) {
+    return index.isValid() ? static_cast<TNode*>(index.data(kNodeRole).value<void*>()) : nullptr;
+}
+
 TNode* TTreeModel::NodeOf(const QModelIndex& index) const {
-    return index.isValid() ? static_cast<TNode*>(index.internalPointer()) : nullptr;
+    if (!index.isValid()) return nullptr;
+    Q_ASSERT(index.model() == this);
+    return static_cast<TNode*>(index.internalPointer());
 }
 
 QModelIndex TTreeModel::IndexOf(const TNode* node, int column) const {
@@ -80,6 +86,8 @@ QVariant TTreeModel::data(const QModelIndex& index, int role) const {
     if (!node) return {};
     const TPassNode& record = node->Record;
     switch (role) {
+        case kNodeRole:
+            return QVariant::fromValue(static_cast<void*>(const_cast<TNode*>(node)));
         case Qt::DisplayRole: {
             ++textRequests_;
             const auto text = VST3GetText(record, index.column(), viewMode_);

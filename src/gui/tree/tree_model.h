@@ -23,7 +23,14 @@ public:
     explicit TTreeModel(TNodeTree& tree, QObject* parent = nullptr);
     ~TTreeModel() override;
 
+    // Every index carries its node in this role, so a proxy model may sit between this model and a view:
+    // the view's indexes are asked for the node, never cast.
+    static constexpr int kNodeRole = Qt::UserRole + 1;
+    // The node of an index of this model or of any proxy over it; nullptr for none.
+    static TNode* NodeAt(const QModelIndex& index);
+
     TNodeTree& Tree() const { return tree_; }
+    // An index of this model and its node; a view maps it through its proxies (TVirtualTree::IndexOfNode).
     TNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const TNode* node, int column = 0) const;
 

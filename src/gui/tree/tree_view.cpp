@@ -1,5 +1,6 @@
 #include "gui/tree/tree_view.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
@@ -9,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTimerEvent>
+#include <vector>
 
 #include "gui/tree/edit_link.h"
 #include "gui/tree/tree_model.h"
@@ -16,8 +18,7 @@
 
 namespace tarnwick {
 
-TTreeDelegate::TTreeDelegate(QTreeView& view, TTreeModel& model)
-    : QStyledItemDelegate(&view), view_(view), model_(model) {}
+TTreeDelegate::TTreeDelegate(QTreeView& view) : QStyledItemDelegate(&view), view_(view) {}
 
 QSize TTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -28,10 +29,10 @@ QSize TTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
 
 void TTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    const TNode* node = model_.NodeOf(index);
+    const TNode* node = TTreeModel::NodeAt(index);
     if (!node) return;
     const QModelIndex current = view_.currentIndex();
-    const bool focusedNode = current.isValid() && model_.NodeOf(current) == node;
+    const bool focusedNode = current.isValid() && TTreeModel::NodeAt(current) == node;
     const bool focusedColumn = current.isValid() && current.column() == index.column();
     const TCellStyle style = VST3PaintText(node->Record, focusedNode, focusedColumn);
     option->font.setBold(style.Bold);
@@ -60,7 +61,7 @@ void TTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 QWidget* TTreeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-    const TNode* node = model_.NodeOf(index);
+    const TNode* node = TTreeModel::NodeAt(index);
     if (!node || !VST3Editing(*node, index.column()) || !editorFactory_) return nullptr;
     return editorFactory_(parent, option, index);
 }
@@ -123,8 +124,27 @@ TVirtualTree::TVirtualTree(QWidget* parent) : QTreeView(parent) {
 void TVirtualTree::SetTreeModel(TTreeModel* model) {
     model_ = model;
     setModel(model);
-    delegate_ = new TTreeDelegate(*this, *model);
+    delegate_ = new TTreeDelegate(*this);
     setItemDelegate(delegate_);
+}
+
+TNode* TVirtualTree::NodeAt(const QModelIndex& index) const {
+    return TTreeModel::NodeAt(index);
+}
+
+QModelIndex TVirtualTree::IndexOfNode(const TNode* node, int column) const {
+    if (!model_ || !node) return {};
+    // The proxies from the view's model down to the tree model, mapped back up from the tree model.
+    std::vector<const QAbstractProxyModel*> proxies;
+    for (const QAbstractItemModel* m = model(); m && m != model_;) {
+        const auto* proxy = qobject_cast<const QAbstractProxyModel*>(m);
+        if (!proxy) return {};  // a view model that does not show the tree model
+        proxies.push_back(proxy);
+        m = proxy->sourceModel();
+    }
+    QModelIndex index = model_->IndexOf(node, column);
+    for (auto it = proxies.rbegin(); it != proxies.rend(); ++it) index = (*it)->mapFromSource(index);
+    return index;
 }
 
 void TVirtualTree::OnCollapsed(const QModelIndex& index) {
@@ -279,7 +299,7 @@ void TVirtualTree::startDrag(Qt::DropActions) {
     if (!index.isValid() || !model_ || !dragHandlers_.Allowed || !dragHandlers_.Allowed(index)) return;
     if (dragHandlers_.Starting) dragHandlers_.Starting();
     const QModelIndex row = index.siblingAtColumn(0);
-    QMimeData* mime = model_->mimeData({row});
+    QMimeData* mime = model()->mimeData({row});
     if (!mime) return;
     auto* drag = new QDrag(this);  // Qt disposes of it when the drag is over
     drag->setMimeData(mime);

@@ -15,6 +15,7 @@ class QMimeData;
 
 namespace tarnwick {
 
+class TNode;
 class TTreeModel;
 
 // Draws the cells: bold folders, blue changed nodes, red cells of the focused node (VST3PaintText). The
@@ -26,7 +27,7 @@ public:
     using TEditorFactory = std::function<QWidget*(QWidget* parent, const QStyleOptionViewItem& option,
                                                   const QModelIndex& index)>;
 
-    TTreeDelegate(QTreeView& view, TTreeModel& model);
+    explicit TTreeDelegate(QTreeView& view);
 
     void SetRowHeight(int height) {
         rowHeight_ = height;
@@ -55,7 +56,6 @@ protected:
 
 private:
     QTreeView& view_;
-    TTreeModel& model_;
     int rowHeight_ = 19;
     int margin_ = 24;
     TEditorFactory editorFactory_;
@@ -66,8 +66,13 @@ class TVirtualTree : public QTreeView {
 public:
     explicit TVirtualTree(QWidget* parent = nullptr);
 
+    // The tree model shown; a proxy model may later be set between it and the view with setModel.
     void SetTreeModel(TTreeModel* model);
     TTreeModel* TreeModel() const { return model_; }
+    // The node of one of this view's indexes, and a node's index as this view sees it, through whatever
+    // proxies lie between the tree model and the view.
+    TNode* NodeAt(const QModelIndex& index) const;
+    QModelIndex IndexOfNode(const TNode* node, int column = 0) const;
     TTreeDelegate* Delegate() const { return delegate_; }
     bool Editing() const { return state() == EditingState; }
 
