@@ -404,7 +404,7 @@ void BaseManagementTest::DeleteThatCannotFinishKeepsTheEntry() {
     }
     FocusRow(*form, 0);
     prompts.AnswerDialog(TypePassword("pw"));
-    form->Delete2->trigger();
+    Action(*form, "Delete2")->trigger();
     SetWriteFaultHook(nullptr);
     QVERIFY(prompts.AllAnswered());
     QCOMPARE(prompts.Messages.back().Kind, TMessageKind::Error);

@@ -290,10 +290,10 @@ void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword() {
     scanning = true;
     leaks = 0;
     if (how == "delete")
-        form->Delete2->trigger();
+        test::Action(*form, "Delete2")->trigger();
     else
-        form->SpeedButton11->click();
-    const int mode = form->ProgMode;
+        test::Click(*form, "SpeedButton11");
+    const int mode = form->ProgramMode();
     const int entries = form->Tree().TopLevelCount();
     form.reset();
     scanning = false;

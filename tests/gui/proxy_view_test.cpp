@@ -56,7 +56,7 @@ void ProxyViewTest::ClickAndTypingEditTheRecordUnderThePointer() {
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(f.Record("Forum").UserName, std::string("bobby"));
     QCOMPARE(f.Record("Webmail").UserName, std::string("alice"));
-    QVERIFY(f.Form->Modified);
+    QVERIFY(f.Form->IsModified());
 }
 
 void ProxyViewTest::DragMovesTheRecordUnderThePointer() {
@@ -66,7 +66,7 @@ void ProxyViewTest::DragMovesTheRecordUnderThePointer() {
     QVERIFY(DragAndDrop(tree, CellCentre(f, "Card", 0), CellCentre(f, "Forum", 0)));
     QCOMPARE(f.Children("Bank"), QStringList());
     QCOMPARE(f.Children("Mail"), QStringList({"Webmail", "Forum", "Card"}));  // after the record dropped on
-    QVERIFY(f.Form->Modified);
+    QVERIFY(f.Form->IsModified());
 }
 
 int main(int argc, char** argv) {

@@ -129,7 +129,7 @@ void StartTest::InitialViewModeIsTwoInBothMenus() {
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
     QCOMPARE(form->ViewMode, 2);
-    QVERIFY(!form->Modified);  // showing the start-up mode changes nothing
+    QVERIFY(!form->IsModified());  // showing the start-up mode changes nothing
     QVERIFY(Action(*form, "Semisecretmode1")->isChecked());
     QVERIFY(Action(*form, "ShowPasswordonlyinEditBox1")->isChecked());
     QVERIFY(!Action(*form, "SecretMode1")->isChecked() && !Action(*form, "NonsecretMode1")->isChecked());
