@@ -6,14 +6,14 @@
 #include <memory>
 #include <utility>
 
-#include "core/format/base_file.h"
 #include "base_fixture.h"
 #include "bench_registry.h"
 #include "cipher_peers.h"
-#include "core/storage/file_io.h"
-#include "core/format/password_list.h"
+#include "core/format/base_file.h"
 #include "core/format/base_format.h"
+#include "core/format/password_list.h"
 #include "core/session/open_base.h"
+#include "core/storage/file_io.h"
 
 namespace tarnwick::bench {
 namespace {

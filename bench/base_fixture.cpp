@@ -8,9 +8,9 @@
 #include <random>
 
 #include "core/format/base_file.h"
+#include "core/format/password_list.h"
 #include "core/model/date_time.h"
 #include "core/storage/file_io.h"
-#include "core/format/password_list.h"
 
 namespace tarnwick::bench {
 namespace {
@@ -66,7 +66,8 @@ void BuildBenchTree(TNodeTree& tree, std::size_t records) {
         r.Password = RandomPassword(random);
         r.Description =
             TStringList{"Recovery code " + std::to_string(random() % 1000000) + " kept in the safe"};
-        r.ChangeDate = EncodeDate(2001 + static_cast<int>(i % 20), 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28));
+        r.ChangeDate = EncodeDate(2001 + static_cast<int>(i % 20), 1 + static_cast<int>(i % 12),
+                                  1 + static_cast<int>(i % 28));
         r.ChangeTime =
             EncodeTime(static_cast<int>(i % 24), static_cast<int>(i % 60), static_cast<int>(i % 59), 0);
         r.ModifyDate = r.ChangeDate + 30;

@@ -7,9 +7,9 @@
 #include <random>
 
 #include "bench_registry.h"
+#include "cipher_peers.h"
 #include "core/crypto/blowfish.h"
 #include "core/crypto/blowfish_fast.h"
-#include "cipher_peers.h"
 #include "core/crypto/memory_stream.h"
 
 namespace tarnwick::bench {

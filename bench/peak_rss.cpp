@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "core/format/base_file.h"
 #include "base_fixture.h"
 #include "bench_registry.h"
+#include "core/format/base_file.h"
 #include "core/format/password_list.h"
 
 namespace tarnwick::bench {

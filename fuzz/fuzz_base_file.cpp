@@ -9,9 +9,9 @@
 
 #include "core/format/base_file.h"
 #include "core/format/base_format.h"
+#include "core/format/password_list.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"
-#include "core/format/password_list.h"
 #include "tree_compare.h"
 
 using namespace tarnwick;

@@ -1,8 +1,8 @@
 // users.dat reader: whatever it reads, the catalogue written back reads as the same entries (zero bytes of
 // names as spaces), and a second write is byte for byte the first.
+#include "core/edit/single_line_value.h"
 #include "core/storage/catalogue.h"
 #include "fuzz_support.h"
-#include "core/edit/single_line_value.h"
 
 using namespace tarnwick;
 using tarnwick::fuzz::Check;

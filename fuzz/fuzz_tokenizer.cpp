@@ -1,8 +1,8 @@
 // GetWord and WordCount against a plain split of the line at spaces and tabs.
 #include <vector>
 
-#include "fuzz_support.h"
 #include "core/format/word_tokenizer.h"
+#include "fuzz_support.h"
 
 using namespace tarnwick;
 using tarnwick::fuzz::Check;

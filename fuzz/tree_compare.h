@@ -2,10 +2,10 @@
 // What a base text must keep through a save and a load, checked node by node.
 #include <set>
 
-#include "core/model/date_time.h"
-#include "fuzz_support.h"
-#include "core/model/node_tree.h"
 #include "core/format/word_tokenizer.h"
+#include "core/model/date_time.h"
+#include "core/model/node_tree.h"
+#include "fuzz_support.h"
 
 namespace tarnwick::fuzz {
 

@@ -13,12 +13,12 @@
 
 #include <cstdio>
 
+#include "cli/visible_text.h"
 #include "common/files.h"
 #include "core/format/base_file.h"
-#include "core/storage/catalogue.h"
 #include "core/format/password_list.h"
+#include "core/storage/catalogue.h"
 #include "core/storage/program_lock.h"
-#include "cli/visible_text.h"
 
 namespace tarnwick {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files.h"
 #include "core/format/base_file.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
-#include "common/files.h"
 
 namespace tarnwick {
 namespace {

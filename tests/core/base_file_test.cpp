@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/crypto/blowfish.h"
-#include "core/storage/file_io.h"
-#include "core/format/password_list.h"
 #include "common/files.h"
+#include "core/crypto/blowfish.h"
+#include "core/format/password_list.h"
 #include "core/format/text_lines.h"
+#include "core/storage/file_io.h"
 
 namespace tarnwick {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/crypto/blowfish.h"
 #include "blowfish_test_support.h"
+#include "core/crypto/blowfish.h"
 
 namespace tarnwick {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/crypto/blowfish.h"
 #include "blowfish_test_support.h"
+#include "core/crypto/blowfish.h"
 #include "core/crypto/memory_stream.h"
 
 namespace tarnwick {

@@ -8,10 +8,10 @@
 
 #include <functional>
 
-#include "core/storage/backup.h"
-#include "core/format/base_file.h"
-#include "core/storage/catalogue.h"
 #include "common/files.h"
+#include "core/format/base_file.h"
+#include "core/storage/backup.h"
+#include "core/storage/catalogue.h"
 
 namespace tarnwick {
 namespace {

@@ -2,8 +2,8 @@
 // reading; in a folder that can be written, a base file that cannot be is still refused.
 #include <gtest/gtest.h>
 
-#include "core/format/base_file.h"
 #include "common/files.h"
+#include "core/format/base_file.h"
 
 namespace tarnwick {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/format/password_list.h"
 #include "common/tree_builder.h"
+#include "core/format/password_list.h"
 
 namespace tarnwick {
 namespace {

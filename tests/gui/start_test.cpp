@@ -14,7 +14,6 @@
 #include "gui/art/artwork.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/settings.h"
-#include "test_support.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
 #include "test_support.h"

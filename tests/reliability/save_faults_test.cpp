@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/files.h"
-#include "core/storage/backup.h"
 #include "core/format/base_file.h"
+#include "core/storage/backup.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
 #include "versions.h"

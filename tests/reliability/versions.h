@@ -3,9 +3,9 @@
 // after a crash can be matched against exactly one version.
 #include <string>
 
+#include "core/format/password_list.h"
 #include "core/model/date_time.h"
 #include "core/model/node_tree.h"
-#include "core/format/password_list.h"
 
 namespace tarnwick::testing {
 

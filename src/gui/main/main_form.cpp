@@ -301,7 +301,6 @@ void TMainForm::BuildTree() {
 
 void TMainForm::FormCreate() {
     LoadSettings();
-    SilentOpen = false;
     ViewMode = 2;
     FolderColumnWidth = VST3->header()->sectionSize(0);
     ProgMode = 0;

@@ -138,7 +138,6 @@ private:
 
     // State of the window.
     int ProgMode = 0;
-    bool SilentOpen = false;
     int FolderColumnWidth = 0;
 
     void FormCreate();

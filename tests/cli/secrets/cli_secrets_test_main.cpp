@@ -13,12 +13,12 @@
 #include <new>
 #include <ostream>
 
-#include "common/files.h"
-#include "common/sample_bases.h"
-#include "core/format/base_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/fd_streams.h"
+#include "common/files.h"
+#include "common/sample_bases.h"
+#include "core/format/base_file.h"
 #include "core/security/secure_string.h"
 
 namespace {
