@@ -59,6 +59,7 @@ class OpenCloseTest : public QObject {
 private slots:
     void Open_data();
     void Open();
+    void FileErrorsSayWhatHappened();
     void OpenShowsTheBaseAsSaved();
     void DoubleClickOpensAnEntry();
     void ModeOneLayout();
@@ -103,6 +104,24 @@ void OpenCloseTest::Open_data() {
                                               << "anything" << 1 << none;
     QTest::newRow("empty file, 57 bytes")
         << "" << QByteArray("empty") << "ok" << QString(57, 'k') << 0 << kWrong;
+}
+
+// A file that is there but cannot be read as a base file is no refused password: the reason is shown.
+void OpenCloseTest::FileErrorsSayWhatHappened() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    std::filesystem::create_directory(env.File("tarnb0.dat"));
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    Action(*form, "Open2")->trigger();
+    QVERIFY(prompts.AllAnswered());
+    QCOMPARE(form->ProgramMode(), 0);
+    QCOMPARE(prompts.MessageTexts().size(), qsizetype(1));
+    const QString text = prompts.MessageTexts()[0];
+    QVERIFY2(text.contains("Is a directory"), qPrintable(text));
+    QVERIFY2(!text.contains("Wrong Password"), qPrintable(text));
 }
 
 void OpenCloseTest::Open() {

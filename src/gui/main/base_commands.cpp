@@ -134,8 +134,19 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
             ShowFailure("The password base could not be opened: its lock file cannot be made.",
                         std::runtime_error(opened.Reason));
             return false;
+        case TBaseError::FileError: {
+            // A missing file counts as a refused password, as it always has; any other file error says
+            // what it is (not a regular file, permission denied, too large, a read error).
+            std::error_code missing;
+            if (std::filesystem::symlink_status(file, missing).type() !=
+                std::filesystem::file_type::not_found) {
+                ShowFailure("The password base could not be read.", std::runtime_error(opened.Reason));
+                return false;
+            }
+            prompts_.ShowError(&form_, kWrongPassword);
+            return false;
+        }
         case TBaseError::WrongPassword:
-        case TBaseError::FileError:
             prompts_.ShowError(&form_, kWrongPassword);
             return false;
     }
