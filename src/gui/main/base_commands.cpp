@@ -15,12 +15,11 @@
 #include "gui/dialogs/form4.h"
 #include "gui/dialogs/form5.h"
 #include "gui/dialogs/shown_text.h"
-#include "gui/main/main_form.h"
+#include "gui/main/base_host.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/text.h"
 #include "gui/tree/tree_model.h"
-#include "gui/tree/tree_view.h"
 
 namespace tarnwick {
 
@@ -49,32 +48,33 @@ std::filesystem::path PathOf(const QString& path) {
 
 }  // namespace
 
-TBaseCommands::TBaseCommands(TMainForm& form, TPrompts& prompts, TNodeTree& tree,
+TBaseCommands::TBaseCommands(TBaseHost& host, TPrompts& prompts, TNodeTree& tree,
                              std::filesystem::path programDir)
-    : form_(form), prompts_(prompts), tree_(tree), programDir_(std::move(programDir)), base_(tree) {}
+    : host_(host), prompts_(prompts), tree_(tree), programDir_(std::move(programDir)), base_(tree) {}
 
 void TBaseCommands::ShowFailure(const QString& what, const std::exception& error) {
-    prompts_.ShowError(&form_, what + "\n\n" + ToQ(error.what()));
+    prompts_.ShowError(host_.DialogParent(), what + "\n\n" + ToQ(error.what()));
 }
 
 void TBaseCommands::ShowBases() {
     try {
-        TTreeModel::TReset reset(*form_.model_);
+        TTreeModel::TReset reset(host_.TreeModel());
         LoadBases(programDir_, tree_);
         catalogueUnread_.reset();
     } catch (const std::exception& error) {
         // The system's text for the file error; the catalogue stays empty and is not written over.
         catalogueUnread_ = ToQ(error.what());
-        prompts_.ShowError(&form_, *catalogueUnread_);
+        prompts_.ShowError(host_.DialogParent(), *catalogueUnread_);
     }
 }
 
 bool TBaseCommands::CatalogueWritable(const QString& action) {
     if (!catalogueUnread_) return true;
-    prompts_.ShowError(&form_, "The catalogue users.dat could not be read, so it is not written: " + action +
-                                   " would replace it with a catalogue that lacks every base it lists. "
-                                   "Repair or restore users.dat, then start the program again.\n\n" +
-                                   *catalogueUnread_);
+    prompts_.ShowError(host_.DialogParent(),
+                       "The catalogue users.dat could not be read, so it is not written: " + action +
+                           " would replace it with a catalogue that lacks every base it lists. "
+                           "Repair or restore users.dat, then start the program again.\n\n" +
+                           *catalogueUnread_);
     return false;
 }
 
@@ -84,9 +84,9 @@ void TBaseCommands::SaveCatalogue() {
 }
 
 void TBaseCommands::OpenBase() {
-    TNode* entry = form_.FocusedNode();
+    TNode* entry = host_.FocusedNode();
     if (!entry) return;
-    TForm4& dialog = *form_.Form4;
+    TForm4& dialog = host_.PasswordPrompt();
     dialog.MakeToOpen();
     WipeField(*dialog.Edit1);
     dialog.setWindowTitle(ToQ(entry->Record.Name));
@@ -109,25 +109,25 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
         file = BaseFilePath(programDir_, entry->Record.Password);
     } catch (const std::exception&) {
         // A file name that is not a bare name counts as a missing file.
-        prompts_.ShowError(&form_, kWrongPassword);
+        prompts_.ShowError(host_.DialogParent(), kWrongPassword);
         return false;
     }
     TDecoded opened;
     {
         // The view resets only when the tree is rebuilt: a wrong password leaves the catalogue as shown.
         std::optional<TTreeModel::TReset> reset;
-        opened = base_.Open(file, entryName, std::move(password), [&] { reset.emplace(*form_.model_); });
+        opened = base_.Open(file, entryName, std::move(password), [&] { reset.emplace(host_.TreeModel()); });
     }
     switch (opened.Error) {
         case TBaseError::None:
             break;
         case TBaseError::Damaged:
             // The text was accepted but its tree could not be built.
-            prompts_.ShowError(&form_, kWrongPassword);
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
             ReturnToCatalogue(entryRow);
             return false;
         case TBaseError::Busy:
-            prompts_.ShowError(&form_, kBaseBusy);
+            prompts_.ShowError(host_.DialogParent(), kBaseBusy);
             return false;
         case TBaseError::LockFailed:
             // Not the password's fault: say what it is.
@@ -143,40 +143,26 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
                 ShowFailure("The password base could not be read.", std::runtime_error(opened.Reason));
                 return false;
             }
-            prompts_.ShowError(&form_, kWrongPassword);
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
             return false;
         }
         case TBaseError::WrongPassword:
-            prompts_.ShowError(&form_, kWrongPassword);
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
             return false;
     }
-    form_.ProgMode = 1;
-    form_.SetProgMode(1);
+    host_.SwitchProgramMode(1);
     for (int mode : opened.ViewModes) ApplyViewMode(mode);  // each line runs its command, as read
     ApplyExpansion();
     if (!base_.Writable())
-        prompts_.MessageBox(&form_, TMessageKind::Warning, kOpenedReadOnly + ToQ(base_.WriteRefusal()), mbOK);
+        prompts_.MessageBox(host_.DialogParent(), TMessageKind::Warning,
+                            kOpenedReadOnly + ToQ(base_.WriteRefusal()), mbOK);
     return true;
 }
 
 void TBaseCommands::ApplyViewMode(int mode) {
     // The mode the base was saved with is no change of it.
     applyingFileMode_ = true;
-    switch (mode) {
-        case 1:
-            form_.SecretMode1Click();
-            break;
-        case 2:
-            form_.Semisecretmode1Click();
-            break;
-        case 3:
-            form_.NonsecretMode1Click();
-            break;
-        default:
-            form_.ViewMode = mode;  // only stored: no command runs
-            form_.model_->SetViewMode(mode);
-            break;
-    }
+    host_.ApplyViewModeLine(mode);
     applyingFileMode_ = false;
 }
 
@@ -188,44 +174,43 @@ void TBaseCommands::ReturnToCatalogue(int entryRow) {
     // Nothing of the partial tree may stay where a save could write it, so the window goes back to the
     // catalogue as after closing.
     LeaveBase();
-    form_.ProgMode = 0;
-    form_.SetProgMode(0);
+    host_.SwitchProgramMode(0);
     ShowBases();
-    if (entryRow >= 0 && entryRow < tree_.TopLevelCount()) form_.FocusNode(tree_.TopLevel(entryRow));
+    if (entryRow >= 0 && entryRow < tree_.TopLevelCount()) host_.FocusNode(tree_.TopLevel(entryRow));
 }
 
 void TBaseCommands::ApplyExpansion() {
     for (TNode* node = tree_.GetFirst(); node; node = tree_.GetNext(node))
-        if (node->Expanded) form_.VST3->setExpanded(form_.VST3->IndexOfNode(node), true);
+        if (node->Expanded) host_.ExpandNode(node);
 }
 
 void TBaseCommands::Save() {
     // The context menu may still offer Save after the base was closed.
-    if (form_.ProgMode != 1) return;
-    form_.EndOpenEdit();  // what is typed in an open cell is saved with the rest
+    if (host_.ProgramMode() != 1) return;
+    host_.EndOpenEdit();  // what is typed in an open cell is saved with the rest
     SaveOpenBase();
 }
 
 bool TBaseCommands::SaveOpenBase() {
     if (!base_.Writable()) {
-        prompts_.ShowError(&form_, kSaveRefusedReadOnly + ToQ(base_.WriteRefusal()));
+        prompts_.ShowError(host_.DialogParent(), kSaveRefusedReadOnly + ToQ(base_.WriteRefusal()));
         return false;
     }
     try {
-        base_.Save(form_.ViewMode);
+        base_.Save(host_.CurrentViewMode());
     } catch (const std::exception& error) {
         ShowFailure("The password base could not be saved; your changes are kept.", error);
         return false;
     }
-    form_.RepaintTree();
+    host_.RepaintTree();
     return true;
 }
 
 void TBaseCommands::CloseBase() {
-    form_.EndOpenEdit();  // a text typed in an open cell counts as a change to offer for saving
+    host_.EndOpenEdit();  // a text typed in an open cell counts as a change to offer for saving
     if (base_.Modified()) {
-        const int answer = prompts_.MessageBox(&form_, TMessageKind::Confirmation, "Save Password Base ?",
-                                               mbYes | mbNo | mbCancel);
+        const int answer = prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation,
+                                               "Save Password Base ?", mbYes | mbNo | mbCancel);
         if (answer == mbYes) {
             if (!SaveOpenBase()) return;  // the base stays open with its changes
         } else if (answer != mbNo) {
@@ -233,8 +218,7 @@ void TBaseCommands::CloseBase() {
         }
     }
     LeaveBase();
-    form_.ProgMode = 0;
-    form_.SetProgMode(0);
+    host_.SwitchProgramMode(0);
     ShowBases();
 }
 
@@ -244,9 +228,9 @@ void TBaseCommands::LeaveBase() {
 }
 
 void TBaseCommands::CreateNewBase() {
-    if (form_.ProgMode != 0) return;
+    if (host_.ProgramMode() != 0) return;
     if (!CatalogueWritable("creating a base")) return;
-    TForm5& dialog = *form_.Form5;
+    TForm5& dialog = host_.NewBaseDialog();
     dialog.Edit1->clear();
     WipeField(*dialog.Edit2);
     WipeField(*dialog.Edit3);
@@ -259,7 +243,7 @@ void TBaseCommands::CreateNewBase() {
     if (result != mrOk) return;
 
     TNode* entry = tree_.AddChild(nullptr);
-    form_.FocusNode(entry);
+    host_.FocusNode(entry);
     entry->Record.Kind = nkBase;
     entry->Record.Name = DisplayName(name);
     entry->Record.Password.clear();
@@ -289,16 +273,16 @@ void TBaseCommands::CreateNewBase() {
 }
 
 void TBaseCommands::EditBase() {
-    if (form_.ProgMode != 0) return;  // the root of an open base is no catalogue entry
-    TNode* entry = form_.FocusedNode();
+    if (host_.ProgramMode() != 0) return;  // the root of an open base is no catalogue entry
+    TNode* entry = host_.FocusedNode();
     if (!entry || entry->Record.Kind != nkBase) return;
     if (!CatalogueWritable("renaming a base")) return;
     const QString old = ToQ(entry->Record.Name);
     QString value = old;
-    if (!prompts_.InputBox(&form_, "Rename Base ", "Name of The Base", value)) value = old;
+    if (!prompts_.InputBox(host_.DialogParent(), "Rename Base ", "Name of The Base", value)) value = old;
     if (SameText(value, entry->Record.Name)) return;
     entry->Record.Name = DisplayName(value);
-    form_.model_->NodeChanged(entry);
+    host_.TreeModel().NodeChanged(entry);
     try {
         SaveCatalogue();
     } catch (const std::exception& error) {
@@ -307,11 +291,11 @@ void TBaseCommands::EditBase() {
 }
 
 void TBaseCommands::DeletePasswordBase() {
-    if (form_.ProgMode != 0) return;
-    TNode* entry = form_.FocusedNode();
+    if (host_.ProgramMode() != 0) return;
+    TNode* entry = host_.FocusedNode();
     if (!entry) return;
     if (!CatalogueWritable("deleting a base")) return;
-    TForm4& dialog = *form_.Form4;
+    TForm4& dialog = host_.PasswordPrompt();
     dialog.MakeToDelete();
     WipeField(*dialog.Edit1);
     dialog.Edit1->setFocus();
@@ -331,15 +315,17 @@ void TBaseCommands::DeletePasswordBase() {
     }
     password.Wipe();
     if (proof.Error == TBaseError::Busy) {
-        prompts_.ShowError(&form_, kBaseBusy);
+        prompts_.ShowError(host_.DialogParent(), kBaseBusy);
         return;
     }
     if (!proof) {
-        prompts_.ShowError(&form_, kWrongPassword);
+        prompts_.ShowError(host_.DialogParent(), kWrongPassword);
         return;
     }
     const QString question = "Delete Password Base \"" + ToQ(entry->Record.Name) + "\"?";
-    if (prompts_.MessageBox(&form_, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK) return;
+    if (prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation, question, mbOK | mbCancel) !=
+        mbOK)
+        return;
     const int row = entry->Row();
     TPassNode record = std::move(entry->Record);
     tree_.DeleteNode(entry);
@@ -349,15 +335,15 @@ void TBaseCommands::DeletePasswordBase() {
         // users.dat still lists the base: so does the window.
         TNode* back = tree_.InsertChild(nullptr, row);
         back->Record = std::move(record);
-        form_.FocusNode(back);
+        host_.FocusNode(back);
         ShowFailure("The catalogue could not be written, so the password base was not deleted.", error);
     }
-    form_.RepaintTree();
+    host_.RepaintTree();
 }
 
 void TBaseCommands::ChangeSuperPassword() {
-    if (form_.ProgMode != 1) return;
-    TForm5& dialog = *form_.Form5;
+    if (host_.ProgramMode() != 1) return;
+    TForm5& dialog = host_.NewBaseDialog();
     dialog.ArrangeForPasswordOnly();
     dialog.Edit2->setText(ToQ(base_.Password()));
     dialog.Edit3->setText(ToQ(base_.Password()));
@@ -365,7 +351,7 @@ void TBaseCommands::ChangeSuperPassword() {
     const int result = prompts_.ExecDialog(dialog);
     if (result == mrOk) {
         base_.ChangePassword(TWipedString(SecretBytes(dialog.Edit2->text())));
-        form_.RepaintTree();
+        host_.RepaintTree();
     }
     WipeField(*dialog.Edit2);
     WipeField(*dialog.Edit3);
@@ -375,11 +361,11 @@ void TBaseCommands::ChangeSuperPassword() {
 void TBaseCommands::MakeBackUp() {
     std::string name;
     std::filesystem::path source;
-    if (form_.ProgMode == 1) {
+    if (host_.ProgramMode() == 1) {
         name = base_.Name();
         source = base_.File();
-    } else if (form_.ProgMode == 0) {
-        TNode* entry = form_.FocusedNode();
+    } else if (host_.ProgramMode() == 0) {
+        TNode* entry = host_.FocusedNode();
         if (!entry) return;
         name = entry->Record.Name;
         try {
@@ -397,11 +383,12 @@ void TBaseCommands::MakeBackUp() {
     request.Filter = kBackupFilter;
     request.DefaultExtension = kBackupExtension;
     request.ProposedPath = ToQ(BackupProposal(name, today.year(), today.month(), today.day()));
-    const QString target = prompts_.SaveFileName(&form_, request);
+    const QString target = prompts_.SaveFileName(host_.DialogParent(), request);
     if (target.isEmpty()) return;
     if (QFileInfo::exists(target)) {
         const QString question = "File \"" + target + "\" exists. Save ?";
-        if (prompts_.MessageBox(&form_, TMessageKind::Confirmation, question, mbOK | mbCancel) != mbOK)
+        if (prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation, question,
+                                mbOK | mbCancel) != mbOK)
             return;
     }
     try {
@@ -412,69 +399,21 @@ void TBaseCommands::MakeBackUp() {
 }
 
 void TBaseCommands::LoadBackUp() {
-    if (form_.ProgMode != 0) return;
+    if (host_.ProgramMode() != 0) return;
     if (!CatalogueWritable("restoring a backup")) return;  // the core's restore writes users.dat itself
     TFileDialogRequest request;
     request.Title = "Load BackUp";
     request.Filter = kBackupFilter;
     request.DefaultExtension = kBackupExtension;
-    const QString path = prompts_.OpenFileName(&form_, request);
+    const QString path = prompts_.OpenFileName(host_.DialogParent(), request);
     if (path.isEmpty()) return;
     try {
         TNode* entry = tarnwick::LoadBackUp(PathOf(path), programDir_, tree_);
-        form_.FocusNode(entry);
+        host_.FocusNode(entry);
     } catch (const std::exception& error) {
         ShowFailure("The backup could not be restored.", error);
     }
-    form_.RepaintTree();
-}
-
-// The window's base commands, wired to the controller.
-
-TOpenBase& TMainForm::Session() const {
-    return commands_->Base();
-}
-bool TMainForm::IsModified() const {
-    return commands_->Base().Modified();
-}
-void TMainForm::MarkModified() {
-    commands_->MarkModified();
-}
-void TMainForm::ShowBases() {
-    commands_->ShowBases();
-}
-void TMainForm::SpeedButton11Click() {
-    if (ProgMode == 0) OpenBase();
-}
-void TMainForm::OpenBase() {
-    commands_->OpenBase();
-}
-void TMainForm::SpeedButton1Click() {
-    commands_->Save();
-}
-void TMainForm::SpeedButton2Click() {
-    if (ProgMode == 1) CloseBase();
-}
-void TMainForm::CloseBase() {
-    commands_->CloseBase();
-}
-void TMainForm::CreateNewBase() {
-    commands_->CreateNewBase();
-}
-void TMainForm::EditBase() {
-    commands_->EditBase();
-}
-void TMainForm::DeletePasswordBase() {
-    commands_->DeletePasswordBase();
-}
-void TMainForm::ChangeSuperPassword() {
-    commands_->ChangeSuperPassword();
-}
-void TMainForm::MakeBackUp() {
-    commands_->MakeBackUp();
-}
-void TMainForm::LoadBackUp() {
-    commands_->LoadBackUp();
+    host_.RepaintTree();
 }
 
 }  // namespace tarnwick

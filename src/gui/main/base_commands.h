@@ -15,12 +15,12 @@ class TPrompts;
 
 namespace tarnwick {
 
-class TMainForm;
+class TBaseHost;
 
 class TBaseCommands {
 public:
     // tree is the window's tree (catalogue or open base); it must outlive the commands.
-    TBaseCommands(TMainForm& form, TPrompts& prompts, TNodeTree& tree, std::filesystem::path programDir);
+    TBaseCommands(TBaseHost& host, TPrompts& prompts, TNodeTree& tree, std::filesystem::path programDir);
 
     TOpenBase& Base() { return base_; }
     const TOpenBase& Base() const { return base_; }
@@ -57,7 +57,7 @@ private:
     bool CatalogueWritable(const QString& action);
     void SaveCatalogue();
 
-    TMainForm& form_;
+    TBaseHost& host_;
     TPrompts& prompts_;
     TNodeTree& tree_;
     std::filesystem::path programDir_;

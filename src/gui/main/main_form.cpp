@@ -172,7 +172,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     move(kFormLeft, kFormTop);
     resize(kFormWidth, kFormHeight);
 
-    commands_ = std::make_unique<TBaseCommands>(*this, prompts_, tree_, programDir_);
+    commands_ = std::make_unique<TBaseCommands>(static_cast<TBaseHost&>(*this), prompts_, tree_, programDir_);
     FormCreate();
 
     Form4 = new TForm4(this);
@@ -319,6 +319,11 @@ void TMainForm::ShadeTree() {
     palette.setColor(QPalette::Base, shaded);
     VST3->setPalette(palette);
     VST3->SetGridColour(window);
+}
+
+void TMainForm::SwitchProgramMode(int mode) {
+    ProgMode = mode;
+    SetProgMode(mode);
 }
 
 void TMainForm::SetProgMode(int mode) {

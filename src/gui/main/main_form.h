@@ -11,6 +11,7 @@
 #include "core/model/node_tree.h"
 #include "core/model/pass_node.h"
 #include "core/session/open_base.h"
+#include "gui/main/base_host.h"
 #include "gui/tree/edit_host.h"
 
 class QFrame;
@@ -33,7 +34,7 @@ class TVirtualTree;
 class TWindowActions;
 struct TWindowState;
 
-class TMainForm : public QMainWindow, private TEditHost {
+class TMainForm : public QMainWindow, private TEditHost, private TBaseHost {
     Q_OBJECT
 public:
     // programDir: the folder of the data files (help.chm is looked for there first).
@@ -50,16 +51,16 @@ public:
     void MarkModified() override;
 
     // 0: the catalogue is shown; 1: a base is open.
-    int ProgramMode() const { return ProgMode; }
+    int ProgramMode() const override { return ProgMode; }
     const std::filesystem::path& ProgramDir() const { return programDir_; }
     TNodeTree& Tree() { return tree_; }
     TTreeModel* Model() const { return model_; }
     TPrompts& Prompts() const { return prompts_; }
 
     // The focused node and column of VST3, and focusing a cell (the node is also selected).
-    TNode* FocusedNode() const;
+    TNode* FocusedNode() const override;
     int FocusedColumn() const;
-    void FocusNode(TNode* node, int column = 0);
+    void FocusNode(TNode* node, int column = 0) override;
     // Whether an in-place edit is open, and its link while it is.
     bool IsEditing() const;
     TPropertyEditLink* EditLink() const;
@@ -142,7 +143,7 @@ private:
 
     void FormCreate();
     // Repaints every cell, so texts and colours follow the state.
-    void RepaintTree();
+    void RepaintTree() override;
     void LoadSettings();
     void SaveSettings();
     void ShowModeGlyph();
@@ -158,9 +159,17 @@ private:
     // Checks the mode's items in both menus and shows it; the command also marks the base modified.
     void ShowViewMode(int mode);
     void ViewModeCommand(int mode);
-    friend class TBaseCommands;  // the base commands drive the window's modes, dialogs and tree
+    // What the base commands use of the window.
+    void SwitchProgramMode(int mode) override;
+    TTreeModel& TreeModel() const override { return *model_; }
+    void ExpandNode(TNode* node) override;
+    int CurrentViewMode() const override { return ViewMode; }
+    void ApplyViewModeLine(int mode) override;
+    TForm4& PasswordPrompt() override { return *Form4; }
+    TForm5& NewBaseDialog() override { return *Form5; }
+    QWidget* DialogParent() override { return this; }
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
-    void EndOpenEdit();
+    void EndOpenEdit() override;
     void CancelOpenEdit();
     // The in-place edit's view of the window.
     bool PasswordsHidden() const override { return ViewMode == 1; }

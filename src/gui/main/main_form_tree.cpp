@@ -55,6 +55,28 @@ void TMainForm::ViewModeCommand(int mode) {
     MarkModified();  // the view mode is saved with the base
 }
 
+void TMainForm::ApplyViewModeLine(int mode) {
+    switch (mode) {
+        case 1:
+            SecretMode1Click();
+            break;
+        case 2:
+            Semisecretmode1Click();
+            break;
+        case 3:
+            NonsecretMode1Click();
+            break;
+        default:
+            ViewMode = mode;  // only stored: no command runs
+            model_->SetViewMode(mode);
+            break;
+    }
+}
+
+void TMainForm::ExpandNode(TNode* node) {
+    VST3->setExpanded(VST3->IndexOfNode(node), true);
+}
+
 void TMainForm::SecretMode1Click() {
     ViewModeCommand(1);
 }

@@ -1,0 +1,53 @@
+// The window's base and catalogue commands: each one the controller's, over the one open base.
+#include "gui/main/base_commands.h"
+#include "gui/main/main_form.h"
+
+namespace tarnwick {
+
+TOpenBase& TMainForm::Session() const {
+    return commands_->Base();
+}
+bool TMainForm::IsModified() const {
+    return commands_->Base().Modified();
+}
+void TMainForm::MarkModified() {
+    commands_->MarkModified();
+}
+void TMainForm::ShowBases() {
+    commands_->ShowBases();
+}
+void TMainForm::SpeedButton11Click() {
+    if (ProgMode == 0) OpenBase();
+}
+void TMainForm::OpenBase() {
+    commands_->OpenBase();
+}
+void TMainForm::SpeedButton1Click() {
+    commands_->Save();
+}
+void TMainForm::SpeedButton2Click() {
+    if (ProgMode == 1) CloseBase();
+}
+void TMainForm::CloseBase() {
+    commands_->CloseBase();
+}
+void TMainForm::CreateNewBase() {
+    commands_->CreateNewBase();
+}
+void TMainForm::EditBase() {
+    commands_->EditBase();
+}
+void TMainForm::DeletePasswordBase() {
+    commands_->DeletePasswordBase();
+}
+void TMainForm::ChangeSuperPassword() {
+    commands_->ChangeSuperPassword();
+}
+void TMainForm::MakeBackUp() {
+    commands_->MakeBackUp();
+}
+void TMainForm::LoadBackUp() {
+    commands_->LoadBackUp();
+}
+
+}  // namespace tarnwick
