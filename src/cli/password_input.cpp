@@ -13,6 +13,7 @@
 
 #include "cli/wiped_text.h"
 #include "core/crypto/memory_stream.h"
+#include "core/storage/descriptor.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -29,20 +30,6 @@ std::string NotAFile(mode_t mode) {
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
     return "is not a plain file";
 }
-
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : fd_(fd) {}
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    ~TDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads fd byte by byte up to the first line break: nothing past the password is read into memory.
 constexpr std::size_t kMaxPasswordLine = 4096;

@@ -11,6 +11,8 @@
 #include <random>
 #include <utility>
 
+#include "core/storage/descriptor.h"
+
 namespace tarnwick {
 namespace {
 
@@ -27,21 +29,6 @@ TWriteFaultHook& FaultHook() {
     throw EFileError(file.string() + ": larger than " + std::to_string(limit) +
                      " bytes, more than a base or catalogue can hold");
 }
-
-// Closes its descriptor when it goes.
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : fd_(fd) {}
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    ~TDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 int InjectedFault(std::string_view step) {
     return FaultHook() ? FaultHook()(step) : 0;
@@ -113,19 +100,19 @@ void SetWriteFaultHook(TWriteFaultHook hook) {
 std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {
     // Without O_NONBLOCK a FIFO would hold open() until some writer came.
     TDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) Fail(file, errno);
+    if (fd.Get() < 0) Fail(file, errno);
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) Fail(file, errno);
+    if (::fstat(fd.Get(), &info) != 0) Fail(file, errno);
     if (S_ISDIR(info.st_mode)) Fail(file, EISDIR);
     if (!S_ISREG(info.st_mode)) throw EFileError(file.string() + ": not a regular file");
     if (static_cast<std::uintmax_t>(info.st_size) > limit) TooLarge(file, limit);
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(file, errno);
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(file, errno);
     std::string data;
     if (info.st_size > 0) data.reserve(static_cast<std::size_t>(info.st_size));
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t got = ::read(fd.Get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
             Fail(file, errno);
