@@ -100,7 +100,11 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
     button->setText(caption);
     button->setToolTip(hint);
-    button->setStatusTip(QString(hint).replace('\n', ' '));
+    const QString oneLine = QString(hint).replace('\n', ' ');
+    button->setStatusTip(oneLine);
+    // Screen readers name a button by its caption, an icon-only one by what its hint says it does.
+    button->setAccessibleName(caption.isEmpty() ? oneLine : caption);
+    button->setAccessibleDescription(oneLine);
     button->setFocusPolicy(Qt::NoFocus);
     if (!caption.isEmpty()) {
         // Captions such as "Password" fit the 54-pixel buttons only in a smaller face.
