@@ -207,9 +207,16 @@ void AccessibilityTest::EveryButtonHasNameAndTooltip() {
 void AccessibilityTest::CellsExposeTextWithPasswordsHidden() {
     TTestEnvironment env;
     TScriptedPrompts prompts;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(2), "pw");
     auto form = MakeForm(env, prompts);
-    LoadSample(*form, 2);
     TVirtualTree* view = View(*form);
+    QCOMPARE(AccessibleName(view), QString("Password Bases"));
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    Action(*form, "Open2")->trigger();
+    QCOMPARE(form->ProgramMode(), 1);
+    QCOMPARE(AccessibleName(view), QString("Password Base"));
     view->expandAll();
     QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(view);
     QVERIFY(tree && tree->tableInterface());

@@ -338,6 +338,7 @@ void TMainForm::SetProgMode(int mode) {
     actions_->Apply(state);
     SpeedButton4->move(open ? 169 : 59, SpeedButton4->y());
     model_->SetProgMode(mode);
+    VST3->setAccessibleName(open ? "Password Base" : "Password Bases");  // what a screen reader calls it
 
     QHeaderView* header = VST3->header();
     auto autoSizeColumn = [header](int column) {
