@@ -81,6 +81,7 @@ private slots:
     void CellsExposeTextWithPasswordsHidden();
     void DialogFieldsAreLabelled();
     void HistoryPageTabsThroughItsFields();
+    void DialogsTabInTheOrderShown();
 };
 
 void AccessibilityTest::ContrastRatios_data() {
@@ -279,6 +280,39 @@ void AccessibilityTest::HistoryPageTabsThroughItsFields() {
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+// Tab from the first field visits the fields in the order they are shown (other controls may lie between).
+void AccessibilityTest::DialogsTabInTheOrderShown() {
+    TScriptedPrompts prompts;
+    TForm2 form2;
+    TForm4 form4;
+    TForm5 form5(prompts);
+    const struct {
+        QDialog* dialog;
+        QStringList order;
+    } cases[] = {
+        {&form2, {"Edit4", "Edit5", "Memo1", "Button1", "Button2"}},
+        {&form4, {"Edit1", "Button1", "Button2"}},
+        {&form5, {"Edit1", "Edit2", "Edit3", "Button1", "Button2"}},
+    };
+    for (const auto& [dialog, order] : cases) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->findChild<QWidget*>(order.front())->setFocus();
+        // One round, until the focus is back on the first field.
+        QStringList visited = {QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget()->objectName() == order.front()) break;
+            visited << QApplication::focusWidget()->objectName();
+        }
+        qsizetype next = 0;
+        for (const QString& name : visited)
+            if (next < order.size() && name == order[next]) ++next;
+        QVERIFY2(next == order.size(), qPrintable(dialog->objectName() + ": " + visited.join(' ')));
+        dialog->hide();
     }
 }
 
