@@ -117,6 +117,8 @@ QWidget* TForm1::BuildDateTimePage() {
     AdvSpinEdit1->setObjectName("AdvSpinEdit1");
     auto* label = new QLabel("Creation Date/Time", page);
     label->setBuddy(DateEdit1);
+    // The label sits over both fields but can name only one; the time field is named on its own.
+    AdvSpinEdit1->setAccessibleName("Creation Time");
     auto* row = new QHBoxLayout;
     row->addWidget(DateEdit1);
     row->addWidget(AdvSpinEdit1);
@@ -144,14 +146,21 @@ QWidget* TForm1::BuildHistoryPage() {
         MakeReadOnlyField(*shown);
     MakeSecretField(*Edit3);  // the old password, in plain text
 
+    // Each label names its field for a screen reader.
+    auto label = [page](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(text, page);
+        l->setBuddy(buddy);
+        return l;
+    };
     auto* layout = new QGridLayout(page);
-    layout->addWidget(new QLabel("Changes List", page), 0, 0);
+    layout->addWidget(label("Changes List", ListBox1), 0, 0);
+    ListBox1->setAccessibleName("Changes List");  // a list is not named by its label's buddy
     layout->addWidget(ListBox1, 1, 0, 5, 1);
-    layout->addWidget(new QLabel("User Name", page), 0, 1);
+    layout->addWidget(label("User Name", Edit2), 0, 1);
     layout->addWidget(Edit2, 1, 1);
-    layout->addWidget(new QLabel("Password", page), 2, 1);
+    layout->addWidget(label("Password", Edit3), 2, 1);
     layout->addWidget(Edit3, 3, 1);
-    layout->addWidget(new QLabel("Reason for change", page), 4, 1);
+    layout->addWidget(label("Reason for change", Memo1), 4, 1);
     layout->addWidget(Memo1, 5, 1);
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);

@@ -100,7 +100,11 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
     button->setText(caption);
     button->setToolTip(hint);
-    button->setStatusTip(QString(hint).replace('\n', ' '));
+    const QString oneLine = QString(hint).replace('\n', ' ');
+    button->setStatusTip(oneLine);
+    // Screen readers name a button by its caption, an icon-only one by what its hint says it does.
+    button->setAccessibleName(caption.isEmpty() ? oneLine : caption);
+    button->setAccessibleDescription(oneLine);
     button->setFocusPolicy(Qt::NoFocus);
     if (!caption.isEmpty()) {
         // Captions such as "Password" fit the 54-pixel buttons only in a smaller face.
@@ -334,6 +338,7 @@ void TMainForm::SetProgMode(int mode) {
     actions_->Apply(state);
     SpeedButton4->move(open ? 169 : 59, SpeedButton4->y());
     model_->SetProgMode(mode);
+    VST3->setAccessibleName(open ? "Password Base" : "Password Bases");  // what a screen reader calls it
 
     QHeaderView* header = VST3->header();
     auto autoSizeColumn = [header](int column) {

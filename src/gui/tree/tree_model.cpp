@@ -93,6 +93,18 @@ QVariant TTreeModel::data(const QModelIndex& index, int role) const {
             const auto text = VST3GetText(record, index.column(), viewMode_);
             return text ? ToQ(*text) : ToQ(kDefaultNodeText);
         }
+        case Qt::AccessibleTextRole: {
+            // A screen reader says "hidden" for a masked password rather than spelling out asterisks.
+            if (index.column() == 2 && (viewMode_ == 1 || viewMode_ == 2) && !record.Password.empty())
+                return QStringLiteral("hidden");
+            const auto text = VST3GetText(record, index.column(), viewMode_);
+            return text ? ToQ(*text) : ToQ(kDefaultNodeText);
+        }
+        case Qt::AccessibleDescriptionRole: {
+            QString hint = ToQ(VST3GetHint(record));
+            hint.chop(1);
+            return hint;
+        }
         case Qt::EditRole:
             // The editor works on the stored value, never on the masked text.
             if (index.column() == 1) return ToQ(record.UserName);

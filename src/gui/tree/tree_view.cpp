@@ -12,6 +12,7 @@
 #include <QTimerEvent>
 #include <vector>
 
+#include "gui/tree/cell_contrast.h"
 #include "gui/tree/edit_link.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_presentation.h"
@@ -38,7 +39,10 @@ void TTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
     option->font.setBold(style.Bold);
     option->font.setUnderline(false);
     if (style.Colour != TCellColour::Tree) {
-        const QColor colour = style.Colour == TCellColour::Blue ? QColor(0, 0, 255) : QColor(255, 0, 0);
+        const TRgb pure = style.Colour == TCellColour::Blue ? TRgb{0, 0, 255} : TRgb{255, 0, 0};
+        const QColor base = view_.palette().color(QPalette::Base);
+        const TRgb shown = ReadableOn(pure, {base.red(), base.green(), base.blue()});
+        const QColor colour(shown.Red, shown.Green, shown.Blue);
         option->palette.setColor(QPalette::Text, colour);
         option->palette.setColor(QPalette::HighlightedText, colour);
     }
