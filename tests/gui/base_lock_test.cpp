@@ -1,5 +1,6 @@
 // Locking the open base: by Ctrl+L, after time without use and when the screen locks; what is hidden,
 // what is wiped, what is kept, unlocking with the right and a wrong password, and the settings dialog.
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -64,6 +65,7 @@ private slots:
     void ModifiedBaseKeepsItsChangesWhileLocked();
     void OpenCellEditIsKeptByTheLock();
     void ClosedBaseCanGoBackToTheCatalogue();
+    void WindowShortcutsWaitWhileLocked();
     void Triggers_data();
     void Triggers();
     void InputRestartsTheIdleTimer();
@@ -171,6 +173,23 @@ void BaseLockTest::ClosedBaseCanGoBackToTheCatalogue() {
     QVERIFY(!View(*f.Form)->isHidden());
     QCOMPARE(f.Form->Tree().TopLevelCount(), 1);  // the catalogue's one entry
     QVERIFY(f.NoSecretInTree());
+}
+
+void BaseLockTest::WindowShortcutsWaitWhileLocked() {
+    TLockFixture f;
+    Action(*f.Form, "ShowAllPasswords1")->trigger();
+    // A command with its shortcut on the window itself, not in a menu.
+    QAction probe(f.Form.get());
+    probe.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    f.Form->addAction(&probe);
+    int fired = 0;
+    connect(&probe, &QAction::triggered, [&fired] { ++fired; });
+    f.PressLock();
+    QTest::keyClick(Control<QLineEdit>(*f.Form, "UnlockPassword"), Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(fired, 0);
+    f.TypeUnlock("pw");
+    QTest::keyClick(View(*f.Form), Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(fired, 1);
 }
 
 void BaseLockTest::Triggers_data() {
