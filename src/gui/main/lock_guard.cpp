@@ -22,6 +22,7 @@
 #include "gui/platform/screen_lock_watch.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/settings.h"
+#include "gui/platform/text.h"
 #include "gui/platform/widget_text.h"
 
 namespace tarnwick {
@@ -69,8 +70,8 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     QWidget* central = window.centralWidget();
     panel_ = new QWidget(central);
     panel_->setObjectName("LockPanel");
-    auto* title = new QLabel("The password base is locked.", panel_);
-    title->setObjectName("LockTitle");
+    title_ = new QLabel(panel_);
+    title_->setObjectName("LockTitle");
     auto* prompt = new QLabel("Master &password:", panel_);
     password_ = new QLineEdit(panel_);
     password_->setObjectName("UnlockPassword");
@@ -87,6 +88,9 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     message_->setObjectName("LockMessage");
     message_->setWordWrap(true);
 
+    // The prompt keeps a form's width in the middle of however large a window.
+    auto* box = new QWidget(panel_);
+    box->setMaximumWidth(380);
     auto* row = new QHBoxLayout;
     row->addWidget(prompt);
     row->addWidget(password_, 1);
@@ -94,13 +98,15 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     buttons->addStretch(1);
     buttons->addWidget(unlock_);
     buttons->addWidget(closeBase_);
+    auto* inner = new QVBoxLayout(box);
+    inner->addWidget(title_, 0, Qt::AlignHCenter);
+    inner->addLayout(row);
+    inner->addLayout(buttons);
+    inner->addWidget(message_);
     auto* layout = new QVBoxLayout(panel_);
     layout->addStretch(1);
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addLayout(row);
-    layout->addLayout(buttons);
-    layout->addWidget(message_);
-    layout->addStretch(2);
+    layout->addWidget(box, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
     QWidget::setTabOrder(password_, unlock_);
     QWidget::setTabOrder(unlock_, closeBase_);
     static_cast<QBoxLayout*>(central->layout())->addWidget(panel_, 1);
@@ -168,6 +174,7 @@ void TLockGuard::Lock() {
     ClearCopiedSecrets();
     TOpenBase& base = commands_.Base();
     file_ = base.File();
+    title_->setText(QString("The password base \"%1\" is locked.").arg(ToQ(base.Name())));
     closed_ = !base.Modified();
     closeBase_->setVisible(closed_);
     message_->clear();

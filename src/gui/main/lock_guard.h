@@ -62,6 +62,7 @@ private:
     TScreenLockWatch* watch_;
     TSettingsDialog* dialog_;
     QWidget* panel_;
+    QLabel* title_;
     QLabel* message_;
     QLineEdit* password_;
     QPushButton* unlock_;
