@@ -2,7 +2,9 @@
 // what is wiped, what is kept, unlocking with the right and a wrong password, and the settings dialog.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -13,6 +15,7 @@
 
 #include "core/storage/file_io.h"
 #include "edit_fixture.h"
+#include "gui/platform/secret_clipboard.h"
 #include "gui/platform/settings.h"
 
 using namespace tarnwick;
@@ -121,8 +124,9 @@ void BaseLockTest::ModifiedBaseKeepsItsChangesWhileLocked() {
     QVERIFY(f.Form->IsModified());
     const std::string before = f.FileBytes();
 
-    QTest::mouseClick(f.Form->menuBar(), Qt::LeftButton);  // input of any kind before the lock
+    CopySecretText("secret");  // as the copy commands put a password there
     Action(*f.Form, "Lock1")->trigger();
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());  // taken off, although the base stays open
     QVERIFY(f.Locked() && f.Hidden());
     QVERIFY(f.Form->Session().IsOpen());
     QVERIFY(f.Form->IsModified());
@@ -167,6 +171,11 @@ void BaseLockTest::OpenCellEditIsKeptByTheLock() {
 void BaseLockTest::ClosedBaseCanGoBackToTheCatalogue() {
     TLockFixture f;
     f.PressLock();
+    // The file went while locked: unlocking says so and stays locked, Close Base still leads out.
+    std::filesystem::rename(f.Env.File("tarnb0.dat"), f.Env.File("moved.dat"));
+    f.TypeUnlock("pw");
+    QCOMPARE(f.Prompts.MessageTexts(), QStringList{kWrong});
+    QVERIFY(f.Locked() && f.Hidden());
     QTest::mouseClick(Control<QPushButton>(*f.Form, "LockCloseButton"), Qt::LeftButton);
     QVERIFY(!f.Locked());
     QCOMPARE(f.Form->ProgramMode(), 0);
