@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -68,7 +69,7 @@ private slots:
     void ModifiedBaseKeepsItsChangesWhileLocked();
     void OpenCellEditIsKeptByTheLock();
     void ClosedBaseCanGoBackToTheCatalogue();
-    void WindowShortcutsWaitWhileLocked();
+    void MenusAndWindowShortcutsWaitWhileLocked();
     void Triggers_data();
     void Triggers();
     void InputRestartsTheIdleTimer();
@@ -184,7 +185,7 @@ void BaseLockTest::ClosedBaseCanGoBackToTheCatalogue() {
     QVERIFY(f.NoSecretInTree());
 }
 
-void BaseLockTest::WindowShortcutsWaitWhileLocked() {
+void BaseLockTest::MenusAndWindowShortcutsWaitWhileLocked() {
     TLockFixture f;
     Action(*f.Form, "ShowAllPasswords1")->trigger();
     // A command with its shortcut on the window itself, not in a menu.
@@ -193,7 +194,12 @@ void BaseLockTest::WindowShortcutsWaitWhileLocked() {
     f.Form->addAction(&probe);
     int fired = 0;
     connect(&probe, &QAction::triggered, [&fired] { ++fired; });
-    f.PressLock();
+    // A menu open when the lock comes closes with it.
+    auto* menu = Control<QMenu>(*f.Form, "RxPopupMenu3");
+    menu->popup(View(*f.Form)->viewport()->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    Action(*f.Form, "Lock1")->trigger();
+    QVERIFY(menu->isHidden());
     QTest::keyClick(Control<QLineEdit>(*f.Form, "UnlockPassword"), Qt::Key_J, Qt::ControlModifier);
     QCOMPARE(fired, 0);
     f.TypeUnlock("pw");

@@ -216,6 +216,8 @@ bool TLockGuard::RefusesClose() {
 
 void TLockGuard::Hide() {
     locked_ = true;
+    // An open menu would still run its commands over the locked window.
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     hidden_.clear();
     for (QWidget* child : window_.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child == panel_ || child->isHidden()) continue;
