@@ -159,6 +159,24 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
     return true;
 }
 
+bool TBaseCommands::Reopen(const std::filesystem::path& file, TWipedString password) {
+    if (host_.ProgramMode() != 0) return false;
+    for (int row = 0; row < tree_.TopLevelCount(); ++row) {
+        TNode* entry = tree_.TopLevel(row);
+        std::filesystem::path listed;
+        try {
+            listed = BaseFilePath(programDir_, entry->Record.Password);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (listed != file) continue;
+        host_.FocusNode(entry);
+        return OpenEntry(entry, std::move(password));
+    }
+    prompts_.ShowError(host_.DialogParent(), "The password base is no longer in the catalogue.");
+    return false;
+}
+
 void TBaseCommands::ApplyViewMode(int mode) {
     // The mode the base was saved with is no change of it.
     applyingFileMode_ = true;

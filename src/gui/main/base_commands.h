@@ -40,6 +40,9 @@ public:
     void LeaveBase();
     // The open base has a change to save (a view mode applied from its file is none).
     void MarkModified();
+    // In mode 0: opens the catalogue's entry for file again under password, as Open does. False with the
+    // reason shown when it does not open or is no longer listed.
+    bool Reopen(const std::filesystem::path& file, TWipedString password);
 
 private:
     // Opens entry under password; false with the reason shown when it does not open.

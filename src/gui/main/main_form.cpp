@@ -25,6 +25,7 @@
 #include "gui/dialogs/form4.h"
 #include "gui/dialogs/form5.h"
 #include "gui/main/base_commands.h"
+#include "gui/main/lock_guard.h"
 #include "gui/main/window_actions.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
@@ -183,9 +184,11 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     Form5 = new TForm5(prompts_, this);
     Form1 = new TForm1(this);
     Form2 = new TForm2(this);
+    lock_ = std::make_unique<TLockGuard>(*this, static_cast<TBaseHost&>(*this), *commands_, tree_, prompts_);
 }
 
 TMainForm::~TMainForm() {
+    lock_.reset();           // its panel and filter go before the controls it hides
     SaveSettings();          // FormDestroy
     CancelOpenEdit();        // an open edit must not store into a tree that is going away
     commands_->LeaveBase();  // also when the program ends without closing the base
@@ -402,6 +405,10 @@ void TMainForm::About1Click() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (lock_->RefusesClose()) {
+        event->ignore();
+        return;
+    }
     if (ProgMode == 1) CloseBase();
     if (ProgMode == 1) {
         event->ignore();
@@ -413,6 +420,18 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::Exit1Click() {
     close();
+}
+
+void TMainForm::Lock1Click() {
+    lock_->Lock();
+}
+
+void TMainForm::Settings1Click() {
+    lock_->EditSettings();
+}
+
+bool TMainForm::IsLocked() const {
+    return lock_->IsLocked();
 }
 
 void TMainForm::Open1Click() {

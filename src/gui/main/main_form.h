@@ -28,6 +28,7 @@ class TForm1;
 class TForm2;
 class TForm4;
 class TForm5;
+class TLockGuard;
 class TPropertyEditLink;
 class TTreeModel;
 class TVirtualTree;
@@ -73,6 +74,10 @@ public:
     void Close1Click();
     void Edit1Click();
     void Exit1Click();
+    // Locking the open base, and the settings of the lock and the clipboard.
+    void Lock1Click();
+    void Settings1Click();
+    bool IsLocked() const;
 
     // Bases.
     void ShowBases();  // LoadBases with its failure shown
@@ -187,6 +192,7 @@ private:
     std::unique_ptr<TBaseCommands> commands_;  // after tree_: the open base wipes it when it goes
     QPointer<TPropertyEditLink> editLink_;
     std::unique_ptr<TWindowActions> actions_;
+    std::unique_ptr<TLockGuard> lock_;  // after commands_: it may close the open base
 };
 
 }  // namespace tarnwick

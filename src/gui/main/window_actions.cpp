@@ -35,6 +35,7 @@ constexpr TRule kRules[] = {
     {"Delete2", kCatalogue, 0},
     {"ChangePassword2", kBaseOpen, 0},
     {"LoadBackUp1", kCatalogue, 0},
+    {"Lock1", kBaseOpen, 0},
     // The Edit menu.
     {"Cut2", kBaseOpen, 0},
     {"Copy2", kBaseOpen, 0},
@@ -132,6 +133,8 @@ void TWindowActions::BuildMenus(TMainForm& form) {
     item(File1, "LoadBackUp1", "&Load BackUp", &TMainForm::LoadBackUp, picture(tiRefresh));
     File1->addSeparator();
     item(File1, "Exit1", "&Exit", &TMainForm::Exit1Click);
+    File1->addSeparator();
+    item(File1, "Lock1", "Loc&k", &TMainForm::Lock1Click)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
 
     QMenu* User1 = menu("User1", "&Edit");
     item(User1, "Edit1", "&Edit", &TMainForm::Edit1Click, glyph(TGlyph::EditRecord));
@@ -164,6 +167,8 @@ void TWindowActions::BuildMenus(TMainForm& form) {
         a->setCheckable(true);
         menuGroup->addAction(a);
     }
+    Options1->addSeparator();
+    item(Options1, "Settings1", "&Settings...", &TMainForm::Settings1Click);
 
     QMenu* Help1 = menu("Help1", "&Help");
     QAction* HelpTopics1 = item(Help1, "HelpTopics1", "&Help Topics", &TMainForm::HelpTopics1Click);

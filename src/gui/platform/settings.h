@@ -28,6 +28,10 @@ inline constexpr TIntSetting Width{"Width", 534};
 inline constexpr TIntSetting Height{"Height", 422};
 // How long a copied password stays on the clipboard, in seconds; 0 would never clear it.
 inline constexpr TIntSetting ClipboardClearSeconds{"ClipboardClearSeconds", 10, 1, 3600};
+// Minutes without use after which an open base is locked; 0 never locks it.
+inline constexpr TIntSetting LockAfterMinutes{"LockAfterMinutes", 5, 0, 1440};
+// 1: an open base is locked when the screen locks.
+inline constexpr TIntSetting LockOnScreenLock{"LockOnScreenLock", 1, 0, 1};
 }  // namespace settings
 
 class TSettings {

@@ -1,0 +1,81 @@
+#pragma once
+// TLockGuard: locks the open base when asked (Base menu Lock), after minutes without use and when the
+// screen locks, as the settings say. Locking hides the window's client area and menus at once and shows
+// a panel that asks for the base's master password. A base without unsaved changes is closed on
+// locking, its records and password wiped, and opened again on unlocking; one with unsaved changes
+// keeps them in memory, and locking never saves or drops anything.
+#include <QObject>
+#include <QPointer>
+#include <filesystem>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QPushButton;
+class QTimer;
+class QWidget;
+class TPrompts;
+
+namespace tarnwick {
+
+class TBaseCommands;
+class TBaseHost;
+class TNodeTree;
+class TScreenLockWatch;
+class TSettingsDialog;
+
+class TLockGuard : public QObject {
+    Q_OBJECT
+public:
+    // window's central widget must have a box layout; the lock panel goes into it.
+    TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& commands, TNodeTree& tree,
+               TPrompts& prompts);
+    ~TLockGuard() override;
+
+    bool IsLocked() const { return locked_; }
+    // Locks an open base; nothing in mode 0 or when locked already. While a modal dialog is open the lock
+    // waits until it closes, so no edit typed into it is thrown away.
+    void Lock();
+    // The password typed into the lock panel: unlocks when it is the base's master password.
+    void Unlock();
+    // The settings dialog; OK stores the values and the lock follows them at once.
+    void EditSettings();
+    // Whether closing the window must wait: a locked base with unsaved changes is closed only once unlocked.
+    bool RefusesClose();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplySettings();
+    void Hide();
+    void Reveal();
+    void ScreenLocked();
+
+    QMainWindow& window_;
+    TBaseHost& host_;
+    TBaseCommands& commands_;
+    TNodeTree& tree_;
+    TPrompts& prompts_;
+    QTimer* idle_;
+    TScreenLockWatch* watch_;
+    TSettingsDialog* dialog_;
+    QWidget* panel_;
+    QLabel* title_;
+    QLabel* message_;
+    QLineEdit* password_;
+    QPushButton* unlock_;
+    QPushButton* closeBase_;
+    std::vector<QPointer<QWidget>> hidden_;  // what the lock hid, shown again on unlocking
+    bool locked_ = false;
+    bool pending_ = false;  // a lock waits for a modal dialog to close
+    bool closed_ = false;   // the base was closed on locking and is opened again on unlocking
+    bool onScreenLock_ = true;
+    int idleMinutes_ = 0;  // 0: no lock after time without use
+    std::filesystem::path file_;
+    std::vector<int> expandedIds_;  // of the closed base, to show it again as it was
+    int focusedId_ = -1;
+};
+
+}  // namespace tarnwick
