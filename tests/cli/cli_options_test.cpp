@@ -137,9 +137,10 @@ bool HasAny(const std::string& text, const char* chars) {
     return text.find_first_of(chars) != std::string::npos;
 }
 
-// Needs no program directory: the environment points at a data folder that cannot exist.
+// Needs no program directory: the one named does not exist, which any other command refuses.
 TEST_F(CliOptions, GenerateKeepsTheChosenRulesWithoutAProgramDirectory) {
-    const std::string env = "XDG_DATA_HOME=/nonexistent/tarnwick HOME=/nonexistent";
+    const std::string env = "TARNWICK_DIR=" + Quoted(temp_ / "missing");
+    EXPECT_EQ(Run("list", "", env).Status, 1);
     const TRun first = Run("generate", "", env);
     ASSERT_EQ(first.Status, 0) << first.Err;
     ASSERT_EQ(first.Out.size(), 21u);

@@ -135,7 +135,7 @@ TEST(GeneratePassword, RefusesRulesItCannotKeep) {
 TEST(GeneratePassword, DrawsEveryValidPasswordEquallyOften) {
     // Length 4 over upper and digits: of all 36^4 strings, those with both classes are equally likely, so
     // a digit's expected share is the mean of k/4 over them. Placing one character of each class first
-    // and filling up would give (1 + 3 * 10/36) / 4 = 0.458 instead of 0.392.
+    // and filling up would give (1 + 2 * 10/36) / 4 = 0.389 instead of 0.377.
     double weighted = 0, valid = 0;
     for (int k = 1; k <= 3; ++k) {
         const double ways = std::tgamma(5) / (std::tgamma(k + 1) * std::tgamma(5 - k)) * std::pow(10, k) *
