@@ -69,6 +69,7 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent) : QDialog(paren
     Result->setReadOnly(true);
     MakeSecretField(*Result);
     MaskWithAsterisks(*Result, masked);
+    Result->setMinimumWidth(Result->fontMetrics().averageCharWidth() * 44);  // a passphrase of six words
     Strength = new QLabel(this);
     Strength->setObjectName("Strength");
 
@@ -188,6 +189,7 @@ void TGeneratorDialog::Regenerate() {
         strength = QString::fromUtf8(error.what());
     }
     Result->setText(ToQ(secret));
+    Result->setCursorPosition(0);  // a passphrase longer than the field shows its beginning
     WipeString(secret);
     Strength->setText(strength);
     OkButton->setEnabled(!Result->text().isEmpty());
