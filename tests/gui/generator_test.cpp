@@ -1,4 +1,5 @@
 // The password generator, driven with the mouse and keyboard from the record and change dialogs.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +48,8 @@ T* Find(QWidget& dialog, const char* name) {
 
 void Show(QWidget& dialog) {
     dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) qFatal("%s not shown", qPrintable(dialog.objectName()));
+    dialog.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dialog)) qFatal("%s not shown", qPrintable(dialog.objectName()));
 }
 
 // A check box or radio button toggles only for a click on its indicator or text, not beside them.
@@ -153,6 +155,42 @@ private slots:
         QCOMPARE(generated.size(), 20);
         QCOMPARE(QString::fromStdString(record.Password), generated);
         QVERIFY(record.Changed);
+    }
+
+    void TheKeyboardReachesTheGeneratorFromTheNewPassword() {
+        TForm2 form;
+        TScriptedPrompts prompts;
+        TPassNode record = Record();
+        QStringList focus;
+        QString inField, generated;
+        prompts.AnswerDialog([&](QDialog& d) {
+            Show(d);
+            Find<QLineEdit>(d, "Edit5")->setFocus();
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            focus << d.focusWidget()->objectName();
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);  // presses Generate...
+            focus << d.focusWidget()->objectName();
+            inField = Find<QLineEdit>(d, "Edit5")->text();
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            focus << d.focusWidget()->objectName();
+            QTest::mouseClick(Find<QPushButton>(d, "Button2"), Qt::LeftButton);
+            return d.result();
+        });
+        prompts.AnswerDialog([&](QDialog& g) {
+            Show(g);
+            generated = Find<QLineEdit>(g, "Result")->text();
+            Find<QPushButton>(g, "OkButton")->setFocus();
+            QTest::keyClick(g.focusWidget(), Qt::Key_Return);
+            return g.result();
+        });
+        QVERIFY(!form.ChangePasswords(record, prompts));
+        QVERIFY(prompts.AllAnswered());
+        // Tab from the new password to Generate..., and on to the reason; the field takes the result.
+        QCOMPARE(focus, (QStringList{"GenerateButton", "Edit5", "Memo1"}));
+        QCOMPARE(generated.size(), 20);
+        QCOMPARE(inField, generated);
+        QCOMPARE(record.Password, std::string("s3cret"));  // Cancel in the change dialog keeps the old one
     }
 
     void ChoicesThatAllowNothingOfferNothing() {
