@@ -35,7 +35,8 @@ QCheckBox* MakeCheck(const QString& text, const char* name, bool checked, QWidge
 
 }  // namespace
 
-TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent) : QDialog(parent) {
+TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* random)
+    : QDialog(parent), random_(random ? *random : systemRandom_) {
     setObjectName("GeneratorDialog");
     setWindowTitle("Generate Password");
 
@@ -160,7 +161,6 @@ void TGeneratorDialog::Regenerate() {
     std::string secret;
     QString strength;
     try {
-        TSystemRandom random;
         if (PasswordKind->isChecked()) {
             TPasswordRules rules;
             rules.Length = Length->value();
@@ -172,14 +172,14 @@ void TGeneratorDialog::Regenerate() {
             if (const std::string refused = CheckRules(rules); !refused.empty()) {
                 strength = ToQ(refused);
             } else {
-                secret = GeneratePassword(rules, random);
+                secret = GeneratePassword(rules, random_);
                 strength = QString("Strength: %1 bits").arg(std::floor(PasswordStrengthBits(rules)));
             }
         } else if (const std::vector<std::string>& words = WordList(); words.empty()) {
             strength = wordListProblem_;
         } else {
             const std::string separator = FromQ(Separator->text());
-            secret = GeneratePassphrase(words, Words->value(), separator, random);
+            secret = GeneratePassphrase(words, Words->value(), separator, random_);
             strength = QString("Strength: %1 bits (a list of %2 words)")
                            .arg(std::floor(PassphraseStrengthBits(words.size(), Words->value())))
                            .arg(words.size());
@@ -195,8 +195,9 @@ void TGeneratorDialog::Regenerate() {
     OkButton->setEnabled(!Result->text().isEmpty());
 }
 
-bool TGeneratorDialog::GenerateInto(QLineEdit& field, TPrompts& prompts, QWidget* parent) {
-    TGeneratorDialog dialog(field.echoMode() != QLineEdit::Normal, parent);
+bool TGeneratorDialog::GenerateInto(QLineEdit& field, TPrompts& prompts, QWidget* parent,
+                                    TRandomSource* random) {
+    TGeneratorDialog dialog(field.echoMode() != QLineEdit::Normal, parent, random);
     if (prompts.ExecDialog(dialog) != mrOk || dialog.Result->text().isEmpty()) return false;
     WipeField(field);
     field.setText(dialog.Result->text());

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/generate/random_source.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -17,13 +19,15 @@ namespace tarnwick {
 class TGeneratorDialog : public QDialog {
     Q_OBJECT
 public:
-    // masked: the result is shown as the field it is for shows its password.
-    explicit TGeneratorDialog(bool masked, QWidget* parent = nullptr);
+    // masked: the result is shown as the field it is for shows its password. random: the kernel's
+    // generator unless a test gives a repeatable one.
+    explicit TGeneratorDialog(bool masked, QWidget* parent = nullptr, TRandomSource* random = nullptr);
     ~TGeneratorDialog() override;
 
     // Runs the dialog; on OK puts the generated text into the field (its earlier text wiped). True when
     // the field was given a new text.
-    static bool GenerateInto(QLineEdit& field, TPrompts& prompts, QWidget* parent);
+    static bool GenerateInto(QLineEdit& field, TPrompts& prompts, QWidget* parent,
+                             TRandomSource* random = nullptr);
 
     // Draws a new password or passphrase from the current choices; an empty result when they allow none.
     void Regenerate();
@@ -53,6 +57,8 @@ private:
     // The word list, read when a passphrase is first asked for; empty with a reason when it cannot be.
     const std::vector<std::string>& WordList();
 
+    TSystemRandom systemRandom_;
+    TRandomSource& random_;
     std::vector<std::string> words_;
     QString wordListProblem_;
     bool wordsRead_ = false;
