@@ -17,7 +17,8 @@ for purpose in "${purposes[@]}"; do
     program)
       packages+=(cmake ninja-build g++ pkg-config
         qt6-base-dev libgl-dev # the window
-        libchm-dev fp-utils)   # help.chm: read with chmlib, compiled with chmcmd
+        libchm-dev fp-utils    # help.chm: read with chmlib, compiled with chmcmd
+        wamerican)             # the word list of generated passphrases
       ;;
     test)
       packages+=(libgtest-dev

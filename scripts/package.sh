@@ -80,6 +80,7 @@ Architecture: $arch
 Maintainer: Tarnwick developers <packages@tarnwick.org>
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
+Recommends: wamerican
 Section: utils
 Priority: optional
 Homepage: $homepage

@@ -1,5 +1,7 @@
 #include "cli/cli_commands.h"
 
+#include <cctype>
+#include <cmath>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -10,8 +12,10 @@
 #include "cli/wiped_text.h"
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
+#include "core/generate/password_generator.h"
 #include "core/model/date_time.h"
 #include "core/security/process_hardening.h"
+#include "core/security/secure_string.h"
 #include "core/session/open_base.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/program_lock.h"
@@ -243,6 +247,52 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
     return kExitOk;
 }
 
+// A whole decimal number for an option, or wrong usage.
+int OptionNumber(const std::string& name, const std::string& value) {
+    std::size_t used = 0;
+    int number = 0;
+    try {
+        number = std::stoi(value, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (value.empty() || used != value.size() || !std::isdigit(static_cast<unsigned char>(value[0])))
+        throw std::invalid_argument(name + " needs a whole number, not " + value);
+    return number;
+}
+
+int Generate(const TOptions& options, std::ostream& out, std::ostream& err) {
+    const TGenerateOptions& g = options.Generate;
+    TSystemRandom random;
+    std::string secret;
+    double bits = 0;
+    if (g.Words) {
+        const int count = OptionNumber("--words", *g.Words);
+        if (count < kMinPassphraseWords || count > kMaxPassphraseWords)
+            throw std::invalid_argument("--words must be from " + std::to_string(kMinPassphraseWords) +
+                                        " to " + std::to_string(kMaxPassphraseWords));
+        const std::vector<std::string> words = g.WordList ? ReadWordList(*g.WordList) : ReadDefaultWordList();
+        secret = GeneratePassphrase(words, count, g.Separator.value_or("-"), random);
+        bits = PassphraseStrengthBits(words.size(), count);
+    } else {
+        TPasswordRules rules;
+        if (g.Length) rules.Length = OptionNumber("--length", *g.Length);
+        rules.Upper = !g.NoUpper;
+        rules.Lower = !g.NoLower;
+        rules.Digits = !g.NoDigits;
+        rules.Symbols = !g.NoSymbols;
+        rules.NoLookAlikes = g.NoLookAlikes;
+        if (const std::string refused = CheckRules(rules); !refused.empty())
+            throw std::invalid_argument(refused);
+        secret = GeneratePassword(rules, random);
+        bits = PasswordStrengthBits(rules);
+    }
+    out << secret << '\n';
+    WipeString(secret);
+    err << "strength: " << static_cast<long>(std::floor(bits)) << " bits\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir, std::istream& in,
@@ -252,6 +302,7 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
             out << UsageText();
             return kExitOk;
         }
+        if (options.Command == "generate") return Generate(options, out, err);
         const std::filesystem::path dir = ProgramDir(options, options.Command == "list" ? 0 : 1, defaultDir);
         RequireProgramDir(dir);
         if (options.Command == "list") return List(options, dir, out);

@@ -12,11 +12,21 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;  // a refused password or a bad file
 inline constexpr int kExitUsage = 2;
 
+// The choices of the generate command; unset values take the generator's defaults.
+struct TGenerateOptions {
+    std::optional<std::string> Length;
+    std::optional<std::string> Words;  // a passphrase of this many words instead of a password
+    std::optional<std::string> Separator;
+    std::optional<std::string> WordList;
+    bool NoUpper = false, NoLower = false, NoDigits = false, NoSymbols = false, NoLookAlikes = false;
+};
+
 struct TOptions {
     std::string Command;
     std::vector<std::string> Arguments;  // BASE and DIR
     std::optional<std::string> PasswordFile;
     bool ShowPasswords = false;
+    TGenerateOptions Generate;
 };
 
 int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir, std::istream& in,

@@ -32,6 +32,18 @@ const TCommandInfo kCommands[] = {
      "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
      "password, the password as ***** unless --show-passwords is given.\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+    {"generate", "generate [OPTIONS]", "print a new random password or passphrase",
+     "Prints a new random password, drawn from the kernel's random numbers (getrandom), and its\n"
+     "strength in bits on standard error. A password holds each chosen kind of character at least once.\n"
+     "  --length N             the password's length, 4 to 128 (default 20)\n"
+     "  --no-upper, --no-lower, --no-digits, --no-symbols\n"
+     "                         leave out upper-case letters, lower-case letters, digits or symbols\n"
+     "  --no-look-alikes       leave out characters easily mistaken for one another (I l 1 | O 0 o ' ` \")\n"
+     "  --words N              a passphrase of N words (1 to 32) instead of a password\n"
+     "  --separator TEXT       what goes between the words (default -)\n"
+     "  --word-list FILE       the words, one a line (default /usr/share/dict/american-english or\n"
+     "                         /usr/share/dict/words, Debian package wamerican); only lower-case\n"
+     "                         ASCII words are used\n"},
 };
 
 const TCommandInfo* FindCommand(const std::string& name) {
@@ -65,7 +77,28 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
     return false;
 }
 
+bool GenerateOptionGiven(const TGenerateOptions& g) {
+    return g.Length || g.Words || g.Separator || g.WordList || g.NoUpper || g.NoLower || g.NoDigits ||
+           g.NoSymbols || g.NoLookAlikes;
+}
+
+void CheckGenerate(const TOptions& options) {
+    const TGenerateOptions& g = options.Generate;
+    if (!options.Arguments.empty()) throw std::invalid_argument("generate takes no BASE or DIR");
+    if (options.PasswordFile) throw std::invalid_argument("--password-file does not go with generate");
+    const bool passwordChoice =
+        g.Length || g.NoUpper || g.NoLower || g.NoDigits || g.NoSymbols || g.NoLookAlikes;
+    if (g.Words && passwordChoice)
+        throw std::invalid_argument(
+            "--words makes a passphrase: --length and the character options do not go with it");
+    if (!g.Words && (g.Separator || g.WordList))
+        throw std::invalid_argument("--separator and --word-list go with --words");
+}
+
 void CheckCommand(const TOptions& options) {
+    if (options.Command == "generate") return CheckGenerate(options);
+    if (GenerateOptionGiven(options.Generate))
+        throw std::invalid_argument("the generator's options go with generate");
     const bool needsBase =
         options.Command == "export" || options.Command == "import" || options.Command == "show";
     if (options.Command == "list") {
@@ -96,6 +129,20 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             optionsEnded = true;
         } else if (TakeValue(args, i, "--password-file", options.PasswordFile) ||
                    TakeValue(args, i, "--dir", line.Dir)) {
+        } else if (TakeValue(args, i, "--length", options.Generate.Length) ||
+                   TakeValue(args, i, "--words", options.Generate.Words) ||
+                   TakeValue(args, i, "--separator", options.Generate.Separator) ||
+                   TakeValue(args, i, "--word-list", options.Generate.WordList)) {
+        } else if (arg == "--no-upper") {
+            options.Generate.NoUpper = true;
+        } else if (arg == "--no-lower") {
+            options.Generate.NoLower = true;
+        } else if (arg == "--no-digits") {
+            options.Generate.NoDigits = true;
+        } else if (arg == "--no-symbols") {
+            options.Generate.NoSymbols = true;
+        } else if (arg == "--no-look-alikes") {
+            options.Generate.NoLookAlikes = true;
         } else if (arg == "--show-passwords") {
             options.ShowPasswords = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -127,6 +174,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return line;
     }
     CheckCommand(options);
+    if (line.Dir && !UsesDir(options))
+        throw std::invalid_argument("--dir does not go with " + options.Command);
     if (line.Dir && NamesDir(options))
         throw std::invalid_argument("the program's directory is given twice, as --dir and as DIR");
     return line;
@@ -148,15 +197,21 @@ std::string UsageText() {
 std::string CommandHelp(const std::string& command) {
     const TCommandInfo* info = FindCommand(command);
     if (!info) throw std::invalid_argument("unknown command " + command);
-    return std::string("Usage: tarnwick-cli [--dir DIR] ") + info->Synopsis + "\n\n" + info->Text +
-           kCommonText;
+    const bool usesDir = std::string(info->Name) != "generate";
+    return std::string("Usage: tarnwick-cli ") + (usesDir ? "[--dir DIR] " : "") + info->Synopsis + "\n\n" +
+           info->Text + kCommonText;
 }
 
 std::string VersionText() {
     return std::string("tarnwick-cli ") + kVersion + "\n";
 }
 
+bool UsesDir(const TOptions& options) {
+    return options.Command != "generate";
+}
+
 bool NamesDir(const TOptions& options) {
+    if (!UsesDir(options)) return false;
     return options.Arguments.size() > (options.Command == "list" ? 0u : 1u);
 }
 

@@ -24,6 +24,8 @@ std::string UsageText();
 std::string CommandHelp(const std::string& command);
 std::string VersionText();
 
+// False for a command that works without the program's directory.
+bool UsesDir(const TOptions& options);
 // True when the arguments name the program's directory themselves (the trailing DIR).
 bool NamesDir(const TOptions& options);
 

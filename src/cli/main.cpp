@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     int status = kExitOk;
     if (line.Action == TAction::Run) {
         std::filesystem::path dir;
-        if (!NamesDir(line.Options)) {
+        if (UsesDir(line.Options) && !NamesDir(line.Options)) {
             try {
                 dir = tarnwick::ResolveProgramDir(tarnwick::CurrentProgramDirInputs(line.Dir)).Dir;
             } catch (const std::exception& error) {

@@ -133,5 +133,72 @@ TEST_F(CliOptions, DefaultFolderFollowsTheRules) {
     EXPECT_EQ(Run("list", "", xdg, program).Out, "Portable\ttarnb0.dat\n");
 }
 
+bool HasAny(const std::string& text, const char* chars) {
+    return text.find_first_of(chars) != std::string::npos;
+}
+
+// Needs no program directory: the one named does not exist, which any other command refuses.
+TEST_F(CliOptions, GenerateKeepsTheChosenRulesWithoutAProgramDirectory) {
+    const std::string env = "TARNWICK_DIR=" + Quoted(temp_ / "missing");
+    EXPECT_EQ(Run("list", "", env).Status, 1);
+    const TRun first = Run("generate", "", env);
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    ASSERT_EQ(first.Out.size(), 21u);
+    const std::string password = first.Out.substr(0, 20);
+    EXPECT_TRUE(HasAny(password, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") &&
+                HasAny(password, "abcdefghijklmnopqrstuvwxyz") && HasAny(password, "0123456789") &&
+                HasAny(password, "!#$%&()*+,-./:;<=>?@[]^_{|}~'`\"\\"))
+        << password;
+    EXPECT_EQ(first.Err, "strength: 130 bits\n");  // 20 of 94 characters, less those missing a class
+    EXPECT_NE(Run("generate", "", env).Out, first.Out);
+
+    WriteBytes(temp_ / "words", "ant\nbee\nCat\ndog\neel's\nfox\n");
+    struct TCase {
+        std::string Args;
+        std::size_t Length;  // without the line end
+        const char* Allowed;
+        const char* Strength;
+    };
+    const std::vector<TCase> cases = {
+        {"generate --length 4 --no-upper --no-symbols", 4, "abcdefghijklmnopqrstuvwxyz0123456789",
+         "strength: 20 bits\n"},
+        {"generate --length=128 --no-look-alikes --no-lower --no-digits --no-symbols", 128,
+         "ABCDEFGHJKLMNPQRSTUVWXYZ", "strength: 586 bits\n"},
+        {"generate --words 5 --separator . --word-list " + Quoted(temp_ / "words"), 19, "abdefgnotx.",
+         "strength: 10 bits\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args);
+        const TRun run = Run(c.Args, "", env);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        ASSERT_EQ(run.Out.size(), c.Length + 1) << run.Out;
+        EXPECT_EQ(run.Out.find_first_not_of(c.Allowed), c.Length) << run.Out;
+        EXPECT_EQ(run.Err, c.Strength);
+    }
+}
+
+TEST_F(CliOptions, GenerateRefusesWhatItCannotKeep) {
+    for (const std::string args :
+         {"generate --length 3", "generate --length 129", "generate --length 12x", "generate --length -5",
+          "generate --length", "generate --no-upper --no-lower --no-digits --no-symbols", "generate Home",
+          "generate --words 0", "generate --words 33", "generate --words 3 --length 8",
+          "generate --words 3 --no-digits", "generate --separator -", "list --length 5",
+          "show Home --words 2", "generate --dir /tmp", "generate --password-file -"}) {
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 2) << args;
+        EXPECT_EQ(run.Out, "") << args;
+    }
+    const TRun missing = Run("generate --words 4 --word-list " + Quoted(temp_ / "none"));
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Out, "");
+    EXPECT_NE(missing.Err.find("none"), std::string::npos) << missing.Err;
+
+    const TRun help = Run("help generate");
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Out.rfind("Usage: tarnwick-cli generate", 0), 0u) << help.Out;
+    EXPECT_NE(help.Out.find("wamerican"), std::string::npos);
+    EXPECT_NE(Run("--help").Out.find("  generate "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -1,7 +1,7 @@
-// The record dialog and the change dialog must leave no copy of a password in memory given back to the
-// heap, nor in their fields once they are done. Qt keeps its texts in memory from malloc, so this program
-// replaces free and realloc: while a scan runs, every block being freed is searched for the secrets, in
-// UTF-8 and in UTF-16, before it goes.
+// The record dialog, the change dialog and the generator must leave no copy of a password in memory given
+// back to the heap, nor in their fields once they are done. Qt keeps its texts in memory from malloc, so this
+// program replaces free and realloc: while a scan runs, every block being freed is searched for the secrets,
+// in UTF-8 and in UTF-16, before it goes.
 #include <execinfo.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -9,16 +9,22 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/seeded_random.h"
+#include "core/generate/password_generator.h"
+#include "core/security/secure_string.h"
 #include "gui/dialogs/form1.h"
 #include "gui/dialogs/form2.h"
 #include "gui/dialogs/form4.h"
 #include "gui/dialogs/form5.h"
+#include "gui/dialogs/generator_dialog.h"
+#include "gui/dialogs/shown_text.h"
 #include "scripted_prompts.h"
 #include "test_support.h"
 
@@ -49,6 +55,9 @@ constexpr char kNewPassword[] = "new-pw-5d0a-typed-into-the-change-box";
 constexpr char kMaster[] = "master-3b8e-typed-into-the-prompt";
 constexpr const char* kSecrets[] = {kRecordPassword, kOldPassword, kNewPassword, kMaster};
 
+// A password the generator will make from a known seed, worked out before the scan.
+char generatedSecret[tarnwick::kMaxGeneratedLength + 1] = {};
+
 bool scanning = false;
 int leaks = 0;
 
@@ -72,7 +81,9 @@ void Scan(void* block) {
     if (!block || !scanning || inScan) return;
     inScan = true;
     const std::size_t size = ::malloc_usable_size(block);
-    for (const char* whole : kSecrets) {
+    const char* const all[] = {kSecrets[0], kSecrets[1], kSecrets[2], kSecrets[3], generatedSecret};
+    for (const char* whole : all) {
+        if (!*whole) continue;
         const char* secret = whole + 1;  // a cleared std::string keeps all but its first byte
         if (::memmem(block, size, secret, std::strlen(secret)) ||
             HoldsUtf16(static_cast<const unsigned char*>(block), size, secret)) {
@@ -129,6 +140,7 @@ private slots:
     void MasterPasswordPromptsLeaveNoPassword();
     void BaseLeftAnyWayLeavesNoPassword_data();
     void BaseLeftAnyWayLeavesNoPassword();
+    void GeneratorLeavesNoPassword();
 };
 
 namespace {
@@ -300,6 +312,38 @@ void DialogSecretsTest::BaseLeftAnyWayLeavesNoPassword() {
     QVERIFY(prompts.AllAnswered());
     QCOMPARE(mode, how == "open" ? 1 : 0);
     if (how == "delete") QCOMPARE(entries, 0);
+    QCOMPARE(leaks, 0);
+}
+
+void DialogSecretsTest::GeneratorLeavesNoPassword() {
+    constexpr std::uint64_t seed = 11;
+    {
+        testing::TSeededRandom random(seed);
+        std::string expected = GeneratePassword({}, random);
+        std::memcpy(generatedSecret, expected.data(), expected.size());
+        WipeString(expected);
+    }
+    QDialog host;
+    auto* field = new QLineEdit(&host);
+    MakeSecretField(*field);
+    TScriptedPrompts prompts;
+    prompts.AnswerDialog([](QDialog& d) {
+        if (!Show(d)) return -1;
+        auto* result = d.findChild<QLineEdit*>("Result");
+        if (!result || result->text() != QLatin1String(generatedSecret)) return -2;
+        QTest::mouseClick(d.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+        return d.result();
+    });
+    testing::TSeededRandom random(seed);
+    scanning = true;
+    leaks = 0;
+    const bool given = TGeneratorDialog::GenerateInto(*field, prompts, &host, &random);
+    const bool inField = field->text() == QLatin1String(generatedSecret);
+    WipeField(*field);  // as the record and change dialogs do when they are done
+    scanning = false;
+    std::memset(generatedSecret, 0, sizeof generatedSecret);
+    QVERIFY(prompts.AllAnswered());
+    QVERIFY(given && inField);
     QCOMPARE(leaks, 0);
 }
 

@@ -21,6 +21,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libqt6widgets6 libchm1; do
   [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
+# Passphrases need a word list; the program says so when it is missing, so a recommendation is enough.
+[[ $(dpkg-deb -f "$deb" Recommends) == *wamerican* ]] || fail "Recommends lacks wamerican"
 
 dpkg-deb -x "$deb" "$work/root"
 [ "$(ls "$work/root")" = usr ] || fail "files outside /usr"

@@ -21,6 +21,7 @@
 #include "gui/art/artwork.h"
 #include "gui/dialogs/date_time_formats.h"
 #include "gui/dialogs/dialog_parts.h"
+#include "gui/dialogs/generator_dialog.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/text.h"
 #include "gui/platform/widget_text.h"
@@ -87,11 +88,21 @@ QWidget* TForm1::BuildPasswordPage() {
     Edit5->setObjectName("Edit5");
     MaskWithAsterisks(*Edit5, true);
     MakeSecretField(*Edit5);
+    GenerateButton = MakeDialogButton("Generate...", "GenerateButton", page);
+    connect(GenerateButton, &QPushButton::clicked, this, [this] {
+        if (prompts_) TGeneratorDialog::GenerateInto(*Edit5, *prompts_, this);
+    });
+    // Before the password in the tab chain: Tab from the page's last field still goes on to the buttons.
+    setTabOrder(Edit4, GenerateButton);
+    setTabOrder(GenerateButton, Edit5);
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(Edit5, 1);
+    passwordRow->addWidget(GenerateButton);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(MakeBoldLabel("User Name", Edit4, page));
     layout->addWidget(Edit4);
     layout->addWidget(MakeBoldLabel("Password", Edit5, page));
-    layout->addWidget(Edit5);
+    layout->addLayout(passwordRow);
     layout->addStretch();
     return page;
 }

@@ -47,6 +47,7 @@ public:
     QLineEdit* Edit1;
     QLineEdit* Edit4;
     QLineEdit* Edit5;
+    QPushButton* GenerateButton;  // opens the password generator for Edit5
     QPlainTextEdit* Memo2;
     QDateEdit* DateEdit1;
     QTimeEdit* AdvSpinEdit1;

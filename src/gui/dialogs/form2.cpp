@@ -12,6 +12,7 @@
 #include "core/edit/password_change.h"
 #include "core/security/secure_string.h"
 #include "gui/dialogs/dialog_parts.h"
+#include "gui/dialogs/generator_dialog.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/text.h"
 
@@ -29,6 +30,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     Edit5 = new QLineEdit(this);  // the new password is typed in plain text
     MakeSecretField(*Edit5);
     Edit5->setObjectName("Edit5");
+    GenerateButton = MakeDialogButton("Generate...", "GenerateButton", this);
     Memo1 = MakeMemo("Memo1", this);
     Button1 = MakeDialogButton("OK", "Button1", this);
     Button2 = MakeDialogButton("Cancel", "Button2", this);
@@ -43,17 +45,24 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     layout->addWidget(MakeBoldLabel("New User Name", Edit4, this));
     layout->addWidget(Edit4);
     layout->addWidget(MakeBoldLabel("New Password", Edit5, this));
-    layout->addWidget(Edit5);
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(Edit5, 1);
+    passwordRow->addWidget(GenerateButton);
+    layout->addLayout(passwordRow);
     layout->addWidget(MakeBoldLabel("Reason for change", Memo1, this));
     layout->addWidget(Memo1, 1);
     layout->addLayout(buttons);
 
     setTabOrder(Edit4, Edit5);
-    setTabOrder(Edit5, Memo1);
+    setTabOrder(Edit5, GenerateButton);
+    setTabOrder(GenerateButton, Memo1);
     setTabOrder(Memo1, Button1);
     setTabOrder(Button1, Button2);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(GenerateButton, &QPushButton::clicked, this, [this] {
+        if (prompts_) TGeneratorDialog::GenerateInto(*Edit5, *prompts_, this);
+    });
 
     FixDialogSize(*this, QSize(306, 271));
 }

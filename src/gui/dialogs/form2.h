@@ -30,6 +30,7 @@ public:
     QLabel* Label2;
     QLineEdit* Edit4;
     QLineEdit* Edit5;
+    QPushButton* GenerateButton;  // opens the password generator for Edit5
     QPlainTextEdit* Memo1;
     QPushButton* Button1;  // OK
     QPushButton* Button2;  // Cancel

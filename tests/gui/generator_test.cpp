@@ -1,0 +1,258 @@
+// The password generator, driven with the mouse and keyboard from the record and change dialogs.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <cmath>
+
+#include "core/generate/password_generator.h"
+#include "gui/dialogs/form1.h"
+#include "gui/dialogs/form2.h"
+#include "gui/dialogs/generator_dialog.h"
+#include "scripted_prompts.h"
+
+using namespace tarnwick;
+
+namespace {
+
+const QString kUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", kLower = "abcdefghijklmnopqrstuvwxyz",
+              kDigits = "0123456789", kSymbols = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
+              kLookAlikes = "Il1|O0o'`\"";
+
+bool HasAny(const QString& text, const QString& chars) {
+    for (QChar c : text)
+        if (chars.contains(c)) return true;
+    return false;
+}
+
+TPassNode Record() {
+    TPassNode r;
+    r.Kind = nkPassword;
+    r.Name = "Webmail";
+    r.UserName = "alice";
+    r.Password = "s3cret";
+    return r;
+}
+
+template <class T>
+T* Find(QWidget& dialog, const char* name) {
+    T* found = dialog.findChild<T*>(name);
+    if (!found) qFatal("%s has no %s", qPrintable(dialog.objectName()), name);
+    return found;
+}
+
+void Show(QWidget& dialog) {
+    dialog.show();
+    dialog.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dialog)) qFatal("%s not shown", qPrintable(dialog.objectName()));
+}
+
+// A check box or radio button toggles only for a click on its indicator or text, not beside them.
+void ClickBox(QAbstractButton* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+void TypeNumber(QSpinBox* spin, const QString& number) {
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, number);
+}
+
+}  // namespace
+
+class TGeneratorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ChangeDialogTakesTheGeneratedPasswordIntoItsHistory() {
+        TForm2 form;
+        TScriptedPrompts prompts;
+        TPassNode record = Record();
+        QString generated, first, strength;
+        QLineEdit::EchoMode echo = QLineEdit::Password;
+        prompts.AnswerDialog([&](QDialog& d) {
+            Show(d);
+            QTest::mouseClick(Find<QPushButton>(d, "GenerateButton"), Qt::LeftButton);
+            if (Find<QLineEdit>(d, "Edit5")->text() != generated || generated.isEmpty()) return -1;
+            Find<QPlainTextEdit>(d, "Memo1")->setFocus();
+            QTest::keyClicks(Find<QPlainTextEdit>(d, "Memo1"), "generated");
+            QTest::mouseClick(Find<QPushButton>(d, "Button1"), Qt::LeftButton);
+            return d.result();
+        });
+        prompts.AnswerDialog([&](QDialog& g) {
+            Show(g);
+            auto* result = Find<QLineEdit>(g, "Result");
+            first = result->text();
+            echo = result->echoMode();
+            strength = Find<QLabel>(g, "Strength")->text();
+
+            TypeNumber(Find<QSpinBox>(g, "Length"), "32");
+            ClickBox(Find<QCheckBox>(g, "Symbols"));
+            generated = result->text();
+            if (generated.size() != 32 || HasAny(generated, kSymbols)) return -1;
+            QTest::mouseClick(Find<QPushButton>(g, "OkButton"), Qt::LeftButton);
+            return g.result();
+        });
+        QVERIFY(form.ChangePasswords(record, prompts));
+        QVERIFY(prompts.AllAnswered());
+        // The defaults: 20 characters of all four kinds, shown as the change dialog shows passwords.
+        QCOMPARE(first.size(), 20);
+        QVERIFY(HasAny(first, kUpper) && HasAny(first, kLower) && HasAny(first, kDigits) &&
+                HasAny(first, kSymbols));
+        QCOMPARE(echo, QLineEdit::Normal);
+        QCOMPARE(strength, QString("Strength: 130 bits"));
+        QCOMPARE(QString::fromStdString(record.Password), generated);
+        QCOMPARE(record.History.size(), std::size_t(1));
+        QCOMPARE(record.History[0].Password, std::string("s3cret"));
+    }
+
+    void RecordDialogKeepsItsPasswordWhenTheGeneratorIsCancelled() {
+        TForm1 form;
+        TScriptedPrompts prompts;
+        TPassNode record = Record();
+        prompts.AnswerDialog([&](QDialog& d) {
+            Show(d);
+            QTest::mouseClick(Find<QPushButton>(d, "GenerateButton"), Qt::LeftButton);
+            if (Find<QLineEdit>(d, "Edit5")->text() != "s3cret") return -1;
+            QTest::mouseClick(Find<QPushButton>(d, "Button2"), Qt::LeftButton);  // OK
+            return d.result();
+        });
+        bool masked = false;
+        prompts.AnswerDialog([&](QDialog& g) {
+            Show(g);
+            masked = Find<QLineEdit>(g, "Result")->echoMode() == QLineEdit::Password;
+            QTest::mouseClick(Find<QPushButton>(g, "CancelButton"), Qt::LeftButton);
+            return g.result();
+        });
+        form.EditPassword(record, 2, prompts);  // a record without a creation date gets one on OK
+        QVERIFY(prompts.AllAnswered());
+        QVERIFY(masked);  // the record dialog never shows its password, nor does the generator for it
+        QCOMPARE(record.Password, std::string("s3cret"));
+    }
+
+    void RecordDialogStoresTheGeneratedPassword() {
+        TForm1 form;
+        TScriptedPrompts prompts;
+        TPassNode record = Record();
+        QString generated;
+        prompts.AnswerDialog([&](QDialog& d) {
+            Show(d);
+            QTest::mouseClick(Find<QPushButton>(d, "GenerateButton"), Qt::LeftButton);
+            QTest::mouseClick(Find<QPushButton>(d, "Button2"), Qt::LeftButton);
+            return d.result();
+        });
+        prompts.AnswerDialog([&](QDialog& g) {
+            Show(g);
+            generated = Find<QLineEdit>(g, "Result")->text();
+            QTest::mouseClick(Find<QPushButton>(g, "OkButton"), Qt::LeftButton);
+            return g.result();
+        });
+        QVERIFY(form.EditPassword(record, 2, prompts));
+        QCOMPARE(generated.size(), 20);
+        QCOMPARE(QString::fromStdString(record.Password), generated);
+        QVERIFY(record.Changed);
+    }
+
+    void TheKeyboardReachesTheGeneratorFromTheNewPassword() {
+        TForm2 form;
+        TScriptedPrompts prompts;
+        TPassNode record = Record();
+        QStringList focus;
+        QString inField, generated;
+        prompts.AnswerDialog([&](QDialog& d) {
+            Show(d);
+            Find<QLineEdit>(d, "Edit5")->setFocus();
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            focus << d.focusWidget()->objectName();
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);  // presses Generate...
+            focus << d.focusWidget()->objectName();
+            inField = Find<QLineEdit>(d, "Edit5")->text();
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            focus << d.focusWidget()->objectName();
+            QTest::mouseClick(Find<QPushButton>(d, "Button2"), Qt::LeftButton);
+            return d.result();
+        });
+        prompts.AnswerDialog([&](QDialog& g) {
+            Show(g);
+            generated = Find<QLineEdit>(g, "Result")->text();
+            Find<QPushButton>(g, "OkButton")->setFocus();
+            QTest::keyClick(g.focusWidget(), Qt::Key_Return);
+            return g.result();
+        });
+        QVERIFY(!form.ChangePasswords(record, prompts));
+        QVERIFY(prompts.AllAnswered());
+        // Tab from the new password to Generate..., and on to the reason; the field takes the result.
+        QCOMPARE(focus, (QStringList{"GenerateButton", "Edit5", "Memo1"}));
+        QCOMPARE(generated.size(), 20);
+        QCOMPARE(inField, generated);
+        QCOMPARE(record.Password, std::string("s3cret"));  // Cancel in the change dialog keeps the old one
+    }
+
+    void ChoicesThatAllowNothingOfferNothing() {
+        TGeneratorDialog g(false);
+        Show(g);
+        auto* ok = Find<QPushButton>(g, "OkButton");
+        for (const char* name : {"Upper", "Lower", "Digits", "Symbols"}) {
+            QVERIFY(ok->isEnabled());
+            ClickBox(Find<QCheckBox>(g, name));
+        }
+        QVERIFY(g.Result->text().isEmpty());
+        QVERIFY(!ok->isEnabled());
+        QCOMPARE(g.Strength->text(), QString("Choose at least one kind of character."));
+        ClickBox(Find<QCheckBox>(g, "Digits"));
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(g.Result->text().size(), 20);
+        QVERIFY(!HasAny(g.Result->text(), kUpper + kLower + kSymbols));
+    }
+
+    void NoLookAlikesAndGenerateAgain() {
+        TGeneratorDialog g(false);
+        Show(g);
+        ClickBox(Find<QCheckBox>(g, "NoLookAlikes"));
+        QSet<QString> seen;
+        for (int i = 0; i < 50; ++i) {
+            QTest::mouseClick(Find<QPushButton>(g, "RegenerateButton"), Qt::LeftButton);
+            QVERIFY2(!HasAny(g.Result->text(), kLookAlikes), qPrintable(g.Result->text()));
+            seen.insert(g.Result->text());
+        }
+        QCOMPARE(seen.size(), 50);
+        // Enter on the button generates again; it does not close the dialog.
+        QTest::keyClick(Find<QPushButton>(g, "RegenerateButton"), Qt::Key_Return);
+        QVERIFY(g.isVisible());
+    }
+
+    void PassphraseOfChosenWordsAndSeparator() {
+        std::vector<std::string> list;
+        try {
+            list = ReadDefaultWordList();
+        } catch (const std::exception& error) {
+            QSKIP(error.what());
+        }
+        TGeneratorDialog g(false);
+        Show(g);
+        ClickBox(Find<QRadioButton>(g, "PassphraseKind"));
+        QVERIFY(!Find<QSpinBox>(g, "Length")->isEnabled() && Find<QSpinBox>(g, "Words")->isEnabled());
+        TypeNumber(Find<QSpinBox>(g, "Words"), "4");
+        auto* separator = Find<QLineEdit>(g, "Separator");
+        separator->setFocus();
+        separator->selectAll();
+        QTest::keyClicks(separator, "+");
+        const QStringList words = g.Result->text().split('+');
+        QCOMPARE(words.size(), 4);
+        for (const QString& word : words) {
+            QVERIFY2(!word.isEmpty() && !HasAny(word, kUpper + kDigits + kSymbols), qPrintable(word));
+            QVERIFY(std::find(list.begin(), list.end(), word.toStdString()) != list.end());
+        }
+        const int bits = static_cast<int>(std::floor(4 * std::log2(static_cast<double>(list.size()))));
+        QVERIFY2(g.Strength->text().startsWith(QString("Strength: %1 bits").arg(bits)),
+                 qPrintable(g.Strength->text()));
+    }
+};
+
+QTEST_MAIN(TGeneratorTest)
+#include "generator_test.moc"
