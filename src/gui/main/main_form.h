@@ -29,6 +29,7 @@ class TForm2;
 class TForm4;
 class TForm5;
 class TPropertyEditLink;
+class TTreeKeys;
 class TTreeModel;
 class TVirtualTree;
 class TWindowActions;
@@ -187,6 +188,7 @@ private:
     std::unique_ptr<TBaseCommands> commands_;  // after tree_: the open base wipes it when it goes
     QPointer<TPropertyEditLink> editLink_;
     std::unique_ptr<TWindowActions> actions_;
+    TTreeKeys* keys_ = nullptr;  // the tree's keys and the copy commands, a child of the window
 };
 
 }  // namespace tarnwick
