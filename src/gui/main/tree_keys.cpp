@@ -1,9 +1,12 @@
 #include "gui/main/tree_keys.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <algorithm>
 #include <utility>
 
 #include "core/model/pass_node.h"
@@ -81,7 +84,12 @@ TTreeKeys::TTreeKeys(TMainForm& form, TVirtualTree& tree, QMenu& contextMenu)
     for (const char* name : {"Editfolder1", "Edit3"}) ShowKey(form, name, QKeySequence(Qt::Key_F2));
 
     tick_.setInterval(1000);
+    tick_.setTimerType(Qt::PreciseTimer);
     connect(&tick_, &QTimer::timeout, this, &TTreeKeys::CountDown);
+    // The clearing itself shows at once, not at the next tick.
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this] {
+        if (tick_.isActive() && !SecretClearPending()) CountDown();
+    });
 }
 
 void TTreeKeys::AddKey(const char* name, const QList<QKeySequence>& keys, std::function<void()> command) {
@@ -177,7 +185,8 @@ void TTreeKeys::CountDown() {
         form_.statusBar()->showMessage(tr("Clipboard cleared"), 3000);
         return;
     }
-    const qint64 left = (clearAt_.remainingTime() + 999) / 1000;
+    // The ticks come about a whole second apart, so the nearest second counts down one by one.
+    const qint64 left = std::max<qint64>(1, (clearAt_.remainingTime() + 500) / 1000);
     form_.statusBar()->showMessage(tr("%1 copied; the clipboard is cleared in %2 s").arg(copied_).arg(left));
 }
 
