@@ -240,6 +240,8 @@ void TreeCommandKeysTest::MenusShowTheKeys() {
         {"Edit3", QKeySequence("F2")},
         {"Deletefolder1", QKeySequence("Del")},
         {"CreatePasswordRecord1", QKeySequence("Ins")},
+        {"CopyPassword2", QKeySequence("Ctrl+C")},
+        {"PasswordOptions1", QKeySequence("Return")},
     };
     for (const auto& [name, key] : shown) QCOMPARE(Action(*f.Form, name)->shortcut(), key);
 }

@@ -75,7 +75,10 @@ TTreeKeys::TTreeKeys(TMainForm& form, TVirtualTree& tree, QMenu& contextMenu)
         if (OnPlainCell()) CopyPassword();
     });
 
-    for (const char* name : {"Open2", "Open3"}) ShowKey(form, name, QKeySequence(Qt::Key_Return));
+    ShowKey(form, "CopyUserName2", kCopyUserName);
+    ShowKey(form, "CopyPassword2", kCopyPassword);
+    for (const char* name : {"Open2", "Open3", "PasswordOptions1"})
+        ShowKey(form, name, QKeySequence(Qt::Key_Return));
     for (const char* name : {"Delete1", "Delete2", "Deletefolder1", "DeletePasswordRecord1", "Delete3"})
         ShowKey(form, name, QKeySequence(QKeySequence::Delete));
     for (const char* name : {"CreatePassword2", "Createpassword1", "CreatePasswordRecord1"})
