@@ -116,6 +116,7 @@ void TreeCommandKeysTest::CopyItemsAtTheEndOfTheEditAndContextMenus() {
     QCOMPARE(items[items.size() - 4], Action(form, "ViewHistory2"));  // the existing items stay first
 
     // Through the menu bar with the mouse.
+    QVERIFY(Action(form, "CopyPassword1")->isEnabled());
     FocusTree(f, "Webmail");
     QMenuBar* bar = form.menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(edit.menuAction()).center());
@@ -207,6 +208,7 @@ void TreeCommandKeysTest::TheCatalogueKeys() {
     TEditFixture f;
     Click(*f.Form, "SpeedButton2");  // back to the catalogue
     QCOMPARE(f.Form->ProgramMode(), 0);
+    QVERIFY(!Action(*f.Form, "CopyUserName1")->isEnabled() && !Action(*f.Form, "CopyPassword1")->isEnabled());
     FocusRow(*f.Form, 0);
     View(*f.Form)->setFocus();
     // Delete asks for the base's password before deleting it; Cancel keeps it.
