@@ -132,6 +132,11 @@ void TreeCommandKeysTest::CopyItemsAtTheEndOfTheEditAndContextMenus() {
              QStringList({"CopySeparator2", "CopyUserName2", "CopyPassword2"}));
     ClickItem(context, Action(form, "CopyUserName2"));
     QCOMPARE(ClipboardText(), QString("bob"));
+    // Again over a record: the menu's own rules hide every item it holds, the copy items come back.
+    QTest::keyClick(View(form), Qt::Key_F10, Qt::ShiftModifier);
+    QVERIFY(QTest::qWaitForWindowExposed(&context));
+    ClickItem(context, Action(form, "CopyPassword2"));
+    QCOMPARE(ClipboardText(), QString("hunter2"));
     FocusTree(f, "Mail");
     QTest::keyClick(View(form), Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(QTest::qWaitForWindowExposed(&context));

@@ -149,7 +149,9 @@ void TTreeKeys::OfferCopyItems() {
     const bool offered =
         form_.ProgramMode() == 1 && !form_.IsEditing() && node && node->Record.Kind == nkPassword;
     for (QAction* action : {contextSeparator_, contextUserName_, contextPassword_}) {
+        // The menu's own rules, applied first, hide every item it holds, these too.
         contextMenu_.removeAction(action);
+        action->setVisible(offered);
         if (offered) contextMenu_.addAction(action);
     }
 }
