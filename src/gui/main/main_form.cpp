@@ -26,6 +26,7 @@
 #include "gui/dialogs/form5.h"
 #include "gui/main/base_commands.h"
 #include "gui/main/lock_guard.h"
+#include "gui/main/tree_keys.h"
 #include "gui/main/window_actions.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
@@ -147,6 +148,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     BuildToolbar();
     BuildSideBar();
     BuildTree();
+    keys_ = new TTreeKeys(*this, *VST3, actions_->ContextMenu());
 
     Edit2 = new QLineEdit(central);
     Edit2->setObjectName("Edit2");

@@ -30,6 +30,7 @@ class TForm4;
 class TForm5;
 class TLockGuard;
 class TPropertyEditLink;
+class TTreeKeys;
 class TTreeModel;
 class TVirtualTree;
 class TWindowActions;
@@ -193,6 +194,7 @@ private:
     QPointer<TPropertyEditLink> editLink_;
     std::unique_ptr<TWindowActions> actions_;
     std::unique_ptr<TLockGuard> lock_;  // after commands_: it may close the open base
+    TTreeKeys* keys_ = nullptr;  // the tree's keys and the copy commands, a child of the window
 };
 
 }  // namespace tarnwick

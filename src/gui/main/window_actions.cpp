@@ -45,6 +45,8 @@ constexpr TRule kRules[] = {
     {"CreatePassword2", kBaseOpen, 0},
     {"Change1", kBaseOpen, 0},
     {"ViewHistory2", kBaseOpen, 0},
+    {"CopyUserName1", kBaseOpen, 0},
+    {"CopyPassword1", kBaseOpen, 0},
     // The Options menu.
     {"ViewMode1Action", kBaseOpen, 0},
     // The toolbar.
