@@ -104,6 +104,14 @@ void Scan(void* block) {
 }  // namespace
 
 #if TARNWICK_FREED_MEMORY_SCAN
+// Blocks start zeroed, so what a freed block holds was written while it was in use, not left in the
+// heap by an earlier owner (the test's own set-up, or a thread that freed it before the scan began).
+extern "C" void* malloc(std::size_t size) {
+    void* block = __libc_malloc(size);
+    if (block) std::memset(block, 0, ::malloc_usable_size(block));
+    return block;
+}
+
 extern "C" void free(void* block) {
     Scan(block);
     __libc_free(block);
