@@ -30,6 +30,7 @@ class TForm4;
 class TForm5;
 class TPropertyEditLink;
 class TTreeModel;
+class TTreeSearch;
 class TVirtualTree;
 class TWindowActions;
 struct TWindowState;
@@ -94,6 +95,7 @@ public:
     void NonsecretMode1Click();
     void RxPopupMenu3Popup();
     void VST3DblClick();
+    void Find1Click();  // the focus into the search field
 
     // Editing an open base.
     void CreateNewFolder();
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<TBaseCommands> commands_;  // after tree_: the open base wipes it when it goes
     QPointer<TPropertyEditLink> editLink_;
     std::unique_ptr<TWindowActions> actions_;
+    TTreeSearch* search_ = nullptr;  // owned by VST3
 };
 
 }  // namespace tarnwick
