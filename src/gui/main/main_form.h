@@ -189,7 +189,7 @@ private:
     std::unique_ptr<TBaseCommands> commands_;  // after tree_: the open base wipes it when it goes
     QPointer<TPropertyEditLink> editLink_;
     std::unique_ptr<TWindowActions> actions_;
-    TTreeSearch* search_ = nullptr;  // owned by VST3
+    TTreeSearch* search_ = nullptr;  // owned by the client area, so it outlives VST3
 };
 
 }  // namespace tarnwick

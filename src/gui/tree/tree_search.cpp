@@ -19,7 +19,7 @@ bool TSearchProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePare
 
 TTreeSearch::TTreeSearch(TVirtualTree& view, TTreeModel& model, QWidget* barParent,
                          std::function<void()> beforeChange)
-    : QObject(&view), view_(view), model_(model), beforeChange_(std::move(beforeChange)) {
+    : QObject(barParent), view_(view), model_(model), beforeChange_(std::move(beforeChange)) {
     bar_ = new QWidget(barParent);
     bar_->setObjectName("SearchBar");
     edit_ = new QLineEdit(bar_);
@@ -53,9 +53,8 @@ TTreeSearch::TTreeSearch(TVirtualTree& view, TTreeModel& model, QWidget* barPare
     connect(&model_, &QAbstractItemModel::rowsInserted, this, &TTreeSearch::RowsInserted);
 }
 
-TTreeSearch::~TTreeSearch() {
-    if (filtering_ && view_.model() == proxy_.get()) SetViewModel(&model_);
-}
+// The window lets the view and the model go first; the proxy follows them.
+TTreeSearch::~TTreeSearch() = default;
 
 void TTreeSearch::Begin() {
     if (!bar_->isVisible()) return;
@@ -108,6 +107,10 @@ void TTreeSearch::Stop(bool restore) {
     for (TNode* node = model_.Tree().GetFirst(); node; node = model_.Tree().GetNext(node))
         if (node->Expanded && node->HasChildren()) view_.setExpanded(view_.IndexOfNode(node), true);
     if (focused) {
+        // A record in a collapsed folder is out of sight; the folder that holds it takes the focus, since
+        // opening it for the record would change the expansion the base keeps.
+        for (const TNode* above = focused->Parent(); above; above = above->Parent())
+            if (!above->Expanded) focused = above;
         const QModelIndex index = view_.IndexOfNode(focused);
         view_.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         view_.scrollTo(index);
