@@ -102,6 +102,7 @@ private slots:
     void EnterOrDownFocusesTheFirstMatch();
     void EscapeClearsAndShowsTheTreeAsStored();
     void FilteringChangesNothingOfTheBase();
+    void TypingWhileARecordIsEditedKeepsTheKeysInTheField();
     void RecordMadeWhileFilteringStaysInSight();
     void ClosingTheBaseDropsTheFilter();
     void FindIsOfferedWithABaseOnly();
@@ -207,6 +208,24 @@ void SearchTest::FilteringChangesNothingOfTheBase() {
     f.SaveAndReopen();
     QVERIFY(f.Node("Mail")->Expanded);
     QVERIFY(!f.Node("Bank")->Expanded);
+}
+
+void SearchTest::TypingWhileARecordIsEditedKeepsTheKeysInTheField() {
+    TEditFixture f(SearchBaseText());
+    Find(f, "r");  // Forum, Card and Café Müller
+    QTest::mouseClick(View(*f.Form)->viewport(), Qt::LeftButton, {},
+                      View(*f.Form)->visualRect(f.Index("Forum", 1)).center());
+    QVERIFY(f.Form->IsEditing());
+    QTest::keyClick(f.Focus(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(SearchEdit(*f.Form)->selectedText(), QString("r"));  // ready to be typed over
+    QTest::keyClick(SearchEdit(*f.Form), Qt::Key_End);
+    QTest::keyClicks(SearchEdit(*f.Form), "d");  // Forum goes out of sight; Card is the row after it
+    QCOMPARE(f.Focus(), static_cast<QWidget*>(SearchEdit(*f.Form)));
+    QCOMPARE(SearchEdit(*f.Form)->text(), QString("rd"));
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(f.Record("Forum").UserName, std::string("bob"));
+    QCOMPARE(f.Record("Card").UserName, std::string("carol"));
+    QVERIFY(!f.Form->IsModified());
 }
 
 void SearchTest::RecordMadeWhileFilteringStaysInSight() {

@@ -1,7 +1,6 @@
 #include "gui/tree/tree_search.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,13 +75,10 @@ void TTreeSearch::Filter(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     result_ =
         SearchTree(model_.Tree(), std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    if (!filtering_) {
+    if (!filtering_)
         Start();
-    } else {
-        // The focused row may go; the view would focus a neighbour and open its editor.
-        view_.selectionModel()->clear();
+    else
         proxy_->Refilter();
-    }
     view_.expandAll();  // every match in sight; not followed into the base (Filtering)
     ShowCount();
 }
@@ -118,13 +114,9 @@ void TTreeSearch::Stop(bool restore) {
 }
 
 void TTreeSearch::SetViewModel(QAbstractItemModel* model) {
-    // Column widths, hidden columns and which one stretches stay as the window set them.
-    QHeaderView* header = view_.header();
-    const QByteArray columns = header->saveState();
     const QPointer<QItemSelectionModel> old = view_.selectionModel();
     view_.setModel(model);
     delete old.data();  // the view does not free the selection model it made for the other model
-    header->restoreState(columns);
 }
 
 void TTreeSearch::RowsInserted(const QModelIndex& parent, int first, int last) {
@@ -135,7 +127,6 @@ void TTreeSearch::RowsInserted(const QModelIndex& parent, int first, int last) {
              node && result_.Shown.insert(node).second;)
             node = node->Parent();
     proxy_->Refilter();
-    view_.expandAll();
 }
 
 void TTreeSearch::ShowCount() {
