@@ -906,12 +906,21 @@ void FoldForSearch(std::string_view utf8, std::string& folded) {
     folded.clear();
     std::size_t at = 0;
     while (at < utf8.size()) {
-        const char c = utf8[at];
-        if (static_cast<unsigned char>(c) < 0x80) {  // the common case, without decoding
-            folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-            ++at;
+        // A run of ASCII, the common case, folded without decoding.
+        std::size_t end = at;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+        if (end > at) {
+            const std::size_t start = folded.size();
+            folded.resize(start + (end - at));
+            char* out = folded.data() + start;
+            for (std::size_t i = at; i < end; ++i) {
+                const char c = utf8[i];
+                *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            at = end;
             continue;
         }
+        const char c = utf8[at];
         char32_t code = 0;
         const std::size_t length = Decode(utf8, at, code);
         if (length == 0) {
