@@ -79,7 +79,10 @@ void TTreeSearch::Filter(const QString& text) {
         Start();
     else
         proxy_->Refilter();
-    view_.expandAll();  // every match in sight; not followed into the base (Filtering)
+    // Every match in sight; not followed into the base (Filtering). Only the folders shown are opened:
+    // asking each of 100,000 records whether it has children costs more than the rest of a keystroke.
+    for (const TNode* node : result_.Shown)
+        if (node->HasChildren()) view_.setExpanded(view_.IndexOfNode(node), true);
     ShowCount();
 }
 
