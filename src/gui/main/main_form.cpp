@@ -35,6 +35,7 @@
 #include "gui/tree/edit_link.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_presentation.h"
+#include "gui/tree/tree_search.h"
 #include "gui/tree/tree_view.h"
 
 namespace tarnwick {
@@ -158,7 +159,12 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(VST3, 1);
+    auto* treeColumn = new QVBoxLayout;
+    treeColumn->setContentsMargins(0, 0, 0, 0);
+    treeColumn->setSpacing(0);
+    treeColumn->addWidget(search_->Bar());
+    treeColumn->addWidget(VST3, 1);
+    body->addLayout(treeColumn, 1);
     body->addWidget(Panel2);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -284,7 +290,9 @@ void TMainForm::BuildTree() {
         const TNode* node = VST3->NodeAt(index);
         return !node || VST3Collapsing(node->Record, true);
     });
+    search_ = new TTreeSearch(*VST3, *model_, centralWidget(), [this] { EndOpenEdit(); });
     auto follow = [this](const QModelIndex& index) {
+        if (search_->Filtering()) return;  // the filter's expansion is not the base's
         if (TNode* node = VST3->NodeAt(index)) node->Expanded = VST3->isExpanded(index);
     };
     connect(VST3, &QTreeView::expanded, this, follow);

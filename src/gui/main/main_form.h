@@ -32,6 +32,7 @@ class TLockGuard;
 class TPropertyEditLink;
 class TTreeKeys;
 class TTreeModel;
+class TTreeSearch;
 class TVirtualTree;
 class TWindowActions;
 struct TWindowState;
@@ -100,6 +101,7 @@ public:
     void NonsecretMode1Click();
     void RxPopupMenu3Popup();
     void VST3DblClick();
+    void Find1Click();  // the focus into the search field
 
     // Editing an open base.
     void CreateNewFolder();
@@ -195,6 +197,7 @@ private:
     std::unique_ptr<TWindowActions> actions_;
     std::unique_ptr<TLockGuard> lock_;  // after commands_: it may close the open base
     TTreeKeys* keys_ = nullptr;  // the tree's keys and the copy commands, a child of the window
+    TTreeSearch* search_ = nullptr;  // owned by the client area, so it outlives VST3
 };
 
 }  // namespace tarnwick

@@ -11,6 +11,7 @@
 #include "gui/tree/edit_link.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_presentation.h"
+#include "gui/tree/tree_search.h"
 #include "gui/tree/tree_view.h"
 
 namespace tarnwick {
@@ -113,6 +114,14 @@ void TMainForm::VST3DblClick() {
         const TNode* node = FocusedNode();
         if (node && node->Record.Kind == nkPassword) DoEditPassword();
     }
+}
+
+}  // namespace tarnwick
+
+namespace tarnwick {
+
+void TMainForm::Find1Click() {
+    search_->Begin();
 }
 
 }  // namespace tarnwick

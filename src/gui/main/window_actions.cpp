@@ -47,6 +47,7 @@ constexpr TRule kRules[] = {
     {"ViewHistory2", kBaseOpen, 0},
     {"CopyUserName1", kBaseOpen, 0},
     {"CopyPassword1", kBaseOpen, 0},
+    {"Find1", kBaseOpen, 0},
     // The Options menu.
     {"ViewMode1Action", kBaseOpen, 0},
     // The toolbar.
@@ -65,6 +66,8 @@ constexpr TRule kRules[] = {
     {"SpeedButton8", 0, kBaseOpen},
     {"SpeedButton9", 0, kBaseOpen},
     {"SpeedButton10", 0, kBaseOpen},
+    // The search above the tree.
+    {"SearchBar", 0, kBaseOpen},
 };
 
 void SetOffered(QObject& target, bool enabled, bool visible, const TRule& rule) {
@@ -152,6 +155,8 @@ void TWindowActions::BuildMenus(TMainForm& form) {
     User1->addSeparator();
     item(User1, "Change1", "C&hange", &TMainForm::ChangePasswords, glyph(TGlyph::ChangePassword));
     item(User1, "ViewHistory2", "&View History", &TMainForm::ViewHistory, glyph(TGlyph::History));
+    User1->addSeparator();
+    item(User1, "Find1", "&Find...", &TMainForm::Find1Click)->setShortcut(QKeySequence::Find);
 
     QMenu* Options1 = menu("Options1", "&Options");
     QMenu* ViewMode1 = Options1->addMenu("View Mode");

@@ -1,0 +1,96 @@
+// Folding text for the search and finding records in a tree by it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/tree_builder.h"
+#include "core/search/text_fold.h"
+#include "core/search/tree_search.h"
+
+using namespace tarnwick;
+using tarnwick::testing::AddNode;
+
+namespace {
+
+struct TFoldCase {
+    const char* Text;
+    const char* Folded;
+};
+
+TEST(FoldForSearch, IgnoresCaseAndAccentsAndKeepsOtherBytes) {
+    const TFoldCase cases[] = {
+        {"Bank OF Scotland", "bank of scotland"},
+        {"\xC3\x84rger \xC3\x89T\xC3\xA9", "arger ete"},  // Ärger ÉTé
+        {"Stra\xC3\x9F"
+         "e",
+         "strasse"},  // Straße
+        {"e\xCC\x81"
+         "cole",
+         "ecole"},  // e + combining acute
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "\xC5\x82odz"},  // Łódź: ł is a letter of its own
+        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"},  // ΣΟΦΙΑ
+        {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"},                                  // МИР
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", "\xE6\x9D\xB1\xE4\xBA\xAC"},  // 東京 unchanged
+        {"a\xFF\xC3(b", "a\xFF\xC3(b"},                            // broken UTF-8 kept byte for byte
+        {"\xC0\x81x\xED\xA0\x80", "\xC0\x81x\xED\xA0\x80"},  // overlong form and a surrogate are not letters
+        {"\xC3", "\xC3"},                                    // cut short at the end
+        {"", ""},
+    };
+    for (const TFoldCase& c : cases) EXPECT_EQ(FoldForSearch(c.Text), c.Folded) << c.Text;
+}
+
+class TreeSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = AddNode(tree, nullptr, nkBase, "Home");
+        mail = AddNode(tree, root, nkFolder, "Mail");
+        webmail = AddNode(tree, mail, nkPassword, "Webmail");
+        webmail->Record.UserName = "alice";
+        webmail->Record.Password = "zebra";
+        forum = AddNode(tree, mail, nkPassword, "Forum");
+        forum->Record.UserName = "bob";
+        forum->Record.Description = TStringList{"first line", "Ask M\xC3\xBCller at the desk"};
+        bank = AddNode(tree, root, nkFolder, "Bank");
+        inner = AddNode(tree, bank, nkFolder, "Cards");
+        card = AddNode(tree, inner, nkPassword, "Visa card");
+    }
+
+    TNodeTree tree;
+    TNode *root, *mail, *webmail, *forum, *bank, *inner, *card;
+};
+
+TEST_F(TreeSearchTest, FindsRecordsByCaptionUserNameOrDescriptionWithTheirFolders) {
+    struct TCase {
+        const char* Text;
+        std::unordered_set<const TNode*> Shown;
+        const TNode* First;
+    };
+    const TCase cases[] = {
+        {"WEB", {root, mail, webmail}, webmail},    // caption
+        {"Alic", {root, mail, webmail}, webmail},   // user name
+        {"muller", {root, mail, forum}, forum},     // a later description line, accent ignored
+        {"VISA", {root, bank, inner, card}, card},  // every folder above
+        {"a", {root, mail, webmail, forum, bank, inner, card}, webmail},
+    };
+    for (const TCase& c : cases) {
+        const TSearchResult result = SearchTree(tree, c.Text);
+        EXPECT_EQ(result.Shown, c.Shown) << c.Text;
+        EXPECT_EQ(result.First, c.First) << c.Text;
+        int records = 0;
+        for (const TNode* node : c.Shown) records += node->Record.Kind == nkPassword;
+        EXPECT_EQ(result.Matches, records) << c.Text;
+    }
+}
+
+TEST_F(TreeSearchTest, NeverMatchesPasswordsFoldersOrTheBase) {
+    for (const char* text : {"zebra", "Bank", "Cards", "Home", "xyz"}) {
+        const TSearchResult result = SearchTree(tree, text);
+        EXPECT_EQ(result.Matches, 0) << text;
+        EXPECT_TRUE(result.Shown.empty()) << text;
+        EXPECT_EQ(result.First, nullptr) << text;
+    }
+}
+
+}  // namespace
