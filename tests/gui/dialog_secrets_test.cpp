@@ -118,17 +118,24 @@ extern "C" void free(void* block) {
 }
 
 extern "C" void* realloc(void* block, std::size_t size) {
-    if (!block || !scanning || size == 0) {
-        if (size == 0 && block) {
-            free(block);
-            return nullptr;
-        }
-        return __libc_realloc(block, size);
+    if (!block) return malloc(size);
+    if (size == 0) {
+        free(block);
+        return nullptr;
+    }
+    const std::size_t had = ::malloc_usable_size(block);
+    if (!scanning) {
+        // What the block grows by starts zeroed too.
+        void* grown = __libc_realloc(block, size);
+        if (!grown) return nullptr;
+        const std::size_t has = ::malloc_usable_size(grown);
+        if (has > had) std::memset(static_cast<char*>(grown) + had, 0, has - had);
+        return grown;
     }
     // Moved by hand, so the old block is scanned before it is given back.
-    void* moved = __libc_malloc(size);
+    void* moved = malloc(size);
     if (!moved) return nullptr;
-    std::memcpy(moved, block, std::min(size, ::malloc_usable_size(block)));
+    std::memcpy(moved, block, std::min(size, had));
     free(block);
     return moved;
 }

@@ -255,11 +255,13 @@ void SearchTest::ClosingTheBaseDropsTheFilter() {
 
 void SearchTest::FindIsOfferedWithABaseOnly() {
     TEditFixture f(SearchBaseText());
-    // The last item of the Edit menu, after a separator.
+    // After the Edit menu's existing items and a separator (the copy commands follow it).
     const QList<QAction*> items = Control<QMenu>(*f.Form, "User1")->actions();
-    QCOMPARE(items.back(), Action(*f.Form, "Find1"));
-    QVERIFY(items[items.size() - 2]->isSeparator());
-    QCOMPARE(items.back()->shortcut(), QKeySequence(QKeySequence::Find));
+    const qsizetype find = items.indexOf(Action(*f.Form, "Find1"));
+    QVERIFY(find >= 2);
+    QVERIFY(items[find - 1]->isSeparator());
+    QCOMPARE(items[find - 2], Action(*f.Form, "ViewHistory2"));
+    QCOMPARE(items[find]->shortcut(), QKeySequence(QKeySequence::Find));
     QVERIFY(Action(*f.Form, "Find1")->isEnabled());
     QVERIFY(Control<>(*f.Form, "SearchBar")->isVisible());
     Click(*f.Form, "SpeedButton2");

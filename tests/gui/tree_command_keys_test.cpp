@@ -113,7 +113,8 @@ void TreeCommandKeysTest::CopyItemsAtTheEndOfTheEditAndContextMenus() {
     QVERIFY(items[items.size() - 3]->isSeparator());
     QCOMPARE(items.back(), Action(form, "CopyPassword1"));
     QCOMPARE(items[items.size() - 2], Action(form, "CopyUserName1"));
-    QCOMPARE(items[items.size() - 4], Action(form, "ViewHistory2"));  // the existing items stay first
+    // The existing items stay first.
+    QVERIFY(items.indexOf(Action(form, "ViewHistory2")) < items.size() - 3);
 
     // Through the menu bar with the mouse.
     QVERIFY(Action(form, "CopyPassword1")->isEnabled());
