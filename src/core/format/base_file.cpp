@@ -1,17 +1,13 @@
 #include "core/format/base_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 
 #include "core/crypto/blowfish.h"
 #include "core/format/text_lines.h"
 #include "core/format/word_tokenizer.h"
 #include "core/security/secure_string.h"
+#include "core/storage/base_bytes.h"
 #include "core/storage/file_io.h"
-#include "core/storage/program_lock.h"
 
 namespace tarnwick {
 namespace {
@@ -93,14 +89,7 @@ TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view pas
     try {
         TBlowfish probe;
         probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
-        std::string encrypted = ReadWholeFile(file);
-        // The base must be writable too, or it could be opened but never saved. In a folder that cannot
-        // be written nothing can be saved anyway: there it opens for reading, and saving is refused.
-        if (FolderWriteRefusal(file.parent_path().empty() ? "." : file.parent_path()).empty()) {
-            int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-            if (fd < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
-            ::close(fd);
-        }
+        std::string encrypted = ReadBaseBytes(file);
         if (encrypted.empty()) return {true, {}};
         text = TWipedString(DecryptBaseBytes(std::move(encrypted), password, iv));
     } catch (const std::exception& error) {

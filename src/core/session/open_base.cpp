@@ -1,27 +1,12 @@
 #include "core/session/open_base.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
 
 #include "core/security/secure_string.h"
+#include "core/storage/base_bytes.h"
 #include "core/storage/file_io.h"
 
 namespace tarnwick {
-
-std::string ReadBaseBytes(const std::filesystem::path& file) {
-    std::string bytes = ReadWholeFile(file);
-    // In a folder that cannot be written nothing can be saved anyway: there it opens for reading.
-    if (FolderWriteRefusal(file.parent_path().empty() ? "." : file.parent_path()).empty()) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
-        ::close(fd);
-    }
-    return bytes;
-}
 
 namespace {
 

@@ -75,8 +75,4 @@ private:
     std::function<void(bool)> onModified_;
 };
 
-// The bytes of a base file, for Open and CheckPassword: EFileError unless it can be read, and written
-// too where its folder can be written (a base that opens must also save).
-std::string ReadBaseBytes(const std::filesystem::path& file);
-
 }  // namespace tarnwick
