@@ -1,7 +1,5 @@
 #include "core/format/base_file.h"
 
-
-
 #include "core/crypto/blowfish.h"
 #include "core/format/text_lines.h"
 #include "core/format/word_tokenizer.h"
