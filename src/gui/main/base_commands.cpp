@@ -25,7 +25,6 @@ namespace tarnwick {
 
 namespace {
 
-const QString kWrongPassword = QStringLiteral("Wrong Password !");
 const QString kBaseBusy = QStringLiteral(
     "This password base is being changed by another program right now. Try again when it has finished.");
 const QString kOpenedReadOnly = QStringLiteral(

@@ -17,6 +17,9 @@ namespace tarnwick {
 
 class TBaseHost;
 
+// What the window answers a password that does not open the base.
+inline const QString kWrongPassword = QStringLiteral("Wrong Password !");
+
 class TBaseCommands {
 public:
     // tree is the window's tree (catalogue or open base); it must outlive the commands.

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <algorithm>
 #include <string_view>
 
 #include "core/model/node_tree.h"
@@ -181,7 +180,7 @@ void TLockGuard::Lock() {
     if (closed_) {
         expandedIds_.clear();
         for (TNode* node = tree_.GetFirst(); node; node = tree_.GetNext(node))
-            if (node->Expanded) expandedIds_.push_back(node->Record.ID);
+            if (node->Expanded) expandedIds_.insert(node->Record.ID);
         const TNode* focused = host_.FocusedNode();
         focusedId_ = focused ? focused->Record.ID : -1;
         commands_.LeaveBase();
@@ -197,12 +196,11 @@ void TLockGuard::Unlock() {
     if (closed_) {
         if (!commands_.Reopen(file_, std::move(typed))) return;  // the reason is shown; still locked
         for (TNode* node = tree_.GetFirst(); node; node = tree_.GetNext(node)) {
-            if (std::find(expandedIds_.begin(), expandedIds_.end(), node->Record.ID) != expandedIds_.end())
-                host_.ExpandNode(node);
+            if (expandedIds_.count(node->Record.ID)) host_.ExpandNode(node);
             if (node->Record.ID == focusedId_) host_.FocusNode(node);
         }
     } else if (!SameSecret(typed.View(), commands_.Base().Password())) {
-        prompts_.ShowError(host_.DialogParent(), "Wrong Password !");
+        prompts_.ShowError(host_.DialogParent(), kWrongPassword);
         return;
     }
     Reveal();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <filesystem>
+#include <unordered_set>
 #include <vector>
 
 class QLabel;
@@ -74,7 +75,7 @@ private:
     bool onScreenLock_ = true;
     int idleMinutes_ = 0;  // 0: no lock after time without use
     std::filesystem::path file_;
-    std::vector<int> expandedIds_;  // of the closed base, to show it again as it was
+    std::unordered_set<int> expandedIds_;  // of the closed base, to show it again as it was
     int focusedId_ = -1;
 };
 
