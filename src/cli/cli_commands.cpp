@@ -10,6 +10,7 @@
 #include "cli/password_input.h"
 #include "cli/visible_text.h"
 #include "cli/wiped_text.h"
+#include "core/crypto/blowfish.h"
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
 #include "core/generate/password_generator.h"
@@ -103,9 +104,17 @@ void RequireProgramDir(const std::filesystem::path& dir) {
         throw std::runtime_error(dir.string() + " is not a folder");
 }
 
+// The cipher takes at most kMaxKeyBytes of key, so no base has a longer password: saying "Wrong
+// Password !" would send the user hunting for a typo.
 void AskPassword(const TOptions& options, std::istream& in, std::string& password) {
-    if (options.PasswordFile) return ReadPasswordFile(*options.PasswordFile, in, password);
-    ReadPasswordFromTerminal("Master password: ", password);
+    if (options.PasswordFile)
+        ReadPasswordFile(*options.PasswordFile, in, password);
+    else
+        ReadPasswordFromTerminal("Master password: ", password);
+    if (password.size() > TBlowfish::kMaxKeyBytes)
+        throw std::runtime_error("the master password is " + std::to_string(password.size()) +
+                                 " bytes long; a base takes at most " +
+                                 std::to_string(TBlowfish::kMaxKeyBytes) + " bytes");
 }
 
 std::filesystem::path ProgramDir(const TOptions& options, std::size_t dirIndex,
@@ -310,7 +319,7 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
         if (options.Command == "import") return Import(options, dir, in, err);
         return Show(options, dir, in, out, err);
     } catch (const std::invalid_argument& error) {
-        err << "tarnwick-cli: " << Visible(error.what()) << '\n';
+        err << "tarnwick-cli: " << Visible(error.what()) << '\n' << kTryHelp;
         return kExitUsage;
     } catch (const std::exception& error) {
         // Messages carry names from the catalogue, the command line and the file system.

@@ -180,9 +180,47 @@ TEST_F(Cli, ImportRefusesABaseTheProgramHasOpen) {
 TEST_F(Cli, WrongUsageExitsWithTwo) {
     for (const std::string args :
          {"", "frobnicate", "export", "list a b", "show Home --bogus", "export Home --show-passwords",
-          "import Home --password-file -", "export Home --password-file"})
+          "import Home --password-file -", "export Home --password-file", "generate --words 99"}) {
         EXPECT_EQ(Run(args).status, 2) << args;
+        // The reason on one line, then where the help is.
+        const std::size_t lineEnd = err_.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos) << args;
+        EXPECT_EQ(err_.rfind("tarnwick-cli: ", 0), 0u) << args << ": " << err_;
+        EXPECT_EQ(err_.substr(lineEnd + 1), "Try 'tarnwick-cli --help'\n") << args << ": " << err_;
+    }
     EXPECT_EQ(Run("--help").status, 0);
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenFailsAndSaysWhy) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    for (const std::string& args :
+         std::vector<std::string>{"export Home " + Dir() + pw, "show Home --show-passwords " + Dir() + pw,
+                                  "list " + Dir(), "--help", "--version"}) {
+        EXPECT_EQ(Run(args + " > /dev/full").status, 1) << args;
+        EXPECT_EQ(err_, "tarnwick-cli: cannot write to standard output: No space left on device\n") << args;
+    }
+}
+
+TEST_F(Cli, MasterPasswordsPastTheCipherLimitAreNamedAsSuch) {
+    TTempDir fresh;
+    const std::string into = " '" + fresh.Path().string() + "' --password-file " + Dir() + "/long";
+    const std::string text = "/optionviewmode 3\r\n";
+    // 56 bytes is the cipher's whole key; a letter outside ASCII counts its bytes.
+    WriteBytes(dir_ / "long", std::string(56, 'k') + "\n");
+    WriteBytes(fresh / "new.dat", "");
+    EXPECT_EQ(Run("import new.dat" + into, text).status, 0) << err_;
+    EXPECT_EQ(Run("export new.dat" + into).out, text) << err_;
+    for (const std::string& longer : {std::string(57, 'k'), std::string(55, 'k') + "\xc3\xa9"}) {
+        WriteBytes(dir_ / "long", longer + "\n");
+        for (const std::string command : {"export new.dat", "show new.dat", "import new.dat"}) {
+            EXPECT_EQ(Run(command + into, text).status, 1) << command;
+            EXPECT_EQ(err_,
+                      "tarnwick-cli: the master password is 57 bytes long; a base takes at most 56 bytes\n")
+                << command;
+        }
+        EXPECT_EQ(Run("export Home " + Dir() + " --password-file " + Dir() + "/long").status, 1);
+        EXPECT_EQ(err_.find("Wrong Password"), std::string::npos) << err_;
+    }
 }
 
 TEST_F(Cli, ImportWritesOnlyBasesNeverTheProgramsOwnFiles) {
