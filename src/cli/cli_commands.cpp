@@ -17,6 +17,7 @@
 #include "core/model/date_time.h"
 #include "core/security/process_hardening.h"
 #include "core/security/secure_string.h"
+#include "core/security/stack_burn.h"
 #include "core/session/open_base.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/program_lock.h"
@@ -306,6 +307,11 @@ int Generate(const TOptions& options, std::ostream& out, std::ostream& err) {
 
 int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir, std::istream& in,
                std::ostream& out, std::ostream& err) {
+    // The cipher, the reader and the output leave plain text in the stack below this frame, whatever way
+    // the command ends.
+    struct TStackBurn {
+        ~TStackBurn() { BurnStack(); }
+    } burn;
     try {
         if (options.Command == "help") {
             out << UsageText();

@@ -499,34 +499,43 @@ TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
 #endif
-    const char* const secrets[] = {"Zq7#kX9w", "a-long-password-that-no-small-buffer-holds-9f3e",
-                                   "the-master-password-of-the-exit-scan-7Qx-long"};
+    // Passwords of every length up to past a few cipher blocks, each its own secret: the last ones read
+    // are those a stack buffer of the cipher or the reader still holds whole.
+    std::vector<std::string> secrets = {"Zq7#kX9w", "a-long-password-that-no-small-buffer-holds-9f3e",
+                                        "the-master-password-of-the-exit-scan-7Qx-long"};
+    const std::string letters = "qwertyuiopasdfghjkzxcvbnm";
+    for (std::size_t i = 0; i < 40; ++i) {
+        std::string password = "S" + std::to_string(10 + i) + "#";
+        for (std::size_t k = 0; k < 5 + i; ++k) password += letters[(i * 7 + k * 3) % letters.size()];
+        secrets.push_back(password);
+    }
     TNodeTree tree;
     TNode* root = tree.AddChild(nullptr);
     root->Record.Kind = nkBase;
-    for (int i = 0; i < 30; ++i) {
+    for (std::size_t i = 0; i < 40; ++i) {
         TNode* record = tree.AddChild(root);
         record->Record.Kind = nkPassword;
-        record->Record.ID = i + 1;
+        record->Record.ID = static_cast<int>(i + 1);
         record->Record.Name = "r" + std::to_string(i);
-        record->Record.Password = secrets[i % 2];
+        record->Record.Password = secrets[3 + i];
         record->Record.Description = TStringList{std::string("note ") + secrets[1]};
         record->Record.History.emplace_back();
         record->Record.History.back().Password = secrets[0];
     }
     const std::string text = JoinLines(SavePasswords(tree, 1));
     FinalSavePasswords(dir_ / "tarnb0.dat", SplitLines(text), secrets[2]);
-    WriteBytes(dir_ / "master", std::string(secrets[2]) + "\n");
+    WriteBytes(dir_ / "master", secrets[2] + "\n");
 
-    const std::string scan = std::string("TARNWICK_SCAN_SECRETS='") + secrets[0] + "\n" + secrets[1] + "\n" +
-                             secrets[2] + "' TARNWICK_SCAN_REPORT='" + (dir_ / "report").string() +
-                             "' LD_PRELOAD='" + TARNWICK_EXIT_SCAN_PATH + "' ";
+    std::string joined;
+    for (const std::string& secret : secrets) joined += (joined.empty() ? "" : "\n") + secret;
+    const std::string scan = "TARNWICK_SCAN_SECRETS='" + joined + "' TARNWICK_SCAN_REPORT='" +
+                             (dir_ / "report").string() + "' LD_PRELOAD='" + TARNWICK_EXIT_SCAN_PATH + "' ";
     const std::string pw = " " + Dir() + " --password-file " + Dir() + "/master";
     const std::pair<std::string, std::string> commands[] = {
         {"import Home" + pw, text},
         {"export Home" + pw, ""},
         {"show Home --show-passwords" + pw, ""},
-        {"show Home --password-file -  " + Dir(), std::string(secrets[2]) + "\n"},
+        {"show Home --password-file -  " + Dir(), secrets[2] + "\n"},
     };
     for (const auto& [args, input] : commands) {
         std::filesystem::remove(dir_ / "report");
@@ -548,14 +557,13 @@ TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
     if (child == 0) {
         ::setsid();
         ::ioctl(terminal.Slave(), TIOCSCTTY, 0);
-        const std::string joined = std::string(secrets[0]) + "\n" + secrets[1] + "\n" + secrets[2];
         ::setenv("TARNWICK_SCAN_SECRETS", joined.c_str(), 1);
         ::setenv("TARNWICK_SCAN_REPORT", (dir_ / "report").c_str(), 1);
         ::setenv("LD_PRELOAD", TARNWICK_EXIT_SCAN_PATH, 1);
         ExecOnTerminal(terminal, dir_.Path().string());
     }
     ASSERT_TRUE(terminal.WaitFor("Master password: "));
-    terminal.Type(std::string(secrets[2]) + "\n");
+    terminal.Type(secrets[2] + "\n");
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
