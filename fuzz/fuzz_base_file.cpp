@@ -88,7 +88,7 @@ void CheckBoundary(const std::string& fileBytes, const std::filesystem::path& fi
         return;
     }
     Check(result.ViewMode() == linesMode, "the view mode is the last one the text names");
-    if (fuzz::IDsAreUnique(fromLines)) fuzz::CheckSameTree(fromLines, decoded);
+    if (fuzz::IDsAreUnique(fromLines)) fuzz::CheckSameTree(fromLines, decoded, /*savedBetween=*/false);
     TNodeTree again;
     const std::string encoded = ClassicFormat().Encode(decoded, result.ViewMode().value_or(2), kPassword);
     Check(bool(ClassicFormat().Decode(encoded, kPassword, "Fuzz", again)), "an encoded base decodes");

@@ -22,7 +22,10 @@ for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target"
   log="build-fuzz/fuzz_$target.log"
   status=0
-  build-fuzz/fuzz/"fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 \
+  extra=()
+  # The base reader decrypts in 4 KiB chunks: its inputs must grow well past one, and soon.
+  [ "$target" = base_file ] && extra=(-max_len=65536 -len_control=20)
+  build-fuzz/fuzz/"fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 "${extra[@]}" \
     -artifact_prefix="build-fuzz/findings/$target-" "build-fuzz/corpus/$target" "fuzz/corpus/$target" \
     >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
