@@ -24,6 +24,7 @@ for purpose in "${purposes[@]}"; do
       packages+=(libgtest-dev
         openssl                            # a second Blowfish-CBC implementation the tests check files against
         xvfb xauth                         # running the window without a screen
+        dbus-daemon                        # dbus-run-session: the screen-lock watch on a session bus of its own
         desktop-file-utils appstream       # validators of the installed desktop entry and metainfo
         dpkg-dev lintian)                  # the package test
       ;;

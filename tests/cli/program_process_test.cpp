@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -37,9 +38,15 @@ struct TRun {
     std::string err;
 };
 
+// Run as an ordinary user, the tests take their copy of the tool: the build tree may be out of its reach.
+std::string CliPath() {
+    const char* copies = std::getenv("TARNWICK_TEST_BIN_DIR");
+    return copies ? (fs::path(copies) / fs::path(TARNWICK_CLI_PATH).filename()).string() : TARNWICK_CLI_PATH;
+}
+
 TRun RunCli(const std::string& args, const fs::path& scratch, const std::string& input = "") {
     WriteBytes(scratch / "stdin", input);
-    const std::string command = std::string("'") + TARNWICK_CLI_PATH + "' " + args + " < '" +
+    const std::string command = "'" + CliPath() + "' " + args + " < '" +
                                 (scratch / "stdin").string() + "' 2>'" + (scratch / "stderr").string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
@@ -112,7 +119,9 @@ TEST(ProgramProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ::chmod(fifo.c_str(), 0666);
     WriteBytes(dir / "tarnb0.dat", "");  // a base that exists, so it goes on to ask for the password
-    const pid_t child = StartAsUser(TARNWICK_CLI_PATH,
+    // A copy the ordinary user can reach wherever the build tree lies.
+    fs::copy_file(CliPath(), dir / "tarnwick-cli");
+    const pid_t child = StartAsUser((dir / "tarnwick-cli").c_str(),
                                     {"export", "tarnb0.dat", dir.Path().string(), "--password-file", fifo});
     ASSERT_GT(child, 0);
     int writer = -1;

@@ -194,7 +194,7 @@ TEST(WordList, TheSystemListGivesManyWords) {
     try {
         words = ReadDefaultWordList();
     } catch (const std::runtime_error& error) {
-        GTEST_SKIP() << error.what();
+        FAIL() << error.what() << " (the Debian package wamerican: scripts/install-deps.sh program)";
     }
     EXPECT_GT(words.size(), 20000u);
 }

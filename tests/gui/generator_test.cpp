@@ -231,7 +231,8 @@ private slots:
         try {
             list = ReadDefaultWordList();
         } catch (const std::exception& error) {
-            QSKIP(error.what());
+            // The word list is installed with the program (wamerican): missing, it is a fault here.
+            QFAIL(error.what());
         }
         TGeneratorDialog g(false);
         Show(g);
