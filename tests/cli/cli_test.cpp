@@ -201,6 +201,25 @@ TEST_F(Cli, OutputThatCannotBeWrittenFailsAndSaysWhy) {
     }
 }
 
+// A password line is read up to 4096 bytes and no further, from a file and from standard input alike.
+TEST_F(Cli, PasswordLinesAreBoundedAt4096Bytes) {
+    const std::string export_ = "export Home " + Dir() + " --password-file ";
+    const std::string tooLongForABase = "the master password is 4096 bytes long";
+    const std::string noLine = "has no line of at most 4096 bytes";
+    const struct {
+        std::size_t Length;
+        const std::string& Said;
+    } cases[] = {{4096, tooLongForABase}, {4097, noLine}};
+    for (const auto& c : cases) {
+        const std::string line = std::string(c.Length, 'p') + "\n";
+        WriteBytes(dir_ / "long", line);
+        EXPECT_EQ(Run(export_ + Dir() + "/long").status, 1) << c.Length;
+        EXPECT_NE(err_.find(c.Said), std::string::npos) << c.Length << ": " << err_;
+        EXPECT_EQ(Run(export_ + "-", line).status, 1) << c.Length;
+        EXPECT_NE(err_.find(c.Said), std::string::npos) << c.Length << " on standard input: " << err_;
+    }
+}
+
 TEST_F(Cli, MasterPasswordsPastTheCipherLimitAreNamedAsSuch) {
     TTempDir fresh;
     const std::string into = " '" + fresh.Path().string() + "' --password-file " + Dir() + "/long";

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <functional>
 
 #include "common/files.h"
@@ -127,6 +129,42 @@ TEST(FileIo, OnlyTemporariesOfTheProgramsOwnFilesAreRemoved) {
     EXPECT_EQ(RemoveStaleTemporaryFiles(dir.Path()), removed.size());
     for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
+// A temporary whose writer still runs is kept, also when that writer is another user's and cannot be
+// signalled (EPERM). The cleaner runs as an ordinary user: root may signal every process.
+TEST(FileIo, TemporariesOfRunningWritersAreKept) {
+    TTempDir dir;
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);  // the cleaner may remove files
+    const pid_t own = ::fork();
+    if (own == 0) {
+        if (testing::RunningAsRoot() && ::setuid(65534) != 0) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(own, 0);
+    // Root's cleaner runs as nobody and this process is the other user; an ordinary user's meets init's.
+    const pid_t other = testing::RunningAsRoot() ? ::getpid() : 1;
+    const std::string ownTemp = "tarnb0.dat.tmp" + std::to_string(own) + "-1";
+    const std::string otherTemp = "tarnb1.dat.tmp" + std::to_string(other) + "-1";
+    const std::string deadTemp = "tarnb2.dat.tmp" + std::to_string(DeadProcess()) + "-1";
+    for (const std::string& name : {ownTemp, otherTemp, deadTemp}) WriteBytes(dir / name, "x");
+    const pid_t cleaner = ::fork();
+    if (cleaner == 0) {
+        if (testing::RunningAsRoot() && ::setuid(65534) != 0) ::_exit(100);
+        if (::kill(other, 0) == 0 || errno != EPERM) ::_exit(101);  // not a writer it cannot signal
+        ::_exit(static_cast<int>(RemoveStaleTemporaryFiles(dir.Path())));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(cleaner, &status, 0), cleaner);
+    ::kill(own, SIGKILL);
+    ::waitpid(own, nullptr, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 100: the cleaner could not become nobody; 101: it met no writer it cannot signal.
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "only the dead writer's temporary goes";
+    EXPECT_TRUE(std::filesystem::exists(dir / ownTemp));
+    EXPECT_TRUE(std::filesystem::exists(dir / otherTemp));
+    EXPECT_FALSE(std::filesystem::exists(dir / deadTemp));
 }
 
 }  // namespace
