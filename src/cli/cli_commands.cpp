@@ -297,8 +297,9 @@ int Generate(const TOptions& options, std::ostream& out, std::ostream& err) {
         secret = GeneratePassword(rules, random);
         bits = PasswordStrengthBits(rules);
     }
-    out << secret << '\n';
+    out << secret << '\n' << std::flush;
     WipeString(secret);
+    if (!out) return kExitRefused;  // no strength for a password nobody got; the caller says why
     err << "strength: " << static_cast<long>(std::floor(bits)) << " bits\n";
     return kExitOk;
 }

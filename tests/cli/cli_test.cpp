@@ -195,7 +195,7 @@ TEST_F(Cli, OutputThatCannotBeWrittenFailsAndSaysWhy) {
     const std::string pw = " --password-file " + Dir() + "/pw";
     for (const std::string& args :
          std::vector<std::string>{"export Home " + Dir() + pw, "show Home --show-passwords " + Dir() + pw,
-                                  "list " + Dir(), "--help", "--version"}) {
+                                  "list " + Dir(), "generate", "--help", "--version"}) {
         EXPECT_EQ(Run(args + " > /dev/full").status, 1) << args;
         EXPECT_EQ(err_, "tarnwick-cli: cannot write to standard output: No space left on device\n") << args;
     }
