@@ -59,7 +59,8 @@ const char* const kCommonText =
     "this program when it holds users.dat or a file named portable; else $XDG_DATA_HOME/tarnwick\n"
     "(~/.local/share/tarnwick). The master password is asked on the terminal unless --password-file\n"
     "gives it; it is never taken from the arguments. \"--\" ends the options.\n"
-    "Exit status: 0 success, 1 a refused password or a bad file, 2 wrong usage.\n";
+    "Exit status: 0 success, 1 a refused password, a bad file or output that cannot be written,\n"
+    "2 wrong usage.\n";
 
 // Takes the value of --NAME VALUE or --NAME=VALUE at args[i]; false when args[i] is not that option.
 bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
