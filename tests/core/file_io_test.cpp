@@ -129,5 +129,60 @@ TEST(FileIo, OnlyTemporariesOfTheProgramsOwnFilesAreRemoved) {
     for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 }
 
+// Write bits someone planted on a base would let them replace it after every save.
+TEST(FileIo, AReplacedFileKeepsItsModeButNeverGroupOrOtherWrite) {
+    TTempDir dir;
+    const std::pair<mode_t, mode_t> cases[] = {{0600, 0600}, {0640, 0640}, {0644, 0644},
+                                               {0660, 0640}, {0666, 0644}, {0602, 0600}};
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(before);
+        WriteBytes(dir / "tarnb0.dat", "old");
+        ASSERT_EQ(::chmod((dir / "tarnb0.dat").c_str(), before), 0);
+        WriteFileAtomic(dir / "tarnb0.dat", "new");
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "tarnb0.dat").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, after);
+        EXPECT_EQ(ReadBytes(dir / "tarnb0.dat"), "new");
+    }
+}
+
+// A base the user keeps elsewhere (a synced folder) behind a link stays a link after a save.
+TEST(FileIo, ALinkIsWrittenThroughToItsTargetInTheTargetsFolder) {
+    TTempDir dir, synced;
+    std::filesystem::create_directory(synced / "sub");
+    WriteBytes(synced / "sub" / "home.pbb", "old");
+    std::filesystem::create_symlink("sub/home.pbb", synced / "relative");      // resolved from its folder
+    std::filesystem::create_symlink(synced / "relative", dir / "tarnb0.dat");  // a chain of two
+    EXPECT_EQ(WriteTarget(dir / "tarnb0.dat"), synced / "sub" / "home.pbb");
+    WriteFileAtomic(dir / "tarnb0.dat", "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "tarnb0.dat"));
+    EXPECT_TRUE(std::filesystem::is_symlink(synced / "relative"));
+    EXPECT_EQ(ReadBytes(synced / "sub" / "home.pbb"), "new");
+    // The temporary was renamed within the target's folder: nothing is left anywhere.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(synced / "sub"), {}), 1);
+
+    std::filesystem::create_symlink("loop", dir / "loop");
+    EXPECT_NE(ErrorOf([&] { WriteFileAtomic(dir / "loop", "x"); }).find("Too many levels of symbolic links"),
+              std::string::npos);
+}
+
+// Under a base's lock its own temporaries are known whatever the base is called, also behind a link.
+TEST(FileIo, StaleTemporariesOfOneFileAreRemovedWherePresent) {
+    TTempDir dir, synced;
+    WriteBytes(synced / "home.pbb", "base");
+    std::filesystem::create_symlink(synced / "home.pbb", dir / "tarnb0.dat");
+    const std::string dead = std::to_string(DeadProcess());
+    const std::string alive = std::to_string(::getppid());
+    const std::string removed = "home.pbb.tmp" + dead + "-7";
+    const std::vector<std::string> kept = {"home.pbb.tmp" + alive + "-7", "other.pbb.tmp" + dead + "-7",
+                                           "home.pbb"};
+    WriteBytes(synced / removed, "x");
+    for (const auto& name : kept) WriteBytes(synced / name, "x");
+    EXPECT_EQ(RemoveStaleTemporariesOf(dir / "tarnb0.dat"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(synced / removed));
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(synced / name)) << name;
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -115,6 +115,26 @@ TEST(ProgramLock, TakingTheDirectoryRemovesOnlyTemporariesOfDeadWriters) {
     EXPECT_TRUE(std::filesystem::exists(dir / ("folder.tmp" + std::to_string(dead) + "-1")));
 }
 
+// A lock file planted as a link would make the program create or lock the file it points at.
+TEST(BaseLock, ALinkInPlaceOfALockFileIsRefusedAndItsTargetUntouched) {
+    TTempDir dir, elsewhere;
+    for (const std::filesystem::path& lockFile : {dir / "tarnb0.dat.lock", dir / "tarnwick.lock"})
+        std::filesystem::create_symlink(elsewhere / lockFile.filename(), lockFile);
+    for (const auto& take :
+         std::vector<std::function<void()>>{[&] { TBaseLock::TryAcquire(dir / "tarnb0.dat"); },
+                                            [&] { TProgramLock::TryAcquire(dir.Path()); }}) {
+        try {
+            take();
+            ADD_FAILURE() << "a lock was taken through a link";
+        } catch (const EFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("a symbolic link, where the program keeps a lock file"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()), {}), 0);
+}
+
 TEST(BaseLock, PerBaseAndAcrossProcesses) {
     TTempDir dir;
     const std::filesystem::path base = dir / "tarnb0.dat";
