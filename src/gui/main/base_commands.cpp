@@ -106,9 +106,13 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
     std::filesystem::path file;
     try {
         file = BaseFilePath(programDir_, entry->Record.Password);
-    } catch (const std::exception&) {
-        // A file name that is not a bare name counts as a missing file.
-        prompts_.ShowError(host_.DialogParent(), kWrongPassword);
+    } catch (const std::exception& error) {
+        // One of the program's own files is named for what it is; any other name that is not a bare
+        // name counts as a missing file.
+        if (IsBareFileName(entry->Record.Password))
+            ShowFailure("The password base could not be opened.", error);
+        else
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
         return false;
     }
     TDecoded opened;
