@@ -18,7 +18,6 @@
 #include "core/security/secure_string.h"
 #include "core/session/open_base.h"
 #include "core/storage/catalogue.h"
-#include "core/storage/file_io.h"
 #include "core/storage/program_dir.h"
 #include "core/storage/program_lock.h"
 
@@ -145,8 +144,6 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
             << "\": its folder cannot be written (" << lock->WriteRefusal() << ")\n";
         return kExitRefused;
     }
-    // What an import killed before its rename left; under the lock no other writer of the base is at work.
-    RemoveStaleTemporariesOf(base.File);
     TWipedString text;
     ReadAllWiped(in, text.Str());
     // The base reader ends the text at a zero byte, so what follows it would be lost on the next open.

@@ -186,11 +186,11 @@ TEST_F(Cli, ImportRemovesTheTemporariesDeadImportsLeftOfItsBase) {
     const std::string stale = "tarnb0.dat.tmp" + std::to_string(dead) + "-1";
     const std::vector<std::string> kept = {"tarnb0.dat.tmp" + std::to_string(::getpid()) + "-1",  // at work
                                            "tarnb1.dat.tmp" + std::to_string(dead) + "-1"};  // not locked
-    WriteBytes(dir_ / stale, "half a base");
-    for (const std::string& name : kept) WriteBytes(dir_ / name, "x");
     const std::string import = "import Home " + Dir() + " --password-file " + Dir() + "/pw";
     {
-        std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");
+        std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");  // as the window does
+        WriteBytes(dir_ / stale, "half a base");
+        for (const std::string& name : kept) WriteBytes(dir_ / name, "x");
         EXPECT_EQ(Run(import, "/optionviewmode 3\r\n").status, 1);
         EXPECT_TRUE(std::filesystem::exists(dir_ / stale)) << "removed without the base's lock";
     }

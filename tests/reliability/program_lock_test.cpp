@@ -135,6 +135,26 @@ TEST(BaseLock, ALinkInPlaceOfALockFileIsRefusedAndItsTargetUntouched) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()), {}), 0);
 }
 
+// The window and tarnwick-cli alike: whoever takes a base clears what its killed writers left.
+TEST(BaseLock, TakingABaseRemovesOnlyItsTemporariesOfDeadWriters) {
+    TTempDir dir;
+    pid_t dead = 0;
+    {
+        TChild gone([] {});
+        dead = gone.Pid();
+    }
+    TChild alive([] {});
+    const std::string stale = "tarnb0.dat.tmp" + std::to_string(dead) + "-1";
+    const std::vector<std::string> kept = {"tarnb0.dat.tmp" + std::to_string(alive.Pid()) + "-1",
+                                           "tarnb1.dat.tmp" + std::to_string(dead) + "-1"};
+    WriteBytes(dir / stale, "x");
+    for (const std::string& name : kept) WriteBytes(dir / name, "x");
+    std::optional<TBaseLock> held = TBaseLock::TryAcquire(dir / "tarnb0.dat");
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(std::filesystem::exists(dir / stale));
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
 TEST(BaseLock, PerBaseAndAcrossProcesses) {
     TTempDir dir;
     const std::filesystem::path base = dir / "tarnb0.dat";

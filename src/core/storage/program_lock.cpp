@@ -121,6 +121,7 @@ std::filesystem::path TBaseLock::LockFileFor(const std::filesystem::path& baseFi
 std::optional<TBaseLock> TBaseLock::TryAcquire(const std::filesystem::path& baseFile) {
     std::optional<TFileLock> lock = TFileLock::TryAcquire(LockFileFor(baseFile));
     if (!lock) return std::nullopt;
+    if (lock->Writable()) RemoveStaleTemporariesOf(baseFile);
     return TBaseLock(std::move(*lock));
 }
 
