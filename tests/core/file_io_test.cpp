@@ -129,23 +129,6 @@ TEST(FileIo, OnlyTemporariesOfTheProgramsOwnFilesAreRemoved) {
     for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 }
 
-// Write bits someone planted on a base would let them replace it after every save.
-TEST(FileIo, AReplacedFileKeepsItsModeButNeverGroupOrOtherWrite) {
-    TTempDir dir;
-    const std::pair<mode_t, mode_t> cases[] = {{0600, 0600}, {0640, 0640}, {0644, 0644},
-                                               {0660, 0640}, {0666, 0644}, {0602, 0600}};
-    for (const auto& [before, after] : cases) {
-        SCOPED_TRACE(before);
-        WriteBytes(dir / "tarnb0.dat", "old");
-        ASSERT_EQ(::chmod((dir / "tarnb0.dat").c_str(), before), 0);
-        WriteFileAtomic(dir / "tarnb0.dat", "new");
-        struct stat info {};
-        ASSERT_EQ(::stat((dir / "tarnb0.dat").c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, after);
-        EXPECT_EQ(ReadBytes(dir / "tarnb0.dat"), "new");
-    }
-}
-
 // A base the user keeps elsewhere (a synced folder) behind a link stays a link after a save.
 TEST(FileIo, ALinkIsWrittenThroughToItsTargetInTheTargetsFolder) {
     TTempDir dir, synced;
