@@ -68,6 +68,12 @@ void TBaseCommands::ShowBases() {
 }
 
 bool TBaseCommands::CatalogueWritable(const QString& action) {
+    // Said before anything is asked: a name, a password or a file chosen for nothing would be lost.
+    if (const std::string refusal = FolderWriteRefusal(programDir_); !refusal.empty()) {
+        prompts_.ShowError(host_.DialogParent(), "Tarnwick cannot write in its folder, so " + action +
+                                                     " is not possible there.\n\n" + ToQ(refusal));
+        return false;
+    }
     if (!catalogueUnread_) return true;
     prompts_.ShowError(host_.DialogParent(),
                        "The catalogue users.dat could not be read, so it is not written: " + action +
