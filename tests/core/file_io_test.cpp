@@ -78,15 +78,21 @@ TEST(FileIo, ReadingIsBoundedBySizeAndByWhatIsRead) {
     // A size that says nothing of what comes: /proc files report 0 bytes and then give more.
     EXPECT_NE(ErrorOf([&] { ReadWholeFile("/proc/self/status", 16); }).find("larger than 16 bytes"),
               std::string::npos);
-    // A sparse file just past the default bound is refused from its size, before anything is read.
-    {
-        const int fd = ::open((dir / "users.dat").c_str(), O_WRONLY | O_CREAT, 0600);
+    // A sparse file just past the bound is refused from its size, before anything is read: the default
+    // bound, and the catalogue's own.
+    for (const auto& [name, bound] :
+         {std::pair{"tarnb0.dat", kMaxFileBytes}, {"users.dat", kMaxCatalogueBytes}}) {
+        const int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT, 0600);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxFileBytes) + 1), 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bound) + 1), 0);
         ::close(fd);
     }
+    EXPECT_NE(ErrorOf([&] { ReadWholeFile(dir / "tarnb0.dat"); }).find("tarnb0.dat: larger than"),
+              std::string::npos);
     TNodeTree catalogue;
-    EXPECT_NE(ErrorOf([&] { LoadBases(dir.Path(), catalogue); }).find("users.dat: larger than"),
+    EXPECT_NE(ErrorOf([&] {
+                  LoadBases(dir.Path(), catalogue);
+              }).find("users.dat: larger than " + std::to_string(kMaxCatalogueBytes) + " bytes"),
               std::string::npos);
 }
 

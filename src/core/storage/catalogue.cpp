@@ -47,7 +47,12 @@ void LoadBases(const std::filesystem::path& programDir, TNodeTree& tree) {
     tree.Clear();
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return;  // first start
-    ParseBases(ReadWholeFile(file), tree);
+    const std::string text = ReadWholeFile(file, kMaxCatalogueBytes);
+    try {
+        ParseBases(text, tree);
+    } catch (const EFileError& refused) {
+        throw EFileError((programDir / refused.what()).string());  // names the folder too
+    }
 }
 
 void ParseBases(std::string_view text, TNodeTree& tree) {

@@ -14,6 +14,8 @@ inline constexpr std::string_view kCatalogueFileName = "users.dat";
 // The most one catalogue line may hold: a name or file name has no use past this, and a longer line is
 // refused before it costs memory and time. Longer names are cut when written.
 inline constexpr std::size_t kMaxCatalogueLine = 4096;
+// The most users.dat may hold: every base name GetBaseName can give, each with the longest name, fits.
+inline constexpr std::size_t kMaxCatalogueBytes = std::size_t{64} << 20;
 inline constexpr int kScrambleOffset =
     71;  // fixed: catalogues are readable only with the offset that wrote them
 
@@ -21,8 +23,8 @@ std::string ScrambleLine(std::string_view plain);
 std::string UnscrambleLine(std::string_view stored);
 
 // Clears the tree and fills it with the catalogue. No users.dat is an empty catalogue;
-// one that exists but cannot be read, or has a line over kMaxCatalogueLine, throws EFileError (the tree
-// is then left empty).
+// one that exists but cannot be read, is larger than kMaxCatalogueBytes or has a line over
+// kMaxCatalogueLine, throws EFileError (the tree is then left empty).
 void LoadBases(const std::filesystem::path& programDir, TNodeTree& tree);
 // LoadBases on bytes already read: clears the tree and fills it with the entries of the text; throws
 // EFileError (naming the line) for a line over kMaxCatalogueLine, leaving the tree empty.
