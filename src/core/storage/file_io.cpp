@@ -113,7 +113,12 @@ std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
 }
 
 std::size_t RemoveStaleTemporariesOf(const std::filesystem::path& file) {
-    const std::filesystem::path target = WriteTarget(file);
+    std::filesystem::path target;
+    try {
+        target = WriteTarget(file);
+    } catch (const EFileError&) {
+        return 0;  // a link loop: reading or writing the file reports it
+    }
     const std::string name = target.filename().string();
     return RemoveStale(FolderOf(target), [&](std::string_view of) { return of == name; });
 }

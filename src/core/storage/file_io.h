@@ -40,8 +40,8 @@ bool IsTemporaryFileName(std::string_view name);
 // into folder left behind when their process was killed before the rename (the process that made one no
 // longer runs). Other files are never touched, whatever their names. Returns how many were removed.
 std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
-// The same for the temporaries of one file (of WriteTarget(file)), whatever its name. For the holder of
-// the file's lock, so no other writer of it can be at work.
+// The same for the temporaries of one file (of WriteTarget(file); none on a link loop), whatever its name.
+// For the holder of the file's lock, so no other writer of it can be at work.
 std::size_t RemoveStaleTemporariesOf(const std::filesystem::path& file);
 
 // Test seam: when set, called before each step of WriteFileAtomic ("open", "write", "sync", "rename");

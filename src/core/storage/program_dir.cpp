@@ -58,7 +58,7 @@ bool IsPortable(const fs::path& dir) {
 
 // Whoever else may change the folder could replace a base or plant a link where the program writes,
 // so, as ssh and gpg do, only a folder of this user (or root) that nobody else may write is used.
-const fs::path& RequirePrivate(const fs::path& dir) {
+fs::path RequirePrivate(const fs::path& dir) {
     struct stat info {};
     if (::stat(dir.c_str(), &info) != 0) Fail(dir, std::strerror(errno));
     if (info.st_uid != ::geteuid() && info.st_uid != 0)
