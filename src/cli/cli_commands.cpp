@@ -20,6 +20,7 @@
 #include "core/security/stack_burn.h"
 #include "core/session/open_base.h"
 #include "core/storage/catalogue.h"
+#include "core/storage/program_dir.h"
 #include "core/storage/program_lock.h"
 
 namespace tarnwick::cli {
@@ -32,32 +33,13 @@ struct TBaseChoice {
     std::filesystem::path File;
 };
 
-// A "<file>.tmp<digits>-<digits>" name: a save in progress, or one a killed writer left.
-bool IsTemporaryFileName(std::string_view name) {
-    const std::size_t tmp = name.rfind(".tmp");
-    if (tmp == std::string_view::npos || tmp == 0) return false;
-    const std::string_view tail = name.substr(tmp + 4);
-    const std::size_t dash = tail.find('-');
-    const auto digits = [](std::string_view part) {
-        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
-}
-
-// The program's own files in its directory. None of them is a base: writing one would empty the
-// catalogue or replace a lock file under its holder, and reading one proves nothing.
-bool IsProgramFileName(std::string_view name) {
-    return name == kCatalogueFileName || name == TProgramLock::kFileName || name == "help.chm" ||
-           (name.size() > 5 && name.substr(name.size() - 5) == ".lock") || IsTemporaryFileName(name);
-}
-
 bool IsRegularFile(const std::filesystem::path& file) {
     std::error_code error;
     return std::filesystem::is_regular_file(file, error);
 }
 
 // BASE is a display name from the catalogue, else the file name of a base in the program's directory:
-// one the catalogue names, or an existing file that is not one of the program's own.
+// one the catalogue names, or an existing file; never one of the program's own files.
 TBaseChoice ResolveBase(const std::string& base, const std::filesystem::path& dir) {
     TNodeTree catalogue;
     LoadBases(dir, catalogue);
@@ -77,10 +59,7 @@ TBaseChoice ResolveBase(const std::string& base, const std::filesystem::path& di
         if (choice.File.empty() && IsRegularFile(dir / base)) choice = {base, dir / base};
     }
     if (choice.File.empty()) throw std::runtime_error("no base \"" + base + "\" in " + dir.string());
-    // Also when a catalogue entry names one of them.
-    const std::string name = choice.File.filename().string();
-    if (IsProgramFileName(name))
-        throw std::runtime_error("\"" + name + "\" is a file of the program, not a base");
+    BaseFilePath(dir, choice.File.filename().string());  // refuses the program's own files
     return choice;
 }
 
@@ -103,6 +82,7 @@ void RequireProgramDir(const std::filesystem::path& dir) {
         throw std::runtime_error("the folder " + dir.string() + " does not exist");
     if (status.type() != std::filesystem::file_type::directory)
         throw std::runtime_error(dir.string() + " is not a folder");
+    RequirePrivateFolder(dir);
 }
 
 // The cipher takes at most kMaxKeyBytes of key, so no base has a longer password: saying "Wrong

@@ -15,6 +15,7 @@
 
 #include "cli/visible_text.h"
 #include "common/files.h"
+#include "common/tree_builder.h"
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
 #include "core/storage/catalogue.h"
@@ -177,6 +178,27 @@ TEST_F(Cli, ImportRefusesABaseTheProgramHasOpen) {
     EXPECT_FALSE(std::filesystem::exists(TBaseLock::LockFileFor(dir_ / "tarnb0.dat")));
 }
 
+// A killed import leaves its temporary; the next import of that base, holding its lock, removes it.
+TEST_F(Cli, ImportRemovesTheTemporariesDeadImportsLeftOfItsBase) {
+    pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = "tarnb0.dat.tmp" + std::to_string(dead) + "-1";
+    const std::vector<std::string> kept = {"tarnb0.dat.tmp" + std::to_string(::getpid()) + "-1",  // at work
+                                           "tarnb1.dat.tmp" + std::to_string(dead) + "-1"};  // not locked
+    const std::string import = "import Home " + Dir() + " --password-file " + Dir() + "/pw";
+    {
+        std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");  // as the window does
+        WriteBytes(dir_ / stale, "half a base");
+        for (const std::string& name : kept) WriteBytes(dir_ / name, "x");
+        EXPECT_EQ(Run(import, "/optionviewmode 3\r\n").status, 1);
+        EXPECT_TRUE(std::filesystem::exists(dir_ / stale)) << "removed without the base's lock";
+    }
+    EXPECT_EQ(Run(import, "/optionviewmode 3\r\n").status, 0) << err_;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / stale));
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
+}
+
 TEST_F(Cli, WrongUsageExitsWithTwo) {
     for (const std::string args :
          {"", "frobnicate", "export", "list a b", "show Home --bogus", "export Home --show-passwords",
@@ -255,6 +277,20 @@ TEST_F(Cli, ImportWritesOnlyBasesNeverTheProgramsOwnFiles) {
         EXPECT_NE(err_.find("is a file of the program"), std::string::npos) << name << ": " << err_;
         EXPECT_EQ(ReadBytes(fresh / name), "") << name;
     }
+    // Also through a catalogue entry that names one, to read or to write.
+    TTempDir listed;
+    TNodeTree catalogue;
+    testing::AddCatalogueEntry(catalogue, "Lock", "tarnwick.lock");
+    SaveBase(listed.Path(), catalogue);
+    WriteBytes(listed / "tarnwick.lock", "");
+    for (const std::string command : {"export", "import"}) {
+        EXPECT_EQ(
+            Run(command + " Lock '" + listed.Path().string() + "' --password-file " + Dir() + "/pw", text)
+                .status,
+            1);
+        EXPECT_NE(err_.find("\"tarnwick.lock\" is a file of the program"), std::string::npos) << err_;
+    }
+    EXPECT_EQ(ReadBytes(listed / "tarnwick.lock"), "");
     // A mistyped display name is no new file.
     EXPECT_EQ(Run("import Hmoe " + Dir() + " --password-file " + Dir() + "/pw", text).status, 1);
     EXPECT_NE(err_.find("no base \"Hmoe\""), std::string::npos) << err_;
@@ -285,10 +321,13 @@ TEST_F(Cli, ImportRefusesATextWithAZeroByte) {
 
 TEST_F(Cli, MissingFoldersBasesAndPasswordFilesAreNamed) {
     WriteBytes(dir_ / "long", std::string(5000, 'a'));
+    std::filesystem::create_directory(dir_ / "shared");
+    std::filesystem::permissions(dir_ / "shared", std::filesystem::perms::all);
     const std::string pw = " --password-file " + Dir() + "/pw";
     const std::pair<std::string, std::string> cases[] = {
         {"list /nonexistent", "the folder /nonexistent does not exist"},
         {"list " + Dir() + "/pw", "/pw is not a folder"},
+        {"list " + Dir() + "/shared", "other users may write in the folder"},
         {"show Home /nonexistent" + pw, "the folder /nonexistent does not exist"},
         {"show tarnb1.dat " + Dir() + pw, "/tarnb1.dat of the base \"Twin\" does not exist"},
         {"export nothing.dat " + Dir() + pw, "no base \"nothing.dat\""},

@@ -100,6 +100,12 @@ void OpenCloseTest::Open_data() {
                                   << "pw" << 0 << kWrong;
     QTest::newRow("not a bare file name") << "../tarnb0.dat" << QByteArray() << "ok"
                                           << "pw" << 0 << kWrong;
+    // An empty lock file would open under any password, and saving would rename the base over it.
+    for (const char* own : {"tarnwick.lock", "tarnb0.dat.lock", "tarnb0.dat.tmp12-345", "users.dat"})
+        QTest::newRow(own) << own << QByteArray() << "ok"
+                           << "pw" << 0
+                           << "The password base could not be opened.\n\n\"" + QString(own) +
+                                  "\" is a file of the program, not a password base";
     QTest::newRow("empty file, any password") << "" << QByteArray("empty") << "ok"
                                               << "anything" << 1 << none;
     QTest::newRow("empty file, 57 bytes")

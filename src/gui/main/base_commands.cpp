@@ -68,6 +68,12 @@ void TBaseCommands::ShowBases() {
 }
 
 bool TBaseCommands::CatalogueWritable(const QString& action) {
+    // Said before anything is asked: a name, a password or a file chosen for nothing would be lost.
+    if (const std::string refusal = FolderWriteRefusal(programDir_); !refusal.empty()) {
+        prompts_.ShowError(host_.DialogParent(), "Tarnwick cannot write in its folder, so " + action +
+                                                     " is not possible there.\n\n" + ToQ(refusal));
+        return false;
+    }
     if (!catalogueUnread_) return true;
     prompts_.ShowError(host_.DialogParent(),
                        "The catalogue users.dat could not be read, so it is not written: " + action +
@@ -106,9 +112,13 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
     std::filesystem::path file;
     try {
         file = BaseFilePath(programDir_, entry->Record.Password);
-    } catch (const std::exception&) {
-        // A file name that is not a bare name counts as a missing file.
-        prompts_.ShowError(host_.DialogParent(), kWrongPassword);
+    } catch (const std::exception& error) {
+        // One of the program's own files is named for what it is; any other name that is not a bare
+        // name counts as a missing file.
+        if (IsBareFileName(entry->Record.Password))
+            ShowFailure("The password base could not be opened.", error);
+        else
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
         return false;
     }
     TDecoded opened;
