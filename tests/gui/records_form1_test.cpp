@@ -73,15 +73,50 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.PageControl1->setCurrentIndex(1);
-        form.Edit5->setFocus();
+        form.Edit4->setFocus();
         QList<QWidget*> order;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 6; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget();
         }
-        QCOMPARE(order, (QList<QWidget*>{form.Button1, form.Button2, form.PageControl1->tabBar()}));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form.Edit4);
+        // The password before the button to its right.
+        QCOMPARE(order, (QList<QWidget*>{form.Edit5, form.GenerateButton, form.Button1, form.Button2,
+                                         form.PageControl1->tabBar(), form.Edit4}));
+    }
+
+    // The Password page takes the user name's field however it is reached, whichever field was used last.
+    void ThePasswordPageFocusesTheUserNameEveryTime_data() {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("Ctrl+Tab") << false;
+        QTest::newRow("a click on its tab") << true;
+    }
+
+    void ThePasswordPageFocusesTheUserNameEveryTime() {
+        QFETCH(bool, byMouse);
+        TForm1 form;
+        TScriptedPrompts prompts;
+        TPassNode record = LoadedRecord();
+        QList<QWidget*> focused;
+        auto reachPasswordPage = [&](QDialog& d) {
+            d.show();
+            d.activateWindow();
+            if (!QTest::qWaitForWindowActive(&d)) return -1;
+            if (byMouse) {
+                QTabBar* tabs = form.PageControl1->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            } else {
+                QTest::keyClick(d.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+            }
+            focused << d.focusWidget();
+            QTest::mouseClick(form.Edit5, Qt::LeftButton);  // the password used last
+            return TScriptedPrompts::ClickButton(d, "Button1");
+        };
+        prompts.AnswerDialog(reachPasswordPage);
+        prompts.AnswerDialog(reachPasswordPage);
+        QVERIFY(!form.EditPassword(record, 1, prompts));
+        QVERIFY(!form.EditPassword(record, 1, prompts));
+        QVERIFY(prompts.AllAnswered());
+        QCOMPARE(focused, (QList<QWidget*>{form.Edit4, form.Edit4}));
     }
 
     void StartPageChoosesPageAndFocus() {
