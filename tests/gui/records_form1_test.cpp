@@ -86,13 +86,14 @@ private slots:
 
     // The Password page takes the user name's field however it is reached, whichever field was used last.
     void ThePasswordPageFocusesTheUserNameEveryTime_data() {
-        QTest::addColumn<bool>("byMouse");
-        QTest::newRow("Ctrl+Tab") << false;
-        QTest::newRow("a click on its tab") << true;
+        QTest::addColumn<int>("ctrlTabs");  // 0: a click on its tab
+        QTest::newRow("Ctrl+Tab") << 1;
+        QTest::newRow("Ctrl+Tab round every page, through the date and time") << 6;
+        QTest::newRow("a click on its tab") << 0;
     }
 
     void ThePasswordPageFocusesTheUserNameEveryTime() {
-        QFETCH(bool, byMouse);
+        QFETCH(int, ctrlTabs);
         TForm1 form;
         TScriptedPrompts prompts;
         TPassNode record = LoadedRecord();
@@ -101,12 +102,11 @@ private slots:
             d.show();
             d.activateWindow();
             if (!QTest::qWaitForWindowActive(&d)) return -1;
-            if (byMouse) {
-                QTabBar* tabs = form.PageControl1->tabBar();
-                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-            } else {
+            QTabBar* tabs = form.PageControl1->tabBar();
+            if (ctrlTabs == 0) QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            for (int i = 0; i < ctrlTabs; ++i)
                 QTest::keyClick(d.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
-            }
+            if (form.PageControl1->currentIndex() != 1) return -2;
             focused << d.focusWidget();
             QTest::mouseClick(form.Edit5, Qt::LeftButton);  // the password used last
             return TScriptedPrompts::ClickButton(d, "Button1");

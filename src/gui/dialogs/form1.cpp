@@ -62,6 +62,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     // The selection, not the current row: a mouse press makes the line current before it selects it.
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1Click);
     DateEdit1->installEventFilter(this);
+    AdvSpinEdit1->installEventFilter(this);
     // A page shown while the focus is on the page before (Ctrl+Tab, a click on its tab) puts the focus
     // into its first field, whatever was last used there: on the Password page the user name, so a name
     // is never typed unseen into the masked password.
@@ -302,6 +303,18 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The date and time edits take Ctrl+Tab for a move between their sections; it turns the page here as
+    // everywhere else in the dialog.
+    if ((watched == DateEdit1 || watched == AdvSpinEdit1) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && (key->modifiers() & Qt::ControlModifier)) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            const int count = PageControl1->count();
+            PageControl1->setCurrentIndex((PageControl1->currentIndex() + (back ? count - 1 : 1)) % count);
+            return true;
+        }
+    }
     // The date is picked from the calendar, never typed.
     if (watched == DateEdit1 && FilterDateEditKey(*DateEdit1, *event)) return true;
     return QDialog::eventFilter(watched, event);
