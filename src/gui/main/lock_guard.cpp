@@ -242,8 +242,13 @@ void TLockGuard::Hide() {
     pages_->setCurrentWidget(panel_);
     window_.menuBar()->setEnabled(false);
     window_.statusBar()->clearMessage();  // it may name what was copied
-    window_.activateWindow();
     password_->setFocus();
+    // Once the hidden windows are gone from the screen, so the window manager hands the keyboard over.
+    QTimer::singleShot(0, &window_, [this] {
+        if (!locked_) return;
+        window_.activateWindow();
+        password_->setFocus();
+    });
     idle_->stop();
 }
 
