@@ -298,12 +298,14 @@ void BaseLockTest::LocksOverAnOpenRecordDialog_data() {
 void BaseLockTest::LocksOverAnOpenRecordDialog() {
     QFETCH(QString, trigger);
     TLockFixture f;
-    f.Prompts.AnswerDialog(RealExec([&f, trigger](QDialog& dialog) {
+    QWidget beside(f.Form.get(), Qt::Window);  // a window without modality, as the help is
+    f.Prompts.AnswerDialog(RealExec([&f, &beside, trigger](QDialog& dialog) {
         QTest::keyClick(&dialog, Qt::Key_Tab, Qt::ControlModifier);  // the Password page
         auto* password = dialog.findChild<QLineEdit*>("Edit5");
         QTest::mouseClick(password, Qt::LeftButton);
         QTest::keyClick(password, Qt::Key_End);
         QTest::keyClicks(password, "X");
+        beside.show();
 
         f.Trigger(trigger);
         QVERIFY(f.Locked() && f.Hidden());
@@ -315,7 +317,7 @@ void BaseLockTest::LocksOverAnOpenRecordDialog() {
 
         f.TypeUnlock("pw");
         QVERIFY(!f.Locked());
-        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.isVisible() && beside.isVisible());
         QCOMPARE(QApplication::activeModalWidget(), &dialog);
         QCOMPARE(password->text(), QString("secretX"));
         QTest::mouseClick(dialog.findChild<QPushButton*>("Button2"), Qt::LeftButton);
