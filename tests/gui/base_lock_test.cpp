@@ -313,7 +313,8 @@ void BaseLockTest::LocksOverAnOpenRecordDialog() {
         QCOMPARE(QApplication::activeModalWidget(), nullptr);  // and the lock panel can be used
         QVERIFY(f.Form->Session().IsOpen());                   // the dialog's command still needs its record
         QTest::keyClick(Control<QLineEdit>(*f.Form, "UnlockPassword"), Qt::Key_X, Qt::ControlModifier);
-        QVERIFY(!f.Form->close());  // the dialog is finished first
+        QVERIFY(!f.Form->close());  // the dialog is finished first, and the panel says so
+        QVERIFY(Control<QLabel>(*f.Form, "LockMessage")->text().startsWith("A dialog is open"));
 
         f.TypeUnlock("pw");
         QVERIFY(!f.Locked());

@@ -176,14 +176,14 @@ void TLockGuard::Lock() {
         return;
     }
     // A dialog open over the base is part of a command that goes on after unlocking, with its record.
-    const bool commandOpen = QApplication::activeModalWidget() != nullptr;
+    commandOpen_ = QApplication::activeModalWidget() != nullptr;
     host_.EndOpenEdit();  // a value typed into a cell is a change like any other, and is kept
     Hide();
     ClearCopiedSecrets();
     TOpenBase& base = commands_.Base();
     file_ = base.File();
     title_->setText(QString("The password base \"%1\" is locked.").arg(ToQ(base.Name())));
-    closed_ = !base.Modified() && !commandOpen;
+    closed_ = !base.Modified() && !commandOpen_;
     closeBase_->setVisible(closed_);
     message_->clear();
     if (closed_) {
@@ -217,8 +217,8 @@ void TLockGuard::Unlock() {
 
 bool TLockGuard::RefusesClose() {
     if (!locked_ || closed_) return false;
-    message_->setText(hiddenWindows_.empty() ? "The base has unsaved changes: unlock it to save or close it."
-                                             : "A dialog is open over the base: unlock it to finish there.");
+    message_->setText(commandOpen_ ? "A dialog is open over the base: unlock it to finish there."
+                                   : "The base has unsaved changes: unlock it to save or close it.");
     return true;
 }
 

@@ -74,7 +74,8 @@ private:
     // The program's other windows the lock hid, topmost modal one first; shown again on unlocking.
     std::vector<QPointer<QWidget>> hiddenWindows_;
     bool locked_ = false;
-    bool closed_ = false;  // the base was closed on locking and is opened again on unlocking
+    bool closed_ = false;       // the base was closed on locking and is opened again on unlocking
+    bool commandOpen_ = false;  // a modal dialog was open when it locked
     bool onScreenLock_ = true;
     int idleMinutes_ = 0;  // 0: no lock after time without use
     std::filesystem::path file_;
