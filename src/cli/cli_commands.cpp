@@ -11,6 +11,7 @@
 #include "cli/visible_text.h"
 #include "cli/wiped_text.h"
 #include "core/format/base_file.h"
+#include "core/format/base_format.h"
 #include "core/format/password_list.h"
 #include "core/generate/password_generator.h"
 #include "core/model/date_time.h"
@@ -18,6 +19,7 @@
 #include "core/security/secure_string.h"
 #include "core/session/open_base.h"
 #include "core/storage/catalogue.h"
+#include "core/storage/file_io.h"
 #include "core/storage/program_lock.h"
 
 namespace tarnwick::cli {
@@ -127,11 +129,12 @@ int List(const TOptions& options, const std::filesystem::path& dir, std::ostream
     return kExitOk;
 }
 
-// Opens the base as the program does; on refusal prints the program's message.
-bool ReadText(const TBaseChoice& base, std::string_view password, TWipedString& text, std::ostream& err) {
-    const TReadResult result = ReadBaseText(base.File, password, text);
-    if (!result.Accepted) err << kWrongPassword << '\n';
-    return result.Accepted;
+// Reads the base's text in whichever format it has; on refusal prints the program's message.
+TDecodedBase ReadText(const TBaseChoice& base, std::string_view password, TWipedString& text,
+                      std::ostream& err) {
+    TDecodedBase read = TOpenBase::ReadText(base.File, password, text);
+    if (!read.Decoded) err << kWrongPassword << '\n';
+    return read;
 }
 
 int Export(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out,
@@ -141,7 +144,7 @@ int Export(const TOptions& options, const std::filesystem::path& dir, std::istre
     TWipedString password;
     AskPassword(options, in, password.Str());
     TWipedString text;
-    if (!ReadText(base, password.View(), text, err)) return kExitRefused;
+    if (!ReadText(base, password.View(), text, err).Decoded) return kExitRefused;
     const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());  // kept out of swap
     out << text.View();
     return kExitOk;
@@ -187,14 +190,23 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     }
     TWipedString password;
     AskPassword(options, in, password.Str());
-    // An existing base is replaced only under its own password, so a typo cannot lock it away.
+    // An existing base is replaced only under its own password, so a typo cannot lock it away, and keeps
+    // its format; a new one is classic.
+    const TBaseFormat* format = &ClassicFormat();
+    std::unique_ptr<TFormatState> state;
     std::error_code error;
     if (std::filesystem::exists(base.File, error)) {
         RequireBaseFile(base);
         TWipedString current;  // under the lock held above
-        if (!ReadText(base, password.View(), current, err)) return kExitRefused;
+        TDecodedBase read = ReadText(base, password.View(), current, err);
+        if (!read.Decoded) return kExitRefused;
+        format = read.Format;
+        state = std::move(read.State);
+    } else {
+        state = format->NewState(password.View());  // throws EKeyError for a password it refuses
     }
-    FinalSavePasswords(base.File, lines.Lines, password.Str());
+    const TWipedString plain(JoinLines(lines.Lines));
+    WriteFileAtomic(base.File, format->EncodeText(plain.View(), *state));
     return kExitOk;
 }
 
@@ -233,6 +245,9 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
         case TBaseError::WrongPassword:
         case TBaseError::Damaged:
             err << kWrongPassword << '\n';
+            return kExitRefused;
+        case TBaseError::UnsupportedVersion:
+            err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
             return kExitRefused;
         case TBaseError::Busy:
             err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/crypto/blowfish.h"
+#include "core/security/wiped_string.h"
 #include "gui/dialogs/shown_text.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/text.h"
@@ -72,17 +72,20 @@ void TForm5::Button1Click() {
         error = "You have to Enter Password !";
     else if (Edit2->text() != Edit3->text())
         error = "Re-type password !";
-    else if (Utf8Size(Edit2->text()) > TBlowfish::kMaxKeyBytes)
-        // The cipher takes at most 56 bytes of key; a longer password could never save the base.
-        error = QString(
-                    "The password is too long: at most %1 bytes (a letter outside plain ASCII takes "
-                    "two or more) !")
-                    .arg(TBlowfish::kMaxKeyBytes);
+    if (error.isEmpty()) {
+        // A password the base's format refuses could never save the base.
+        const TWipedString typed(SecretBytes(Edit2->text()));
+        error = ToQ(ChosenFormat().RefusePassword(typed.View()));
+    }
     if (!error.isEmpty()) {
         prompts_.ShowError(this, error);
         return;
     }
     done(mrOk);
+}
+
+const TBaseFormat& TForm5::ChosenFormat() const {
+    return ClassicFormat();
 }
 
 void TForm5::MovePasswordRows(int dy) {

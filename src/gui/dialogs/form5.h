@@ -2,6 +2,8 @@
 // TForm5, the new-base dialog; without its name row it asks for a new master password.
 #include <QDialog>
 
+#include "core/format/base_format.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +28,9 @@ public:
     QLineEdit* Edit3;
     QPushButton* Button1;
     QPushButton* Button2;
+
+    // The format the base is to be saved in.
+    const TBaseFormat& ChosenFormat() const;
 
     // OK: checks the input and closes only when it passes.
     void Button1Click();

@@ -8,6 +8,7 @@
 
 #include "core/edit/single_line_value.h"
 #include "core/security/process_hardening.h"
+#include "core/storage/add_base.h"
 #include "core/storage/backup.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
@@ -27,6 +28,9 @@ namespace {
 
 const QString kBaseBusy = QStringLiteral(
     "This password base is being changed by another program right now. Try again when it has finished.");
+const QString kNewerVersion = QStringLiteral(
+    "This password base was written by a newer version of Tarnwick, which this one cannot read. "
+    "Open it with that version.");
 const QString kOpenedReadOnly = QStringLiteral(
     "This password base is open for reading only: its folder cannot be written, so no change can be "
     "saved.\n\n");
@@ -127,6 +131,9 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
             return false;
         case TBaseError::Busy:
             prompts_.ShowError(host_.DialogParent(), kBaseBusy);
+            return false;
+        case TBaseError::UnsupportedVersion:
+            prompts_.ShowError(host_.DialogParent(), kNewerVersion);
             return false;
         case TBaseError::LockFailed:
             // Not the password's fault: say what it is.
@@ -259,32 +266,18 @@ void TBaseCommands::CreateNewBase() {
     WipeField(*dialog.Edit3);
     if (result != mrOk) return;
 
-    TNode* entry = tree_.AddChild(nullptr);
-    host_.FocusNode(entry);
-    entry->Record.Kind = nkBase;
-    entry->Record.Name = DisplayName(name);
-    entry->Record.Password.clear();
-    std::filesystem::path file;
+    const TBaseFormat& format = ClassicFormat();
+    TNode* entry = nullptr;
     try {
-        entry->Record.Password = GetBaseName(tree_, programDir_);
-        file = BaseFilePath(programDir_, entry->Record.Password);
-        WriteFileAtomic(file, "");
+        std::string bytes;
+        RunSlow(format.DerivesKey() ? slowRunner_ : TSlowRunner(),
+                [&] { bytes = format.EmptyBase(*format.NewState(password.View())); });
+        entry = AddBase(tree_, programDir_, DisplayName(name), bytes);
     } catch (const std::exception& error) {
-        // Nothing was written: the entry goes again rather than point at a file that does not exist.
-        tree_.DeleteNode(entry);
         ShowFailure("The new password base could not be created.", error);
         return;
     }
-    try {
-        SaveCatalogue();
-    } catch (const std::exception& error) {
-        // No entry names the new file: it goes too, or it would hold its name against every later base.
-        tree_.DeleteNode(entry);
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        ShowFailure("The catalogue could not be written, so the new password base was not added.", error);
-        return;
-    }
+    host_.FocusNode(entry);
     if (OpenEntry(entry, std::move(password)) && !SaveOpenBase())
         base_.MarkModified();  // closing will offer to save it again
 }
@@ -326,7 +319,7 @@ void TBaseCommands::DeletePasswordBase() {
     TDecoded proof;
     try {
         proof = TOpenBase::CheckPassword(BaseFilePath(programDir_, entry->Record.Password), password.View(),
-                                         lock);
+                                         lock, slowRunner_);
     } catch (const std::exception&) {
         proof.Error = TBaseError::FileError;  // a file name that is not a bare name counts as missing
     }
