@@ -11,7 +11,7 @@ namespace {
 
 // Every format, classic last: it takes any bytes.
 std::vector<const TBaseFormat*> AllFormats() {
-    return {&ClassicFormat()};
+    return {&StrongFormat(), &ClassicFormat()};
 }
 
 using TDecodeStep = std::function<TDecoded(const TBaseFormat&, std::string, const TFormatState&)>;

@@ -92,6 +92,8 @@ public:
 
 // Blowfish-CBC of the tagged text, no header: what every base was until now, and the default.
 const TBaseFormat& ClassicFormat();
+// Argon2id and XChaCha20-Poly1305 behind a header.
+const TBaseFormat& StrongFormat();
 // The format named name ("classic", "strong"); nullptr for any other name.
 const TBaseFormat* FormatNamed(std::string_view name);
 // The formats that may have written bytes, in the order to try them. The classic format has no header
