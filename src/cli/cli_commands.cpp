@@ -13,11 +13,13 @@
 #include "core/format/base_file.h"
 #include "core/format/base_format.h"
 #include "core/format/password_list.h"
+#include "core/format/strong_format.h"
 #include "core/generate/password_generator.h"
 #include "core/model/date_time.h"
 #include "core/security/process_hardening.h"
 #include "core/security/secure_string.h"
 #include "core/session/open_base.h"
+#include "core/storage/base_bytes.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
 #include "core/storage/program_lock.h"
@@ -129,11 +131,22 @@ int List(const TOptions& options, const std::filesystem::path& dir, std::ostream
     return kExitOk;
 }
 
+// A password or file refused: the classic format cannot tell a wrong password from a damaged file and
+// answers as the window does; the strong one says both.
+void ReportRefusal(const TDecoded& refused, const TBaseFormat* format, std::ostream& err) {
+    if (refused.Error == TBaseError::UnsupportedVersion)
+        err << "tarnwick-cli: " << Visible(refused.Reason) << '\n';
+    else if (format == &StrongFormat())
+        err << "tarnwick-cli: wrong password or damaged file\n";
+    else
+        err << kWrongPassword << '\n';
+}
+
 // Reads the base's text in whichever format it has; on refusal prints the program's message.
 TDecodedBase ReadText(const TBaseChoice& base, std::string_view password, TWipedString& text,
                       std::ostream& err) {
     TDecodedBase read = TOpenBase::ReadText(base.File, password, text);
-    if (!read.Decoded) err << kWrongPassword << '\n';
+    if (!read.Decoded) ReportRefusal(read.Decoded, read.Format, err);
     return read;
 }
 
@@ -210,6 +223,11 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     return kExitOk;
 }
 
+// The format the file is in, as its first bytes tell.
+const TBaseFormat& FormatOfFile(const std::filesystem::path& file) {
+    return FormatFor(ReadBaseStart(file, kStrongHeaderBytes));
+}
+
 void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out) {
     for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n)) {
         const TPassNode& r = n->Record;
@@ -244,10 +262,8 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
             break;
         case TBaseError::WrongPassword:
         case TBaseError::Damaged:
-            err << kWrongPassword << '\n';
-            return kExitRefused;
         case TBaseError::UnsupportedVersion:
-            err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
+            ReportRefusal(opened, &FormatOfFile(base.File), err);
             return kExitRefused;
         case TBaseError::Busy:
             err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
@@ -259,6 +275,46 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
             return kExitRefused;
     }
     ShowTree(tree, options.ShowPasswords, out);
+    return kExitOk;
+}
+
+// Converts the base's text, as stored, to the other format under the same password.
+int Protect(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& err) {
+    const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
+    RequireBaseFile(base);
+    const TBaseFormat& target = *FormatNamed(*options.Protect);
+    // Held until the base is rewritten, so the window program cannot open it half way.
+    const std::optional<TBaseLock> lock = TBaseLock::TryAcquire(base.File);
+    if (!lock) {
+        err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
+            << "\" is open in Tarnwick; close it there first\n";
+        return kExitRefused;
+    }
+    if (!lock->Writable()) {
+        err << "tarnwick-cli: cannot convert the base \"" << Visible(base.DisplayName)
+            << "\": its folder cannot be written (" << lock->WriteRefusal() << ")\n";
+        return kExitRefused;
+    }
+    TWipedString password;
+    AskPassword(options, in, password.Str());
+    TWipedString text;
+    const TDecodedBase read = ReadText(base, password.View(), text, err);
+    if (!read.Decoded) return kExitRefused;
+    const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());
+    if (read.Format == &target) {
+        err << "tarnwick-cli: the base \"" << Visible(base.DisplayName) << "\" is already in the "
+            << target.Name() << " format\n";
+        return kExitOk;
+    }
+    if (const std::string refused = target.RefusePassword(password.View()); !refused.empty()) {
+        err << "tarnwick-cli: the " << target.Name()
+            << " format cannot take this master password: " << refused << '\n';
+        return kExitRefused;
+    }
+    const std::unique_ptr<TFormatState> state = target.NewState(password.View());
+    WriteFileAtomic(base.File, target.EncodeText(text.View(), *state));
+    err << "tarnwick-cli: the base \"" << Visible(base.DisplayName) << "\" is now in the " << target.Name()
+        << " format\n";
     return kExitOk;
 }
 
@@ -323,6 +379,7 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
         if (options.Command == "list") return List(options, dir, out);
         if (options.Command == "export") return Export(options, dir, in, out, err);
         if (options.Command == "import") return Import(options, dir, in, err);
+        if (options.Command == "protect") return Protect(options, dir, in, err);
         return Show(options, dir, in, out, err);
     } catch (const std::invalid_argument& error) {
         err << "tarnwick-cli: " << Visible(error.what()) << '\n';
