@@ -94,8 +94,10 @@ void TOpenBase::Close() {
 bool TOpenBase::VerifyPassword(std::string_view typed) const {
     if (!IsOpen()) return false;
     bool same = false;
-    RunSlow(SlowFor(*format_), [&] { same = format_->VerifyPassword(*state_, typed); });
-    return same;
+    const std::shared_ptr<const TFormatState> state = state_;  // kept should the base close meanwhile
+    const TBaseFormat* format = format_;
+    RunSlow(SlowFor(*format), [&] { same = format->VerifyPassword(*state, typed); });
+    return same && IsOpen();
 }
 
 bool TOpenBase::ChangePassword(TWipedString typed, const TBaseFormat* format) {
@@ -115,7 +117,9 @@ bool TOpenBase::ChangePassword(TWipedString typed, const TBaseFormat* format) {
 void TOpenBase::ConvertTo(const TBaseFormat& format) {
     if (!IsOpen() || &format == format_) return;
     std::unique_ptr<TFormatState> state;
-    RunSlow(SlowFor(format), [&] { state = format.NewState(password_.View()); });
+    const TWipedString password(std::string(password_.View()));  // kept should the base close meanwhile
+    RunSlow(SlowFor(format), [&] { state = format.NewState(password.View()); });
+    if (!IsOpen()) return;
     format_ = &format;
     state_ = std::move(state);
     MarkModified();

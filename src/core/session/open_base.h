@@ -89,7 +89,8 @@ private:
     TNodeTree& tree_;
     std::optional<TBaseLock> lock_;
     const TBaseFormat* format_ = nullptr;  // the format the base was read in, and is saved in
-    std::unique_ptr<TFormatState> state_;  // format_'s key for the master password
+    // format_'s key for the master password; shared with a derivation running while the base closes.
+    std::shared_ptr<const TFormatState> state_;
     TSlowRunner slow_;
     std::filesystem::path file_;
     std::string name_;

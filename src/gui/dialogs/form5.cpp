@@ -1,5 +1,6 @@
 #include "gui/dialogs/form5.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +18,8 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
     setWindowTitle("New Password Base");
     // The labels need more room in Linux fonts than the layout's 56 pixels: the edits sit 12 further right.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(288, 159);
+    // Room below the buttons for the format's check box.
+    setFixedSize(288, 187);
 
     auto label = [this](const char* name, const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
@@ -52,6 +54,12 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
     Button2 = new QPushButton("Cancel", this);
     Button2->setObjectName("Button2");
     Button2->setGeometry(150, 120, 75, 26);
+    CheckBox1 = new QCheckBox("Strong protection (older versions cannot open it)", this);
+    CheckBox1->setObjectName("CheckBox1");
+    CheckBox1->setGeometry(16, 156, 264, 22);
+    CheckBox1->setToolTip(
+        "Slow to guess and any change of the file is detected. Without it the base is saved as it always "
+        "was: older versions open it, but its password can be guessed fast.");
     for (QPushButton* button : {Button1, Button2}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -60,6 +68,7 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, Button1);
     setTabOrder(Button1, Button2);
+    setTabOrder(Button2, CheckBox1);
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
     connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
@@ -85,7 +94,11 @@ void TForm5::Button1Click() {
 }
 
 const TBaseFormat& TForm5::ChosenFormat() const {
-    return ClassicFormat();
+    return CheckBox1->isChecked() ? StrongFormat() : ClassicFormat();
+}
+
+void TForm5::ChooseFormat(const TBaseFormat& format) {
+    CheckBox1->setChecked(&format == &StrongFormat());
 }
 
 void TForm5::MovePasswordRows(int dy) {

@@ -19,6 +19,7 @@
 #include "gui/main/base_host.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/secret_clipboard.h"
+#include "gui/platform/settings.h"
 #include "gui/platform/text.h"
 #include "gui/tree/tree_model.h"
 
@@ -258,6 +259,8 @@ void TBaseCommands::CreateNewBase() {
     dialog.Edit1->clear();
     WipeField(*dialog.Edit2);
     WipeField(*dialog.Edit3);
+    TSettings settings;
+    dialog.ChooseFormat(settings.Read(settings::StrongProtection) ? StrongFormat() : ClassicFormat());
     dialog.Edit1->setFocus();
     const int result = prompts_.ExecDialog(dialog);
     const QString name = dialog.Edit1->text();
@@ -266,7 +269,9 @@ void TBaseCommands::CreateNewBase() {
     WipeField(*dialog.Edit3);
     if (result != mrOk) return;
 
-    const TBaseFormat& format = ClassicFormat();
+    const TBaseFormat& format = dialog.ChosenFormat();
+    settings.Write(settings::StrongProtection, &format == &StrongFormat() ? 1 : 0);  // the next base's choice
+    settings.Sync();
     TNode* entry = nullptr;
     try {
         std::string bytes;
@@ -357,10 +362,16 @@ void TBaseCommands::ChangeSuperPassword() {
     dialog.ArrangeForPasswordOnly();
     dialog.Edit2->setText(ToQ(base_.Password()));
     dialog.Edit3->setText(ToQ(base_.Password()));
+    dialog.ChooseFormat(base_.Format());
     dialog.Edit2->setFocus();
     const int result = prompts_.ExecDialog(dialog);
     if (result == mrOk) {
-        base_.ChangePassword(TWipedString(SecretBytes(dialog.Edit2->text())));
+        // A format changed with the box converts the base on its next save.
+        try {
+            base_.ChangePassword(TWipedString(SecretBytes(dialog.Edit2->text())), &dialog.ChosenFormat());
+        } catch (const std::exception& error) {
+            ShowFailure("The master password could not be changed.", error);
+        }
         host_.RepaintTree();
     }
     WipeField(*dialog.Edit2);
