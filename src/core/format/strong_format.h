@@ -27,7 +27,7 @@ struct TStrongCost {
     std::uint32_t MemoryKiB = 0;
 };
 // What new strong bases are written with: at least a quarter of a second of one core and 64 MiB a guess.
-inline constexpr TStrongCost kStrongCost{6, 64 * 1024};
+inline constexpr TStrongCost kStrongCost{10, 64 * 1024};
 // What a header may ask for; anything else is refused before a byte is allocated.
 inline constexpr std::uint32_t kStrongMaxPasses = 64;
 inline constexpr std::uint32_t kStrongMinMemoryKiB = 8, kStrongMaxMemoryKiB = 1024 * 1024;
