@@ -133,13 +133,13 @@ TEST(StrongFormat, HostileHeadersAreRefusedBeforeAnyDerivation) {
     std::string newer = file;
     newer[8] = 2;
     const TCase cases[] = {
-        {"memory over 1 GiB", withU32(13, kStrongMaxMemoryKiB + 1), TBaseError::Damaged},
-        {"all the memory there is", withU32(13, 0xFFFFFFFF), TBaseError::Damaged},
-        {"too little memory", withU32(13, 1), TBaseError::Damaged},
-        {"no pass", withU32(9, 0), TBaseError::Damaged},
-        {"absurd passes", withU32(9, 1000000), TBaseError::Damaged},
+        {"memory over 1 GiB", withU32(13, kStrongMaxMemoryKiB + 1), TBaseError::WrongPassword},
+        {"all the memory there is", withU32(13, 0xFFFFFFFF), TBaseError::WrongPassword},
+        {"too little memory", withU32(13, 1), TBaseError::WrongPassword},
+        {"no pass", withU32(9, 0), TBaseError::WrongPassword},
+        {"absurd passes", withU32(9, 1000000), TBaseError::WrongPassword},
         {"newer version", newer, TBaseError::UnsupportedVersion},
-        {"header cut", file.substr(0, kStrongHeaderBytes - 1), TBaseError::Damaged},
+        {"header cut", file.substr(0, kStrongHeaderBytes - 1), TBaseError::WrongPassword},
     };
     for (const TCase& c : cases) {
         TBaseError error = TBaseError::None;

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/files.h"
 #include "core/format/base_file.h"
 #include "core/format/strong_format.h"
 #include "core/storage/file_io.h"
@@ -13,6 +14,7 @@
 
 using namespace tarnwick;
 using namespace tarnwick::test;
+using tarnwick::testing::WriteBytes;
 
 namespace {
 
@@ -46,6 +48,7 @@ class StrongBaseTest : public QObject {
 private slots:
     void CreatedStrongOpensOnlyWithItsPasswordAndTheChoiceIsRemembered();
     void MasterPasswordDialogConvertsBothWays();
+    void RefusedStrongFilesLeaveTheCatalogueAsItWas();
 };
 
 void StrongBaseTest::CreatedStrongOpensOnlyWithItsPasswordAndTheChoiceIsRemembered() {
@@ -135,6 +138,41 @@ void StrongBaseTest::MasterPasswordDialogConvertsBothWays() {
     TStringList lines;
     QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "new", lines).Accepted);
     QCOMPARE(lines, SampleBaseText());
+}
+
+void StrongBaseTest::RefusedStrongFilesLeaveTheCatalogueAsItWas() {
+    const auto cheap = MakeStrongFormat({1, 8});
+    const std::string file = cheap->EncodeText(JoinLines(SampleBaseText()), *cheap->NewState("pw"));
+    struct TCase {
+        const char* Name;
+        std::size_t At;
+        char Value;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"a sealed byte changed", file.size() - 20, 'x', "Wrong Password !"},
+        {"the salt changed", 20, 'x', "Wrong Password !"},
+        {"memory over 1 GiB", 16, '\x7f', "Wrong Password !"},
+        {"a newer version", 8, '\x02', "newer version of Tarnwick"},
+    };
+    for (const TCase& c : cases) {
+        TTestEnvironment env;
+        WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+        std::string changed = file;
+        changed[c.At] = changed[c.At] == c.Value ? 'y' : c.Value;
+        WriteBytes(env.File("tarnb0.dat"), changed);
+        TScriptedPrompts prompts;
+        auto form = MakeForm(env, prompts);
+        FocusRow(*form, 0);
+        prompts.AnswerDialog(TypePassword("pw"));
+        Click(*form, "SpeedButton11");
+        QVERIFY2(form->ProgramMode() == 0, c.Name);
+        QVERIFY2(!prompts.Messages.empty() && prompts.Messages.back().Text.contains(c.Message), c.Name);
+        QCOMPARE(form->Tree().TotalCount(), 1);
+        QCOMPARE(form->Tree().TopLevel(0)->Record.Name, std::string("Home"));
+        QCOMPARE(form->Tree().TopLevel(0)->Record.Password, std::string("tarnb0.dat"));
+        QCOMPARE(ReadWholeFile(env.File("tarnb0.dat")), changed);
+    }
 }
 
 QTEST_MAIN(StrongBaseTest)

@@ -158,7 +158,8 @@ private:
 
 std::optional<TStrongHeader> ReadStrongHeader(std::string_view bytes, TBaseError& error,
                                               std::string& reason) {
-    error = TBaseError::Damaged;
+    // Not Damaged, which says records were built: nothing is, and the file reads as no base of ours.
+    error = TBaseError::WrongPassword;
     if (bytes.size() < kStrongHeaderBytes || bytes.substr(0, kStrongMagic.size()) != kStrongMagic) {
         reason = "the file is too short for its header";
         return std::nullopt;

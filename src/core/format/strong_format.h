@@ -39,8 +39,8 @@ struct TStrongHeader {
     std::array<unsigned char, kStrongNonceBytes> Nonce{};
 };
 
-// The header of bytes, checked: Damaged for a short or out-of-range header, UnsupportedVersion for a
-// newer one. reason says why.
+// The header of bytes, checked: WrongPassword for a short or out-of-range header (no key is derived for
+// it), UnsupportedVersion for a newer one. reason says why.
 std::optional<TStrongHeader> ReadStrongHeader(std::string_view bytes, TBaseError& error, std::string& reason);
 
 // The strong format writing new bases at cost (StrongFormat() uses kStrongCost). Tests and benchmarks

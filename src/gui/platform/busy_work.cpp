@@ -1,5 +1,7 @@
 #include "gui/platform/busy_work.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
@@ -8,6 +10,26 @@
 #include <memory>
 
 namespace tarnwick {
+
+namespace {
+
+class TRefuseClose : public QObject {
+public:
+    explicit TRefuseClose(QObject& allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
+    ~TRefuseClose() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || watched == &allowed_) return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QObject& allowed_;
+};
+
+}  // namespace
 
 void RunWithBusyIndicator(QWidget* parent, const QString& text, const std::function<void()>& work) {
     std::exception_ptr failure;
@@ -25,6 +47,8 @@ void RunWithBusyIndicator(QWidget* parent, const QString& text, const std::funct
     busy.setMinimumDuration(0);
     busy.setAutoClose(false);
     busy.setAutoReset(false);
+    // The window's close button would end the window under the command that waits here.
+    TRefuseClose refuseClose(busy);
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
