@@ -1,6 +1,7 @@
 #include "gui/dialogs/form5.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,7 +57,10 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
     Button2->setGeometry(150, 120, 75, 26);
     CheckBox1 = new QCheckBox("Strong protection (older versions cannot open it)", this);
     CheckBox1->setObjectName("CheckBox1");
-    CheckBox1->setGeometry(16, 156, 264, 22);
+    CheckBox1->move(16, 156);
+    CheckBox1->adjustSize();
+    // Wider where the font needs it for the box's whole text; the rows above keep their places.
+    setFixedSize(std::max(width(), CheckBox1->x() + CheckBox1->width() + 16), height());
     CheckBox1->setToolTip(
         "Slow to guess and any change of the file is detected. Without it the base is saved as it always "
         "was: older versions open it, but its password can be guessed fast.");
