@@ -188,6 +188,27 @@ std::string RecordPassword(const TNodeTree& tree) {
     return "(no record)";
 }
 
+TEST(StrongFormat, AClassicFileThatStartsWithTheMagicStillOpensAsClassic) {
+    // The classic text whose cipher text starts with the strong magic: its first block is chosen so that
+    // CBC encrypts it to the magic; the lines after it make it a base.
+    const std::string rest = "\r\n/Item 1 0\r\nName Mail\r\nPassword s3cret\r\n/End\r\n";
+    for (std::string password : {"pw", "pw1", "pw2", "pw3", "pw4", "pw5"}) {
+        const std::string first =
+            // A first chunk of 4096 bytes comes out whole: only the last one loses its padding.
+            DecryptText(std::string(kStrongMagic) + std::string(4096, 'x'), password).substr(0, 8);
+        if (first.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            continue;  // would end the line
+        const std::string file = EncryptText(first + rest, password);
+        ASSERT_EQ(file.substr(0, kStrongMagic.size()), kStrongMagic);
+        TNodeTree tree;
+        const TDecodedBase opened = DecodeBase(file, password, "Home", tree);
+        ASSERT_TRUE(opened.Decoded) << opened.Decoded.Reason;
+        EXPECT_EQ(opened.Format, &ClassicFormat());
+        return;
+    }
+    FAIL() << "no password gave a first block without a line break";
+}
+
 // Open, save and convert, the same for every format.
 class EveryFormat : public ::testing::TestWithParam<const TBaseFormat*> {};
 
