@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -49,6 +50,7 @@ private slots:
     void CreatedStrongOpensOnlyWithItsPasswordAndTheChoiceIsRemembered();
     void MasterPasswordDialogConvertsBothWays();
     void RefusedStrongFilesLeaveTheCatalogueAsItWas();
+    void LockedStrongBaseUnlocksOnlyWithItsPassword();
 };
 
 void StrongBaseTest::CreatedStrongOpensOnlyWithItsPasswordAndTheChoiceIsRemembered() {
@@ -173,6 +175,34 @@ void StrongBaseTest::RefusedStrongFilesLeaveTheCatalogueAsItWas() {
         QCOMPARE(form->Tree().TopLevel(0)->Record.Password, std::string("tarnb0.dat"));
         QCOMPARE(ReadWholeFile(env.File("tarnb0.dat")), changed);
     }
+}
+
+void StrongBaseTest::LockedStrongBaseUnlocksOnlyWithItsPassword() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    const auto cheap = MakeStrongFormat({1, 8});
+    WriteBytes(env.File("tarnb0.dat"),
+               cheap->EncodeText(JoinLines(SampleBaseText()), *cheap->NewState("pw")));
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    Click(*form, "SpeedButton11");
+    QCOMPARE(form->ProgramMode(), 1);
+    Action(*form, "ShowAllPasswords1")->trigger();  // a change, so the lock keeps the base open
+    QVERIFY(form->IsModified());
+    Action(*form, "Lock1")->trigger();
+    QVERIFY(form->IsLocked());
+    auto unlock = [&](const QString& password) {
+        QTest::keyClicks(Control<QLineEdit>(*form, "UnlockPassword"), password);
+        QTest::mouseClick(Control<QPushButton>(*form, "UnlockButton"), Qt::LeftButton);
+    };
+    unlock("pW");
+    QVERIFY(form->IsLocked());
+    QCOMPARE(prompts.Messages.back().Text, QString("Wrong Password !"));
+    unlock("pw");
+    QVERIFY(!form->IsLocked());
+    QVERIFY(form->IsModified());
 }
 
 QTEST_MAIN(StrongBaseTest)
