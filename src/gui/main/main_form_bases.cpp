@@ -18,7 +18,9 @@ void TMainForm::ShowFormat() {
     } else if (ProgMode == 0 && VST3) {
         // Told by the file's header alone: no password needed.
         const TNode* entry = FocusedNode();
-        if (entry && entry->Record.Kind == nkBase && IsBareFileName(entry->Record.Password))
+        std::error_code missing;
+        if (entry && entry->Record.Kind == nkBase && IsBareFileName(entry->Record.Password) &&
+            std::filesystem::is_regular_file(programDir_ / entry->Record.Password, missing))
             format = &FormatFor(ReadBaseStart(programDir_ / entry->Record.Password, kStrongHeaderBytes));
     }
     FormatLabel->setText(!format                          ? QString()
