@@ -1,10 +1,10 @@
 #include "gui/dialogs/form5.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/security/wiped_string.h"
 #include "gui/dialogs/shown_text.h"

@@ -15,9 +15,9 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
-#include <functional>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/storage/program_dir.h"
 #include "gui/art/artwork.h"

@@ -133,7 +133,8 @@ private:
     QWidget* Panel2;
     TVirtualTree* VST3;
     QStatusBar* StatusBar1;
-    QLabel* FormatLabel = nullptr;  // the format of the open base, or of the focused entry's file
+    // The format of the open base, or of the focused entry's file.
+    QLabel* FormatLabel = nullptr;
     QLineEdit* Edit2;             // never seen: the copy box of view mode 1
     QPointer<QLineEdit> EditBox;  // the edit control of the open in-place edit
     QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton6,

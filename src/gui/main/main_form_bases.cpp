@@ -23,9 +23,9 @@ void TMainForm::ShowFormat() {
             std::filesystem::is_regular_file(programDir_ / entry->Record.Password, missing))
             format = &FormatFor(ReadBaseStart(programDir_ / entry->Record.Password, kStrongHeaderBytes));
     }
-    FormatLabel->setText(!format                          ? QString()
-                         : format == &StrongFormat()      ? tr("Strong protection")
-                                                          : tr("Classic protection"));
+    FormatLabel->setText(!format                     ? QString()
+                         : format == &StrongFormat() ? tr("Strong protection")
+                                                     : tr("Classic protection"));
 }
 
 TOpenBase& TMainForm::Session() const {
