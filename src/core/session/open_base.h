@@ -21,11 +21,12 @@ class TOpenBase {
 public:
     // tree must outlive the open base; it is the tree Open builds into and Close wipes.
     explicit TOpenBase(TNodeTree& tree) : tree_(tree) {}
-    // Where key derivations run (a window runs them off its thread); here when none is set.
-    void SetSlowRunner(TSlowRunner slow) { slow_ = std::move(slow); }
     TOpenBase(const TOpenBase&) = delete;
     TOpenBase& operator=(const TOpenBase&) = delete;
     ~TOpenBase() { Close(); }  // a base never leaves its records unwiped, however it ends
+
+    // Where key derivations run (a window runs them off its thread); here when none is set.
+    void SetSlowRunner(TSlowRunner slow) { slow_ = std::move(slow); }
 
     // Takes the base's lock, reads the file and decodes it into the tree under password, named name.
     // On success the base is open and unmodified, and the result names the view modes the file sets.
@@ -72,7 +73,7 @@ public:
     // Whether password opens the file; nothing read is kept. For commands that need the password's
     // proof without opening the base: on success lock holds the base's lock, so the command finishes
     // before another program can open it. Busy when the base is open elsewhere. A lock the caller
-    // already holds is used as it is.
+    // already holds is used as it is, and released when the password fails.
     static TDecoded CheckPassword(const std::filesystem::path& file, std::string_view password,
                                   std::optional<TBaseLock>& lock, const TSlowRunner& slow = {});
 
