@@ -30,15 +30,6 @@ namespace tarnwick {
 
 namespace {
 
-// Takes as long whatever byte differs, so the time taken says nothing about the password.
-bool SameSecret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        difference = static_cast<unsigned char>(difference | (a[i] ^ b[i]));
-    return difference == 0;
-}
-
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
         case QEvent::KeyPress:
@@ -208,7 +199,7 @@ void TLockGuard::Unlock() {
             if (expandedIds_.count(node->Record.ID)) host_.ExpandNode(node);
             if (node->Record.ID == focusedId_) host_.FocusNode(node);
         }
-    } else if (!SameSecret(typed.View(), commands_.Base().Password())) {
+    } else if (!commands_.Base().VerifyPassword(typed.View())) {
         prompts_.ShowError(host_.DialogParent(), kWrongPassword);
         return;
     }
