@@ -72,6 +72,7 @@ private slots:
     void FailedSaveIsReportedAndKeepsTheChanges();
     void TextThatFailsToLoadGoesBackToTheCatalogue();
     void FolderColumnWidthSurvivesCloseAndReopen();
+    void OpeningAndClosingLeaveARowFocused();
 };
 
 void OpenCloseTest::Open_data() {
@@ -415,6 +416,28 @@ void OpenCloseTest::FolderColumnWidthSurvivesCloseAndReopen() {
     QCOMPARE(View(form)->header()->sectionSize(0), 300);
     View(form)->header()->resizeSection(0, 100);  // below the folder column's minimum
     QCOMPARE(View(form)->header()->sectionSize(0), 160);
+}
+
+// Enter acts at once after opening and after closing, without a Down first.
+void OpenCloseTest::OpeningAndClosingLeaveARowFocused() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    f.Open(1, "work");
+    QCOMPARE(form.ProgramMode(), 1);
+    QCOMPARE(form.FocusedNode(), form.Tree().TopLevel(0));
+    QCOMPARE(form.FocusedColumn(), 0);
+    QVERIFY(!form.IsEditing());
+    Click(form, "SpeedButton2");
+    QCOMPARE(form.ProgramMode(), 0);
+    QCOMPARE(form.FocusedNode(), form.Tree().TopLevel(1));
+    View(form)->setFocus();
+    f.Prompts.AnswerDialog(TypePassword("work"));
+    QTest::keyClick(View(form), Qt::Key_Return);
+    QVERIFY(f.Prompts.AllAnswered());
+    QCOMPARE(form.ProgramMode(), 1);
+    QCOMPARE(form.Session().File().filename().string(), std::string("tarnb1.dat"));
 }
 
 QTEST_MAIN(OpenCloseTest)
