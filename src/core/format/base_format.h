@@ -11,12 +11,13 @@
 
 namespace tarnwick {
 
-// Why a base could not be opened or saved. The formats report the first two; the open base adds the
+// Why a base could not be opened or saved. The formats report the first three; the open base adds the
 // ones that come from the file system and the base's lock.
 enum class TBaseError {
     None,
     WrongPassword,  // the password is wrong, or the bytes are no base of this format
     Damaged,        // the password fits, but the records cannot be built (a bad number or date)
+    TooDeep,        // the password fits, but the records nest deeper than kMaxNodeLevel: Reason says where
     FileError,      // the file cannot be read or written: Reason holds the system's text
     Busy,           // another program holds the base's lock
     LockFailed,     // the base's lock file cannot be made: Reason holds the system's text

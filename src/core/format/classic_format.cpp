@@ -36,6 +36,8 @@ public:
         try {
             LoadPasswords(text.View(), baseName, tree,
                           [&decoded](int mode) { decoded.ViewModes.push_back(mode); });
+        } catch (const ENestedTooDeep& error) {
+            return {TBaseError::TooDeep, error.what(), {}};
         } catch (const std::exception& error) {
             return {TBaseError::Damaged, error.what(), {}};
         }

@@ -216,6 +216,7 @@ public:
         root_->Record.Name = "\"" + baseName + "\"";
         root_->ExpandMark = 1;
         index_.Add(root_);
+        levels_.emplace(root_, 0);
         current_ = root_;
     }
 
@@ -238,7 +239,13 @@ private:
         const TLineWords<4> words(line);
         const std::int32_t id = WordToInt(words[1]);
         TNode* parent = index_.Find(WordToInt(words[2]));
+        // Each node's level is kept, so a deep base costs one look-up per line, not a walk to the root.
+        const int level = parent ? levels_.at(parent) + 1 : 0;  // no parent: the top level, as the root
+        if (level > kMaxNodeLevel)
+            throw ENestedTooDeep("line " + std::to_string(lineNumber_) + ": the folders nest more than " +
+                                 std::to_string(kMaxNodeLevel) + " levels deep");
         TNode* node = tree_.AddChild(parent);
+        levels_.emplace(node, level);
         node->Record.ID = id;
         node->Record.Kind = kind;
         if (kind == nkPassword) node->Record.Description.emplace();
@@ -320,6 +327,7 @@ private:
 
     TNodeTree& tree_;
     TLoaderIndex index_;
+    std::unordered_map<const TNode*, int> levels_;  // every node's Level(), the root's 0
     const TViewModeHandler& onViewMode_;
     TNode* root_ = nullptr;
     TNode* current_ = nullptr;

@@ -44,7 +44,7 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     TDecoded decoded = LockAndDecode(file, password.View(), name, tree_, lock, format, beforeBuild);
     if (!decoded) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
-        if (decoded.Error == TBaseError::Damaged) WipeRecords(tree_);
+        if (decoded.Error == TBaseError::Damaged || decoded.Error == TBaseError::TooDeep) WipeRecords(tree_);
         return decoded;  // password is wiped as it goes
     }
     lock_ = std::move(lock);

@@ -125,6 +125,12 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
             prompts_.ShowError(host_.DialogParent(), kWrongPassword);
             ReturnToCatalogue(entryRow);
             return false;
+        case TBaseError::TooDeep:
+            // The password was right: say why the base stays closed.
+            ShowFailure("The password base cannot be opened: its folders nest deeper than Tarnwick shows.",
+                        std::runtime_error(opened.Reason));
+            ReturnToCatalogue(entryRow);
+            return false;
         case TBaseError::Busy:
             prompts_.ShowError(host_.DialogParent(), kBaseBusy);
             return false;
