@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <cmath>
 
+#include "gui/tree/cell_contrast.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
 
@@ -30,6 +32,7 @@ TTreeSearch::TTreeSearch(TVirtualTree& view, TTreeModel& model, QWidget* barPare
     // Ctrl+F or a click reaches it; Tab keeps going round the tree's cells as it always has.
     edit_->setFocusPolicy(Qt::ClickFocus);
     edit_->installEventFilter(this);
+    KeepPlaceholderReadable();
     count_ = new QLabel(bar_);
     count_->setObjectName("SearchCount");
     auto* layout = new QHBoxLayout(bar_);
@@ -198,7 +201,27 @@ void TTreeSearch::FocusFirstMatch() {
     view_.scrollTo(index);
 }
 
+void TTreeSearch::KeepPlaceholderReadable() {
+    // Some palettes (a dark one that sets only the main roles) leave the placeholder nearly invisible.
+    QPalette palette = edit_->palette();
+    const QColor hint = palette.color(QPalette::PlaceholderText);
+    const QColor base = palette.color(QPalette::Base);
+    // The colour as painted: a placeholder is often the text colour, half transparent.
+    const double alpha = hint.alphaF();
+    const auto over = [alpha](int top, int below) {
+        return static_cast<int>(std::lround(top * alpha + below * (1 - alpha)));
+    };
+    const TRgb painted{over(hint.red(), base.red()), over(hint.green(), base.green()),
+                       over(hint.blue(), base.blue())};
+    const TRgb shown = ContrastingShade(painted, {base.red(), base.green(), base.blue()});
+    if (shown == painted) return;
+    const QColor readable(shown.Red, shown.Green, shown.Blue);
+    palette.setColor(QPalette::PlaceholderText, readable);
+    edit_->setPalette(palette);
+}
+
 bool TTreeSearch::eventFilter(QObject* object, QEvent* event) {
+    if (object == edit_ && event->type() == QEvent::PaletteChange) KeepPlaceholderReadable();
     if (object == edit_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

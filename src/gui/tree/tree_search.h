@@ -63,6 +63,7 @@ private:
     void Start();
     void Stop(bool restore);
     void ShowCount();
+    void KeepPlaceholderReadable();
     void FocusFirstMatch();
     void SetViewModel(QAbstractItemModel* model);
     void RowsInserted(const QModelIndex& parent, int first, int last);
