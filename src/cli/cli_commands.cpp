@@ -185,9 +185,6 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     } catch (const EConvertError& error) {
         err << "tarnwick-cli: the text does not load: " << Visible(error.what()) << '\n';
         return kExitRefused;
-    } catch (const ENestedTooDeep& error) {
-        err << "tarnwick-cli: the text does not load: " << Visible(error.what()) << '\n';
-        return kExitRefused;
     }
     TWipedString password;
     AskPassword(options, in, password.Str());

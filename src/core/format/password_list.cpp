@@ -224,6 +224,8 @@ public:
         ++lineNumber_;
         try {
             Handle(line);
+        } catch (const ENestedTooDeep&) {
+            throw;  // names its line already
         } catch (const EConvertError& error) {
             throw EConvertError("Line " + std::to_string(lineNumber_) + ": " + error.what());
         }

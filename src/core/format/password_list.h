@@ -2,7 +2,6 @@
 // The base text: "/optionviewmode N", then one tagged record per folder and password record in tree
 // order, each password record followed by its history records.
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,10 +15,11 @@ namespace tarnwick {
 // and its filter work per level, so a base nested without bound would exhaust their stack.
 inline constexpr int kMaxNodeLevel = 1000;
 
-// A text whose records nest deeper than kMaxNodeLevel.
-class ENestedTooDeep : public std::runtime_error {
+// A text whose records nest deeper than kMaxNodeLevel: one more text that does not load, with a reason
+// of its own to tell the user.
+class ENestedTooDeep : public EConvertError {
 public:
-    using std::runtime_error::runtime_error;
+    using EConvertError::EConvertError;
 };
 
 // Called with the number of every view-mode line the reader meets, in any state.
