@@ -291,6 +291,22 @@ TEST(PasswordList, NestingIsBoundedAtTheLineThatGoesTooDeep) {
     EXPECT_EQ(deepest->Record.Name, "Deep");
     EXPECT_EQ(deepest->Level(), kMaxNodeLevel);
 
+    // A parent named out of tree order (after a folder elsewhere) is measured as well.
+    const auto withLateChild = [](std::int32_t parent) {
+        TStringList text = NestedBaseText(kMaxNodeLevel);
+        const TStringList late = {"/Folder 5000 0 0", "/End", "/Item 5001 " + std::to_string(parent),
+                                  "Name Late", "/End"};
+        text.insert(text.end(), late.begin(), late.end());
+        return text;
+    };
+    LoadPasswords(withLateChild(kMaxNodeLevel - 1), "b", tree, nullptr);
+    const TNode* late = nullptr;
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node))
+        if (node->Record.Name == "Late") late = node;
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->Level(), kMaxNodeLevel);
+    EXPECT_THROW(LoadPasswords(withLateChild(kMaxNodeLevel), "b", tree, nullptr), ENestedTooDeep);
+
     for (const int levels : {kMaxNodeLevel + 1, 30000}) {
         SCOPED_TRACE(levels);
         const TStringList text = NestedBaseText(levels);
