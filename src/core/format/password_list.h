@@ -11,10 +11,6 @@
 
 namespace tarnwick {
 
-// How far below the root a folder or record may sit. No real base comes near it; the window's tree view
-// and its filter work per level, so a base nested without bound would exhaust their stack.
-inline constexpr int kMaxNodeLevel = 1000;
-
 // A text whose records nest deeper than kMaxNodeLevel: one more text that does not load, with a reason
 // of its own to tell the user.
 class ENestedTooDeep : public EConvertError {
