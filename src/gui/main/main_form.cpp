@@ -28,6 +28,7 @@
 #include "gui/main/lock_guard.h"
 #include "gui/main/tree_keys.h"
 #include "gui/main/window_actions.h"
+#include "gui/platform/accessible_secrets.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/secret_clipboard.h"
@@ -124,6 +125,7 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), programDir_(QFile::encodeName(programDir).toStdString()), prompts_(prompts) {
     setObjectName("TMainForm");
+    GuardSecretFields();  // before the first field is made
     setWindowTitle("Tarnwick");
     setWindowIcon(art::ProgramIcon());
 

@@ -9,6 +9,7 @@
 #include "core/crypto/memory_stream.h"
 #include "core/edit/entered_text.h"
 #include "core/security/secure_string.h"
+#include "gui/platform/accessible_secrets.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/text.h"
 #include "gui/platform/widget_text.h"
@@ -61,6 +62,7 @@ bool TPropertyEditLink::PrepareEdit(TVirtualTree* tree, TNode* node, int column,
     edit->setPalette(palette);
     edit->setContextMenuPolicy(Qt::NoContextMenu);  // the tree's menu, with Cut, Copy and Paste
     MarkSecretEdit(*edit);  // what it selects reaches the primary selection only marked secret
+    if (column == 2) MarkSecretField(*edit);  // a password shown in clear is still not for the bus
     editor_ = edit;
     if (host_.PasswordsHidden() && column == 2) MaskWithAsterisks(*edit, true);
     const TPassNode& record = node->Record;

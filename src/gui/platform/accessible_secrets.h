@@ -1,0 +1,18 @@
+#pragma once
+// What the accessibility bus hears of a secret field: that it has the focus, its name and role, never its
+// text. Qt's line edits put every inserted and removed character into the events they send, masked or not,
+// and every accessibility client on the session bus receives them.
+class QObject;
+class QWidget;
+
+namespace tarnwick {
+
+// A field whose text is a secret even while it is shown in clear (a password shown on request).
+void MarkSecretField(QWidget& field);
+// A marked field, or a line edit that masks what it shows.
+bool IsSecretField(const QObject* object);
+// Puts a filter in front of the platform's accessibility bridge that drops the text events of secret
+// fields. Once is enough; later calls do nothing.
+void GuardSecretFields();
+
+}  // namespace tarnwick

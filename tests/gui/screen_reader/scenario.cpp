@@ -1,0 +1,187 @@
+// The window on the main paths, for an accessibility client that listens on the bus: create a base, add a
+// record with the dialog and the generator, edit its password in place while passwords are hidden, copy it,
+// lock and unlock with a wrong and then the right password, close and open the base.
+// Usage: screen_reader_scenario MASTER RECORD_PASSWORD EDITED_PASSWORD
+// Between the steps a marker object takes the name "step:NAME"; the client answers each marker with a line
+// on stdin, so it has read everything that step sent before the next one starts. Passwords the client
+// cannot know (the generated one) are printed as "secret: TEXT" lines.
+#include <poll.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+
+#include "gui/dialogs/generator_dialog.h"
+#include "gui/platform/qt_prompts.h"
+#include "gui/tree/tree_view.h"
+#include "test_support.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+constexpr int kAnswerWait = 30000;
+
+bool LineOnStdin() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return false;
+    char c = 0;
+    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
+    return true;
+}
+
+class TScenario {
+public:
+    TScenario(TMainForm& form, QLabel& marker) : form_(form), marker_(marker) {}
+
+    // Names the step and waits until the client has read it; the first one is repeated until the client
+    // has connected.
+    void Step(const char* name, bool repeat = false) {
+        const QString text = QString("step:%1").arg(name);
+        int round = 0;
+        bool answered = QTest::qWaitFor(
+            [&] {
+                if (round++ % 20 == 0 && (repeat || round == 1)) {
+                    marker_.setAccessibleName(QString());
+                    marker_.setAccessibleName(text);
+                }
+                return LineOnStdin();
+            },
+            kAnswerWait);
+        if (!answered) qFatal("the accessibility client did not answer step %s", name);
+    }
+
+    void Type(QWidget* field, const QString& text) {
+        for (const QChar c : text) {
+            QTest::keyClick(field, c.toLatin1());
+            QTest::qWait(5);
+        }
+    }
+
+    TMainForm& form_;
+    QLabel& marker_;
+};
+
+void Shown(QWidget* window) {
+    if (!QTest::qWaitForWindowExposed(window)) qFatal("the window %s was not shown", qPrintable(window->objectName()));
+}
+
+void Secret(const QString& text) {
+    std::printf("secret: %s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc != 4) qFatal("usage: screen_reader_scenario MASTER RECORD_PASSWORD EDITED_PASSWORD");
+    const QString master = QString::fromUtf8(argv[1]);
+    const QString recordPassword = QString::fromUtf8(argv[2]);
+    const QString edited = QString::fromUtf8(argv[3]);
+
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    std::unique_ptr<TMainForm> form = MakeForm(env, prompts);
+    auto* marker = new QLabel(form.get());
+    marker->setObjectName("ScenarioMarker");
+    form->show();
+    Shown(form.get());
+    form->activateWindow();
+    TScenario s(*form, *marker);
+    s.Step("start", true);
+
+    // Create: a retype that differs is refused first, then the base is made.
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        dialog.show();
+        Shown(&dialog);
+        auto* name = dialog.findChild<QLineEdit*>("Edit1");
+        name->setFocus();
+        s.Type(name, "Alpha");
+        QTest::keyClick(name, Qt::Key_Tab);
+        s.Type(dialog.findChild<QLineEdit*>("Edit2"), master);
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        s.Type(dialog.findChild<QLineEdit*>("Edit3"), master + "x");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        auto* retype = dialog.findChild<QLineEdit*>("Edit3");
+        retype->setFocus();
+        retype->selectAll();
+        s.Type(retype, master);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        dialog.hide();
+        return dialog.result();
+    });
+    Click(*form, "SpeedButton12");
+    s.Step("created");
+
+    // A record, its password from the generator, the dialog shown with the passwords hidden.
+    QTest::keyClick(View(*form), Qt::Key_Insert);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // the new record's caption as it is
+    s.Step("record added");
+    QString generated;
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        dialog.show();
+        Shown(&dialog);
+        auto* edit = dialog.findChild<QLineEdit*>("Edit5");
+        edit->setFocus();
+        s.Type(edit, recordPassword);
+        prompts.AnswerDialog([&](QDialog& generator) {
+            generator.show();
+            Shown(&generator);
+            QTest::mouseClick(generator.findChild<QPushButton*>("RegenerateButton"), Qt::LeftButton);
+            generated = generator.findChild<QLineEdit*>("Result")->text();
+            Secret(generated);
+            QTest::mouseClick(generator.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+            generator.hide();
+            return generator.result();
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton*>("GenerateButton"), Qt::LeftButton);
+        edit->selectAll();
+        s.Type(edit, recordPassword);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        dialog.hide();
+        return dialog.result();
+    });
+    Click(*form, "SpeedButton8");
+    s.Step("record dialog");
+
+    // Hide All, then the password edited in place, copied and the clipboard left to clear.
+    Action(*form, "SecretMode1")->trigger();
+    s.Step("hide all");
+    TVirtualTree* view = View(*form);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    s.Step("password cell");
+    QTest::keyClick(view, Qt::Key_F2);
+    s.Step("editor open");
+    QLineEdit* editor = EditBox(*form);
+    editor->selectAll();
+    s.Type(editor, edited);
+    QTest::keyClick(editor, Qt::Key_Return);
+    s.Step("edited");
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QTest::qWait(200);
+    s.Step("copied");
+
+    // Lock, a wrong password, then the right one.
+    QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
+    s.Step("locked");
+    auto* unlock = form->findChild<QLineEdit*>("UnlockPassword");
+    s.Type(unlock, master + "y");
+    QTest::keyClick(unlock, Qt::Key_Return);
+    s.Step("refused");
+    s.Type(unlock, master);
+    QTest::keyClick(unlock, Qt::Key_Return);
+    s.Step("unlocked");
+    s.Step("end");
+    return 0;
+}
