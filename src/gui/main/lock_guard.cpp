@@ -240,6 +240,8 @@ void TLockGuard::Reveal() {
     window_.menuBar()->setEnabled(true);
     expandedIds_.clear();
     ApplySettings();
+    // The hidden password field would keep the focus, and the keys with it.
+    if (auto* tree = window_.findChild<QWidget*>("VST3")) tree->setFocus(Qt::OtherFocusReason);
 }
 
 bool TLockGuard::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -343,6 +344,19 @@ void TMainForm::ShadeTree() {
 void TMainForm::SwitchProgramMode(int mode) {
     ProgMode = mode;
     SetProgMode(mode);
+    // Once the command that switched has refilled the tree and chosen the focused node, the keyboard
+    // focus is on the tree and a screen reader hears of the cell, not of one the refill destroyed.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!VST3 || QApplication::activeModalWidget() || !VST3->isVisible()) return;
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || !focused->isVisible() || focused->window() != this)
+                VST3->setFocus(Qt::OtherFocusReason);  // its focus-in tells of the cell
+            else if (focused == VST3)
+                VST3->AnnounceFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::SetProgMode(int mode) {

@@ -54,6 +54,8 @@ bool TPropertyEditLink::PrepareEdit(TVirtualTree* tree, TNode* node, int column,
     if (!node || node->Record.Kind != nkPassword || (column != 1 && column != 2)) return false;
 
     auto* edit = new TEditBox(*this, parent);  // laid over the cell; freed with the link
+    // A screen reader hears a password field, never its characters, whatever the view mode shows.
+    if (column == 2) ExposeAsPasswordField(*edit);
     edit->setObjectName("EditBox");
     edit->hide();
     edit->setFrame(false);
@@ -62,7 +64,6 @@ bool TPropertyEditLink::PrepareEdit(TVirtualTree* tree, TNode* node, int column,
     edit->setPalette(palette);
     edit->setContextMenuPolicy(Qt::NoContextMenu);  // the tree's menu, with Cut, Copy and Paste
     MarkSecretEdit(*edit);  // what it selects reaches the primary selection only marked secret
-    if (column == 2) MarkSecretField(*edit);  // a password shown in clear is still not for the bus
     editor_ = edit;
     if (host_.PasswordsHidden() && column == 2) MaskWithAsterisks(*edit, true);
     const TPassNode& record = node->Record;

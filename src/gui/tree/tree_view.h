@@ -75,6 +75,9 @@ public:
     QModelIndex IndexOfNode(const TNode* node, int column = 0) const;
     TTreeDelegate* Delegate() const { return delegate_; }
     bool Editing() const { return state() == EditingState; }
+    // Tells an accessibility client which cell has the focus, as moving the focus does; after the rows
+    // were built anew the cell it last heard of is gone. Only while the tree has the focus.
+    void AnnounceFocus();
 
     // Grid lines keep the window colour while the background is shaded.
     void SetGridColour(const QColor& colour) { gridColour_ = colour; }

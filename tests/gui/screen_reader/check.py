@@ -31,3 +31,27 @@ def faults(steps, secrets):
             if secret and secret[:4] in text:
                 found.append("the %s password typed out in the text events of %s" % (what, key))
     return found
+
+
+# After these steps the keyboard focus is on a control that still exists, has the focus and is part of the
+# window's tree of records or bases.
+FOCUS_LANDS = {"created": ("tree", "table cell"), "unlocked": ("tree", "table cell")}
+# The focused object at the end of a step, by role.
+FOCUSED_ROLE = {"editor open": "password text", "locked": "password text"}
+
+
+def focus_faults(steps):
+    found = []
+    by_name = {s["step"]: s for s in steps}
+    for name, roles in FOCUS_LANDS.items():
+        focus = by_name.get(name, {}).get("focus_after")
+        if not focus:
+            found.append("%s: the last focus event names an object that is gone" % name)
+        elif focus["role"] not in roles or "focused" not in focus["states"]:
+            found.append("%s: the focus is on %s %r, not on the tree" % (name, focus["role"], focus["name"]))
+    for name, role in FOCUSED_ROLE.items():
+        events = by_name.get(name, {}).get("events", [])
+        roles = [e["source"]["role"] for e in events if e["type"] == "focus:" and e["source"]]
+        if role not in roles:
+            found.append("%s: no focus event on a %s (focus went to %s)" % (name, role, roles))
+    return found

@@ -41,9 +41,11 @@ def describe(acc):
 
 class Listener:
     def __init__(self, scenario):
-        self.steps = [{"step": "before start", "events": []}]
+        # A marker names what the scenario has just done: the events since the one before are that step's.
+        self.steps = [{"step": None, "events": []}]
         self.last_focus = None
         self.failed = None
+        self.finished = False
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    QT_QPA_PLATFORM="xcb")
         self.proc = subprocess.Popen([scenario, SECRETS["master"], SECRETS["record"], SECRETS["edited"]],
@@ -73,8 +75,12 @@ class Listener:
         if any(s["step"] == name for s in self.steps):  # the first marker is repeated until seen
             return
         # What has the focus now, read again: an object destroyed since its focus event reads as None.
+        self.steps[-1]["step"] = name
         self.steps[-1]["focus_after"] = describe(self.last_focus) if self.last_focus else None
-        self.steps.append({"step": name, "events": []})
+        self.steps.append({"step": None, "events": []})
+        if name == "end":
+            self.finished = True
+            pyatspi.Registry.stop()
         try:
             self.proc.stdin.write(b"go\n")
             self.proc.stdin.flush()
@@ -82,7 +88,9 @@ class Listener:
             pass
 
     def ended(self, pid, status):
-        pyatspi.Registry.stop()
+        if not self.finished:
+            self.failed = "the scenario ended before its last step (status %d)" % status
+            pyatspi.Registry.stop()
 
     def too_long(self):
         self.failed = "the scenario took longer than %d s" % TIME_LIMIT_S
@@ -98,6 +106,7 @@ def main():
     listener = Listener(scenario)
     pyatspi.Registry.registerEventListener(listener.event, "object:", "focus:", "window:")
     pyatspi.Registry.start()
+    listener.proc.stdin.close()
     out = listener.proc.stdout.read().decode("utf-8", "replace")
     code = listener.proc.wait()
     secrets = dict(SECRETS)
@@ -109,10 +118,11 @@ def main():
         sys.exit(listener.failed)
     if code != 0:
         sys.exit("the scenario failed with %d" % code)
-    faults = check.faults(listener.steps, secrets)
+    faults = check.faults(listener.steps, secrets) + check.focus_faults(listener.steps)
     for fault in faults:
         print("FAULT:", fault)
     sys.exit(1 if faults else 0)
+
 
 
 if __name__ == "__main__":

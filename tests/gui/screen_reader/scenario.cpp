@@ -46,6 +46,8 @@ public:
     // has connected.
     void Step(const char* name, bool repeat = false) {
         const QString text = QString("step:%1").arg(name);
+        QTest::qWait(
+            100);  // what the step left for the event loop (deferred deletes, shows, focus) is done first
         int round = 0;
         bool answered = QTest::qWaitFor(
             [&] {
@@ -71,7 +73,8 @@ public:
 };
 
 void Shown(QWidget* window) {
-    if (!QTest::qWaitForWindowExposed(window)) qFatal("the window %s was not shown", qPrintable(window->objectName()));
+    if (!QTest::qWaitForWindowExposed(window))
+        qFatal("the window %s was not shown", qPrintable(window->objectName()));
 }
 
 void Secret(const QString& text) {
@@ -123,8 +126,7 @@ int main(int argc, char* argv[]) {
     s.Step("created");
 
     // A record, its password from the generator, the dialog shown with the passwords hidden.
-    QTest::keyClick(View(*form), Qt::Key_Insert);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // the new record's caption as it is
+    Click(*form, "SpeedButton6");
     s.Step("record added");
     QString generated;
     prompts.AnswerDialog([&](QDialog& dialog) {
@@ -158,12 +160,22 @@ int main(int argc, char* argv[]) {
     s.Step("hide all");
     TVirtualTree* view = View(*form);
     view->setFocus();
+    if (!QTest::qWaitFor([&] { return view->hasFocus(); })) qFatal("the tree did not take the focus");
+    TNode* record = FindByName(*form, "Caption");
+    if (!record) qFatal("the new record is not in the tree");
+    form->FocusNode(record, 0);
     QTest::keyClick(view, Qt::Key_Right);
-    QTest::keyClick(view, Qt::Key_Right);
-    s.Step("password cell");
-    QTest::keyClick(view, Qt::Key_F2);
-    s.Step("editor open");
-    QLineEdit* editor = EditBox(*form);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // from the user name's editor on
+    s.Step("editor open");  // the focused cell's editor opens as the focus reaches it
+    QLineEdit* editor = nullptr;
+    if (!QTest::qWaitFor([&] {
+            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && editor->objectName() == "EditBox" && view->currentIndex().column() == 2;
+        }))
+        qFatal(
+            "no editor opened on the password cell: focus on %s, column %d",
+            QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing",
+            view->currentIndex().column());
     editor->selectAll();
     s.Type(editor, edited);
     QTest::keyClick(editor, Qt::Key_Return);
