@@ -17,6 +17,7 @@
 #include "gui/dialogs/shown_text.h"
 #include "gui/main/base_commands.h"
 #include "gui/main/base_host.h"
+#include "gui/platform/announcement.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/screen_lock_watch.h"
 #include "gui/platform/secret_clipboard.h"
@@ -209,6 +210,7 @@ void TLockGuard::Unlock() {
 bool TLockGuard::RefusesClose() {
     if (!locked_ || closed_) return false;
     message_->setText("The base has unsaved changes: unlock it to save or close it.");
+    Announce(*message_, message_->text());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "gui/platform/announcement.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
 
@@ -135,9 +136,10 @@ void TTreeSearch::RowsInserted(const QModelIndex& parent, int first, int last) {
 void TTreeSearch::ShowCount() {
     if (!filtering_)
         count_->clear();
-    else if (result_.Matches == 0)
+    else if (result_.Matches == 0) {
+        if (count_->text() != tr("No match")) Announce(*count_, tr("No match"));  // once, not per key
         count_->setText(tr("No match"));
-    else
+    } else
         count_->setText(result_.Matches == 1 ? tr("1 match") : tr("%1 matches").arg(result_.Matches));
 }
 

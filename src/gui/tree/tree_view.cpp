@@ -283,6 +283,13 @@ void TVirtualTree::focusInEvent(QFocusEvent* event) {
     QMetaObject::invokeMethod(this, &TVirtualTree::AnnounceFocus, Qt::QueuedConnection);
 }
 
+void TVirtualTree::setModel(QAbstractItemModel* model) {
+    QTreeView::setModel(model);
+    if (!QAccessible::isActive()) return;
+    QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+}
+
 void TVirtualTree::AnnounceFocus() {
     const QModelIndex current = currentIndex();
     if (!hasFocus() || !QAccessible::isActive()) return;

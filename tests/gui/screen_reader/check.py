@@ -38,6 +38,8 @@ def faults(steps, secrets):
 FOCUS_LANDS = {"created": ("tree", "table cell"), "unlocked": ("tree", "table cell")}
 # The focused object at the end of a step, by role.
 FOCUSED_ROLE = {"editor open": "password text", "locked": "password text"}
+# Steps after which the window has no in-place editor: a menu command opens none.
+NO_EDITOR = ("hide all",)
 
 
 def focus_faults(steps):
@@ -54,4 +56,30 @@ def focus_faults(steps):
         roles = [e["source"]["role"] for e in events if e["type"] == "focus:" and e["source"]]
         if role not in roles:
             found.append("%s: no focus event on a %s (focus went to %s)" % (name, role, roles))
+    for name in NO_EDITOR:
+        for ev in by_name.get(name, {}).get("events", []):
+            if ev["type"] == "focus:" and ev["source"] and ev["source"]["role"] in ("text", "password text"):
+                found.append("%s: an editor took the focus" % name)
+    return found
+
+
+# Messages spoken without a focus change: each once, in the step it belongs to, and the countdown of the
+# clipboard not again while it counts.
+ANNOUNCED = {"copied": "Password copied; the clipboard is cleared in 2 s", "cleared": "Clipboard cleared",
+             "no match": "No match"}
+
+
+def announcements(step):
+    return [ev["source"]["name"] for ev in step["events"]
+            if ev["type"] == "object:state-changed:showing" and ev["detail1"] == 1 and ev["source"]
+            and ev["source"]["role"] == "notification"]
+
+
+def announcement_faults(steps):
+    found = []
+    by_name = {s["step"]: s for s in steps}
+    for name, text in ANNOUNCED.items():
+        heard = announcements(by_name.get(name, {"events": []}))
+        if heard != [text]:
+            found.append("%s: announced %r, not %r once" % (name, heard, text))
     return found

@@ -12,13 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <string>
 
-#include "gui/dialogs/generator_dialog.h"
-#include "gui/platform/qt_prompts.h"
+#include "gui/platform/settings.h"
 #include "gui/tree/tree_view.h"
 #include "test_support.h"
 
@@ -93,6 +94,7 @@ int main(int argc, char* argv[]) {
 
     TTestEnvironment env;
     TScriptedPrompts prompts;
+    QSettings(kSettingsOrganisation, kSettingsApplication).setValue("ClipboardClearSeconds", 2);
     std::unique_ptr<TMainForm> form = MakeForm(env, prompts);
     auto* marker = new QLabel(form.get());
     marker->setObjectName("ScenarioMarker");
@@ -123,9 +125,12 @@ int main(int argc, char* argv[]) {
         return dialog.result();
     });
     Click(*form, "SpeedButton12");
+    if (form->ProgramMode() != 1)
+        qFatal("the base was not made: %s", qPrintable(prompts.MessageTexts().join(" | ")));
     s.Step("created");
 
     // A record, its password from the generator, the dialog shown with the passwords hidden.
+    FocusRow(*form, 0);  // the base's root
     Click(*form, "SpeedButton6");
     s.Step("record added");
     QString generated;
@@ -155,9 +160,9 @@ int main(int argc, char* argv[]) {
     Click(*form, "SpeedButton8");
     s.Step("record dialog");
 
-    // Hide All, then the password edited in place, copied and the clipboard left to clear.
-    Action(*form, "SecretMode1")->trigger();
-    s.Step("hide all");
+    // The password edited in place while only the edited one is shown, then Hide All chosen from the menu
+    // over the password cell, the record dialog filled in that mode, the password copied and the clipboard
+    // left to clear.
     TVirtualTree* view = View(*form);
     view->setFocus();
     if (!QTest::qWaitFor([&] { return view->hasFocus(); })) qFatal("the tree did not take the focus");
@@ -166,7 +171,6 @@ int main(int argc, char* argv[]) {
     form->FocusNode(record, 0);
     QTest::keyClick(view, Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // from the user name's editor on
-    s.Step("editor open");  // the focused cell's editor opens as the focus reaches it
     QLineEdit* editor = nullptr;
     if (!QTest::qWaitFor([&] {
             editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -176,13 +180,27 @@ int main(int argc, char* argv[]) {
             "no editor opened on the password cell: focus on %s, column %d",
             QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing",
             view->currentIndex().column());
+    s.Step("editor open");
     editor->selectAll();
     s.Type(editor, edited);
     QTest::keyClick(editor, Qt::Key_Return);
     s.Step("edited");
-    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-    QTest::qWait(200);
+    Action(*form, "SecretMode1")->trigger();
+    s.Step("hide all");
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        dialog.show();
+        Shown(&dialog);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+        dialog.hide();
+        return dialog.result();
+    });
+    Click(*form, "SpeedButton8");
+    s.Step("record dialog hidden");
+    Action(*form, "CopyPassword1")->trigger();  // Edit > Copy Password
     s.Step("copied");
+    if (!QTest::qWaitFor([&] { return form->statusBar()->currentMessage() == "Clipboard cleared"; }, 10000))
+        qFatal("the clipboard was not cleared");
+    s.Step("cleared");
 
     // Lock, a wrong password, then the right one.
     QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
@@ -194,6 +212,12 @@ int main(int argc, char* argv[]) {
     s.Type(unlock, master);
     QTest::keyClick(unlock, Qt::Key_Return);
     s.Step("unlocked");
+
+    // A filter that matches nothing, typed key by key.
+    auto* find = form->findChild<QLineEdit*>("SearchEdit");
+    find->setFocus();
+    s.Type(find, "zzqx");
+    s.Step("no match");
     s.Step("end");
     return 0;
 }
