@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -81,6 +82,14 @@ bool CarriesText(QAccessible::Event type) {
     }
 }
 
+QPointer<QWidget> editingView;
+QPointer<QWidget> focusedEditor;
+
+bool CellFocusUnderEditor(const QAccessibleEvent& event, const QObject* source) {
+    return event.type() == QAccessible::Focus && event.child() >= 0 && editingView && source == editingView &&
+           focusedEditor && focusedEditor->hasFocus();
+}
+
 void FilterUpdate(QAccessibleEvent* event) {
     const QObject* source = event->object();
     if (!source) {
@@ -88,6 +97,7 @@ void FilterUpdate(QAccessibleEvent* event) {
         source = iface ? iface->object() : nullptr;
     }
     if (CarriesText(event->type()) && IsSecretField(source)) return;
+    if (CellFocusUnderEditor(*event, source)) return;
     if (previousHandler) {
         previousHandler(event);
         return;
@@ -99,6 +109,11 @@ void FilterUpdate(QAccessibleEvent* event) {
 }
 
 }  // namespace
+
+void PreferEditorFocus(QWidget& view, QWidget& editor) {
+    editingView = &view;
+    focusedEditor = &editor;
+}
 
 void MarkSecretField(QWidget& field) {
     field.setProperty(kSecretProperty, true);

@@ -15,6 +15,9 @@ void MarkSecretField(QWidget& field);
 void ExposeAsPasswordField(QLineEdit& field);
 // A marked field, or a line edit that masks what it shows.
 bool IsSecretField(const QObject* object);
+// Drops the focus events of a cell of `view` while `editor` (over that cell) has the keyboard focus: the
+// editor's own focus event is the one a screen reader should follow, and the keys go to it.
+void PreferEditorFocus(QWidget& view, QWidget& editor);
 // Puts a filter in front of the platform's accessibility bridge that drops the text events of secret
 // fields. Once is enough; later calls do nothing.
 void GuardSecretFields();

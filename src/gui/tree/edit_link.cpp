@@ -56,6 +56,10 @@ bool TPropertyEditLink::PrepareEdit(TVirtualTree* tree, TNode* node, int column,
     auto* edit = new TEditBox(*this, parent);  // laid over the cell; freed with the link
     // A screen reader hears a password field, never its characters, whatever the view mode shows.
     if (column == 2) ExposeAsPasswordField(*edit);
+    // Named for what it edits, since the cell under it is not read while it has the focus.
+    edit->setAccessibleName(
+        QString("%1 of %2").arg(column == 1 ? "User Name" : "Password", ToQ(node->Record.Name)));
+    if (tree) PreferEditorFocus(*tree, *edit);
     edit->setObjectName("EditBox");
     edit->hide();
     edit->setFrame(false);

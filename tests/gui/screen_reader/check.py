@@ -56,6 +56,13 @@ def focus_faults(steps):
         roles = [e["source"]["role"] for e in events if e["type"] == "focus:" and e["source"]]
         if role not in roles:
             found.append("%s: no focus event on a %s (focus went to %s)" % (name, role, roles))
+    # The password cell's editor is named for its column and record, and the cell under it is not read
+    # after it, while the keys go to the editor.
+    events = by_name.get("editor open", {}).get("events", [])
+    focused = [e["source"] for e in events if e["type"] == "focus:" and e["source"]]
+    if not focused or focused[-1]["name"] != "Password of Caption":
+        found.append("editor open: the focus ends on %r, not on the editor named for its cell" %
+                     (focused[-1] if focused else None,))
     for name in NO_EDITOR:
         for ev in by_name.get(name, {}).get("events", []):
             if ev["type"] == "focus:" and ev["source"] and ev["source"]["role"] in ("text", "password text"):
