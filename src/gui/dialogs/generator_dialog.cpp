@@ -192,6 +192,7 @@ void TGeneratorDialog::Regenerate() {
     Result->setCursorPosition(0);  // a passphrase longer than the field shows its beginning
     WipeString(secret);
     Strength->setText(strength);
+    Result->setAccessibleDescription(strength);  // read with the field it is about
     OkButton->setEnabled(!Result->text().isEmpty());
 }
 

@@ -29,6 +29,7 @@
 #include "gui/main/lock_guard.h"
 #include "gui/main/tree_keys.h"
 #include "gui/main/window_actions.h"
+#include "gui/platform/accessible_role.h"
 #include "gui/platform/accessible_secrets.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
@@ -142,11 +143,15 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     Panel1->setFixedHeight(60);
     static_cast<QFrame*>(Panel1)->setFrameShape(QFrame::StyledPanel);
     static_cast<QFrame*>(Panel1)->setFrameShadow(QFrame::Raised);
+    SetAccessibleRole(*Panel1, QAccessible::ToolBar);
+    Panel1->setAccessibleName("Toolbar");
     Panel2 = new QFrame(central);
     Panel2->setObjectName("Panel2");
     Panel2->setFixedWidth(45);
     static_cast<QFrame*>(Panel2)->setFrameShape(QFrame::StyledPanel);
     static_cast<QFrame*>(Panel2)->setFrameShadow(QFrame::Raised);
+    SetAccessibleRole(*Panel2, QAccessible::ToolBar);
+    Panel2->setAccessibleName("Side bar");
 
     actions_ = std::make_unique<TWindowActions>(*this);  // the menus, before the controls they serve
     BuildToolbar();
@@ -177,6 +182,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setAccessibleName("Status");
     setStatusBar(StatusBar1);
     // Where the bases live, so a user knows what to back up.
     auto* dirLabel =
@@ -231,6 +237,7 @@ void TMainForm::BuildToolbar() {
     Bevel1->setFrameShape(QFrame::VLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(234, 6, 4, 49);
+    SetAccessibleRole(*Bevel1, QAccessible::Separator);  // a line, not a frame without a name
 
     RxSpeedButton1 = MakeButton(Panel1, "RxSpeedButton1", "View Mode", "Set View Mode", QIcon(Image3), 48);
     RxSpeedButton1->setIconSize(QSize(48, 32));

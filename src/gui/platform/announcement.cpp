@@ -1,8 +1,8 @@
 #include "gui/platform/announcement.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QWidget>
+
+#include "gui/platform/accessible_role.h"
 
 namespace tarnwick {
 
@@ -18,25 +18,10 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(0, 0, 0, 0);
+        SetAccessibleRole(*this, QAccessible::Notification);
         hide();
     }
 };
-
-class TAnnouncementAccessible : public QAccessibleWidget {
-public:
-    explicit TAnnouncementAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::Notification) {}
-    QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? widget()->accessibleName() : QString();
-    }
-};
-
-QAccessibleInterface* AnnouncementFactory(const QString&, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget || widget->objectName() != kObjectName || !dynamic_cast<TAnnouncement*>(widget))
-        return nullptr;
-    return new TAnnouncementAccessible(widget);
-}
 
 TAnnouncement* AnnouncementOf(const QWidget& inWindow) {
     return inWindow.window()->findChild<TAnnouncement*>(kObjectName, Qt::FindDirectChildrenOnly);
@@ -46,8 +31,6 @@ TAnnouncement* AnnouncementOf(const QWidget& inWindow) {
 
 void Announce(QWidget& inWindow, const QString& text) {
     if (text.isEmpty()) return;
-    static const bool factory = (QAccessible::installFactory(&AnnouncementFactory), true);
-    (void)factory;
     TAnnouncement* announcement = AnnouncementOf(inWindow);
     if (!announcement) announcement = new TAnnouncement(inWindow.window());
     // Shown anew, so a screen reader hears the same message a second time too.

@@ -1,5 +1,6 @@
 #include "gui/tree/tree_search.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -26,6 +27,11 @@ TTreeSearch::TTreeSearch(TVirtualTree& view, TTreeModel& model, QWidget* barPare
     edit_->setObjectName("SearchEdit");
     edit_->setPlaceholderText(tr("Find"));
     edit_->setClearButtonEnabled(true);
+    // Qt's clear button is otherwise read without a name.
+    if (QAction* clear = edit_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(tr("Clear"));
+        clear->setToolTip(tr("Clear the filter"));
+    }
     edit_->setToolTip(tr("Show only the records whose caption, user name or description holds this text"));
     edit_->setAccessibleName(tr("Find"));
     // Ctrl+F or a click reaches it; Tab keeps going round the tree's cells as it always has.

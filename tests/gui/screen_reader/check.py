@@ -90,3 +90,31 @@ def announcement_faults(steps):
         if heard != [text]:
             found.append("%s: announced %r, not %r once" % (name, heard, text))
     return found
+
+
+# Names a screen reader reads for what is shown: every control named, as one line without padding.
+NAMED_ROLES = ("push button", "tool bar", "status bar", "image", "page tab", "text", "password text",
+               "check box", "radio button", "spin button", "combo box", "dialog", "frame")
+NAMED_IN_WINDOW = {("tool bar", "Toolbar"), ("tool bar", "Side bar"), ("status bar", "Status"),
+                   ("push button", "Clear")}
+
+
+def name_faults(steps):
+    found = []
+    for step in steps:
+        objects = step.get("objects")
+        if objects is None:
+            continue
+        for obj in objects:
+            name = obj["name"]
+            if obj["role"] in NAMED_ROLES and not name.strip():
+                found.append("%s: a %s without a name" % (step["step"], obj["role"]))
+            if name != name.strip() or "\n" in name:
+                found.append("%s: the %s name %r is not one trimmed line" % (step["step"], obj["role"], name))
+        if step["step"] == "window shown":
+            have = {(o["role"], o["name"]) for o in objects}
+            for missing in sorted(NAMED_IN_WINDOW - have):
+                found.append("window shown: no %s named %r" % missing)
+    if not any(s.get("objects") for s in steps):
+        found.append("no object was read from the window")
+    return found

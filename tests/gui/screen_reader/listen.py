@@ -24,6 +24,29 @@ SECRETS = {"master": "Qz7master", "record": "Vk3record", "edited": "Wm5edited"}
 TIME_LIMIT_S = 240
 
 
+# Roles whose children are the records or bases, read on demand, not walked.
+ROWS = ("tree", "tree table", "table", "list")
+WALK_LIMIT = 2000
+
+
+def walk(acc):
+    """Every object shown under acc (the rows of a tree left out), as a screen reader can reach it."""
+    found, todo = [], [acc]
+    while todo and len(found) < WALK_LIMIT:
+        obj = todo.pop()
+        info = describe(obj)
+        if not info or "showing" not in info["states"]:
+            continue
+        found.append(info)
+        if info["role"] in ROWS:
+            continue
+        try:
+            todo.extend(obj.getChildAtIndex(i) for i in reversed(range(obj.childCount)))
+        except Exception:
+            pass
+    return found
+
+
 def describe(acc):
     """Role, name and state of an object, as a screen reader would read them; None when it is gone."""
     try:
@@ -62,7 +85,7 @@ class Listener:
             record = {"type": ev.type, "detail1": ev.detail1, "detail2": ev.detail2, "data": data,
                       "source": source}
             if source and source["name"].startswith("step:") and "accessible-name" in ev.type:
-                self.marker(source["name"][5:])
+                self.marker(source["name"][5:], ev.source)
                 return
             self.steps[-1]["events"].append(record)
             if (ev.type.startswith("object:state-changed:focused") and ev.detail1 == 1) or ev.type == "focus:":
@@ -71,9 +94,11 @@ class Listener:
             self.failed = "listener error: %r" % (error,)
             pyatspi.Registry.stop()
 
-    def marker(self, name):
+    def marker(self, name, source):
         if any(s["step"] == name for s in self.steps):  # the first marker is repeated until seen
             return
+        if name.endswith(" shown"):  # what a screen reader can reach in the window as it is now
+            self.steps[-1]["objects"] = walk(source.getApplication())
         # What has the focus now, read again: an object destroyed since its focus event reads as None.
         self.steps[-1]["step"] = name
         self.steps[-1]["focus_after"] = describe(self.last_focus) if self.last_focus else None
@@ -119,7 +144,7 @@ def main():
     if code != 0:
         sys.exit("the scenario failed with %d" % code)
     faults = check.faults(listener.steps, secrets) + check.focus_faults(listener.steps)
-    faults += check.announcement_faults(listener.steps)
+    faults += check.announcement_faults(listener.steps) + check.name_faults(listener.steps)
     for fault in faults:
         print("FAULT:", fault)
     sys.exit(1 if faults else 0)

@@ -120,6 +120,7 @@ int main(int argc, char* argv[]) {
         retype->setFocus();
         retype->selectAll();
         s.Type(retype, master);
+        s.Step("new base dialog shown");
         QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
         dialog.hide();
         return dialog.result();
@@ -146,6 +147,7 @@ int main(int argc, char* argv[]) {
             QTest::mouseClick(generator.findChild<QPushButton*>("RegenerateButton"), Qt::LeftButton);
             generated = generator.findChild<QLineEdit*>("Result")->text();
             Secret(generated);
+            s.Step("generator shown");
             QTest::mouseClick(generator.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
             generator.hide();
             return generator.result();
@@ -153,6 +155,7 @@ int main(int argc, char* argv[]) {
         QTest::mouseClick(dialog.findChild<QPushButton*>("GenerateButton"), Qt::LeftButton);
         edit->selectAll();
         s.Type(edit, recordPassword);
+        s.Step("record dialog shown");
         QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
         dialog.hide();
         return dialog.result();
@@ -205,6 +208,7 @@ int main(int argc, char* argv[]) {
     // Lock, a wrong password, then the right one.
     QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
     s.Step("locked");
+    s.Step("lock panel shown");
     auto* unlock = form->findChild<QLineEdit*>("UnlockPassword");
     s.Type(unlock, master + "y");
     QTest::keyClick(unlock, Qt::Key_Return);
@@ -218,6 +222,7 @@ int main(int argc, char* argv[]) {
     find->setFocus();
     s.Type(find, "zzqx");
     s.Step("no match");
+    s.Step("window shown");
     s.Step("end");
     return 0;
 }
