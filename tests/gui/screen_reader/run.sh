@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window under an accessibility client, on a private session bus and a screen of its own.
-# Usage: run.sh SCENARIO LOG.json. A missing prerequisite fails: the test is never skipped.
+# Usage: run.sh CLIENT.py ARGS... (a client of this folder). A missing prerequisite fails: the test is never
+# skipped.
 set -euo pipefail
 here=$(dirname "$0")
 for tool in dbus-run-session xvfb-run /usr/bin/python3 /usr/libexec/at-spi-bus-launcher; do
@@ -13,4 +14,6 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -m 700 "$tmp/runtime"
 export XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/config" NO_AT_BRIDGE=0
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 "$here/listen.py" "$@"
+client=$1
+shift
+exec dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 "$here/$client" "$@"
