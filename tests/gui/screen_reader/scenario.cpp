@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -188,7 +190,29 @@ int main(int argc, char* argv[]) {
     s.Type(editor, edited);
     QTest::keyClick(editor, Qt::Key_Return);
     s.Step("edited");
-    Action(*form, "SecretMode1")->trigger();
+    // Options > View Mode > Hide All Passwords, with the mouse on the menu bar and then the keys.
+    QMenuBar* bar = form->menuBar();
+    QAction* options = form->findChild<QAction*>("Options1Action");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(options).center());
+    auto openMenu = [](const char* name) {
+        QMenu* open = nullptr;
+        if (!QTest::qWaitFor([&] {
+                open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return open && open->objectName() == name;
+            }))
+            qFatal("the menu %s did not open", name);
+        return open;
+    };
+    QMenu* optionsMenu = openMenu("Options1");
+    QTest::keyClick(optionsMenu, Qt::Key_Down);  // View Mode
+    QTest::keyClick(optionsMenu, Qt::Key_Right);
+    QMenu* viewModes = openMenu("ViewMode1");
+    QTest::keyClick(viewModes, Qt::Key_Return);  // its first item: Hide All Passwords
+    if (!QTest::qWaitFor([&] {
+            return form->findChild<QAction*>("HideAllPasswords1")->isChecked() &&
+                   !QApplication::activePopupWidget();
+        }))
+        qFatal("Hide All Passwords was not chosen");
     s.Step("hide all");
     prompts.AnswerDialog([&](QDialog& dialog) {
         dialog.show();
