@@ -1,10 +1,11 @@
 #include "gui/platform/accessible_secrets.h"
 
+#include "gui/platform/accessible_role.h"
+
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVariant>
@@ -15,55 +16,6 @@ namespace tarnwick {
 namespace {
 
 constexpr char kSecretProperty[] = "tarnwickSecretField";
-constexpr char kPasswordRoleProperty[] = "tarnwickPasswordRole";
-
-// A password field as Qt's own line edit reads while it masks: its role and state, its caret, no text.
-class TPasswordFieldAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
-public:
-    explicit TPasswordFieldAccessible(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.passwordEdit = true;
-        s.editable = !Edit()->isReadOnly();
-        s.readOnly = Edit()->isReadOnly();
-        s.focusable = true;
-        return s;
-    }
-    QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Value ? QString() : QAccessibleWidget::text(t);
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int, int) const override { return QString(); }
-    int characterCount() const override { return 0; }
-    QRect characterRect(int) const override { return QRect(); }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* start, int* end) const override {
-        *start = *end = 0;
-        return QString();
-    }
-
-private:
-    QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
-};
-
-QAccessibleInterface* PasswordFieldFactory(const QString&, QObject* object) {
-    auto* edit = qobject_cast<QLineEdit*>(object);
-    if (!edit || !edit->property(kPasswordRoleProperty).toBool()) return nullptr;
-    return new TPasswordFieldAccessible(edit);
-}
 
 QAccessible::UpdateHandler previousHandler = nullptr;
 bool guarded = false;
@@ -120,7 +72,7 @@ void MarkSecretField(QWidget& field) {
 }
 
 void ExposeAsPasswordField(QLineEdit& field) {
-    field.setProperty(kPasswordRoleProperty, true);
+    ShowAsPasswordField(field);
     MarkSecretField(field);
 }
 
@@ -135,7 +87,6 @@ void GuardSecretFields() {
     if (guarded) return;
     guarded = true;
     previousHandler = QAccessible::installUpdateHandler(&FilterUpdate);
-    QAccessible::installFactory(&PasswordFieldFactory);
 }
 
 }  // namespace tarnwick

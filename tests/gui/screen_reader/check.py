@@ -118,3 +118,13 @@ def name_faults(steps):
     if not any(s.get("objects") for s in steps):
         found.append("no object was read from the window")
     return found
+
+
+def state_faults(steps):
+    """A field a screen reader is told it can edit must be one it can edit."""
+    found = []
+    for step in steps:
+        for obj in step.get("objects") or []:
+            if "editable" in obj["states"] and "read only" in obj["states"]:
+                found.append("%s: the %s %r is editable and read only" % (step["step"], obj["role"], obj["name"]))
+    return found

@@ -145,6 +145,7 @@ def main():
         sys.exit("the scenario failed with %d" % code)
     faults = check.faults(listener.steps, secrets) + check.focus_faults(listener.steps)
     faults += check.announcement_faults(listener.steps) + check.name_faults(listener.steps)
+    faults += check.state_faults(listener.steps)
     for fault in faults:
         print("FAULT:", fault)
     sys.exit(1 if faults else 0)

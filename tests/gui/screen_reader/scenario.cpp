@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -158,6 +159,10 @@ int main(int argc, char* argv[]) {
         edit->selectAll();
         s.Type(edit, recordPassword);
         s.Step("record dialog shown");
+        auto* pages = dialog.findChild<QTabWidget*>("PageControl1");
+        pages->setCurrentIndex(pages->count() - 1);  // the history
+        s.Step("history page shown");
+        pages->setCurrentIndex(1);
         QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
         dialog.hide();
         return dialog.result();
