@@ -35,7 +35,7 @@ def faults(steps, secrets):
 
 # After these steps the keyboard focus is on a control that still exists, has the focus and is part of the
 # window's tree of records or bases.
-FOCUS_LANDS = {"created": ("tree", "table cell"), "unlocked": ("tree", "table cell")}
+FOCUS_LANDS = {step: ("tree", "table cell") for step in ("created", "unlocked", "closed", "opened")}
 # The focused object at the end of a step, by role.
 FOCUSED_ROLE = {"editor open": "password text", "locked": "password text"}
 # Steps after which the window has no in-place editor: a menu command opens none.

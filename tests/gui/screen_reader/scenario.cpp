@@ -246,6 +246,27 @@ int main(int argc, char* argv[]) {
     QTest::keyClick(unlock, Qt::Key_Return);
     s.Step("unlocked");
 
+    // Closed with its changes saved, then opened again through the password prompt.
+    prompts.AnswerMessage(mbYes);
+    Click(*form, "SpeedButton2");
+    if (form->ProgramMode() != 0) qFatal("the base was not closed");
+    s.Step("closed");
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        dialog.show();
+        Shown(&dialog);
+        auto* edit = dialog.findChild<QLineEdit*>("Edit1");
+        edit->setFocus();
+        s.Type(edit, master);
+        s.Step("password prompt shown");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        dialog.hide();
+        return dialog.result();
+    });
+    FocusRow(*form, 0);
+    Click(*form, "SpeedButton11");
+    if (form->ProgramMode() != 1) qFatal("the base was not opened");
+    s.Step("opened");
+
     // A filter that matches nothing, typed key by key.
     auto* find = form->findChild<QLineEdit*>("SearchEdit");
     find->setFocus();
