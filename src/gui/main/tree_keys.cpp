@@ -11,6 +11,7 @@
 
 #include "core/model/pass_node.h"
 #include "gui/main/main_form.h"
+#include "gui/platform/announcement.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/settings.h"
 #include "gui/platform/text.h"
@@ -174,6 +175,7 @@ void TTreeKeys::Copy(TPart part) {
         tick_.stop();
         form_.statusBar()->showMessage(
             tr("%1 of \"%2\" is empty: nothing copied").arg(copied_, ToQ(node->Record.Name)));
+        Announce(form_, form_.statusBar()->currentMessage());
         return;
     }
     QString text = ToQ(value);
@@ -182,6 +184,7 @@ void TTreeKeys::Copy(TPart part) {
     clearAt_.setRemainingTime(std::chrono::seconds(TSettings().Read(settings::ClipboardClearSeconds)));
     tick_.start();
     CountDown();
+    Announce(form_, form_.statusBar()->currentMessage());  // once: the countdown is not read every second
 }
 
 void TTreeKeys::CountDown() {
@@ -191,6 +194,7 @@ void TTreeKeys::CountDown() {
         case TCopiedSecret::Cleared:
             tick_.stop();
             form_.statusBar()->showMessage(tr("Clipboard cleared"), 3000);
+            Announce(form_, tr("Clipboard cleared"));
             return;
         case TCopiedSecret::Replaced:
             // Another copy took its place and stays there: there is nothing left to count down or clear.
