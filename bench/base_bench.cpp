@@ -113,6 +113,50 @@ void StageRow(benchmark::State& state, int stage) {
     Bytes(state, base.Text.size());
 }
 
+// A chain of folders, each inside the last, with records under the deepest that all reuse the top
+// folder's ID; or, with deep false, folders of 100 records with their own IDs, grown to the same size.
+std::string ReaderText(bool deep) {
+    static const std::size_t kDepth = 18'000;
+    static const std::size_t kRepeats = 29'000;
+    static std::size_t deepSize = 0;
+    std::string text = "/optionviewmode 1\r\n";
+    auto folder = [&text](std::size_t id, std::size_t parent) {
+        text +=
+            "/Folder " + std::to_string(id) + " " + std::to_string(parent) + " 1\r\nName f\r\n/End\r\n\r\n";
+    };
+    auto record = [&text](std::size_t id, std::size_t parent) {
+        text += "/Item " + std::to_string(id) + " " + std::to_string(parent) + "\r\nName r\r\n/End\r\n\r\n";
+    };
+    if (deep) {
+        for (std::size_t f = 1; f <= kDepth; ++f) folder(f, f - 1);
+        for (std::size_t r = 0; r < kRepeats; ++r) record(1, kDepth);
+        deepSize = text.size();
+        return text;
+    }
+    if (deepSize == 0) deepSize = ReaderText(true).size();
+    for (std::size_t id = 1; text.size() < deepSize; ++id) {
+        if (id % 101 == 1)
+            folder(id, 0);
+        else
+            record(id, id - (id - 1) % 101);
+    }
+    return text;
+}
+
+// Reading a text into a tree: the crafted shape must cost what a plain text of its size costs.
+void ReaderRow(benchmark::State& state, bool deep) {
+    const std::string text = ReaderText(deep);
+    for (auto _ : state) {
+        TNodeTree tree;
+        LoadPasswords(std::string_view(text), "Bench", tree, [](int) {});
+        benchmark::DoNotOptimize(tree.TotalCount());
+        state.PauseTiming();
+        tree.Clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 const std::pair<const char*, TLineEnds> kOtherLineEnds[] = {
     {"cr", TLineEnds::Cr}, {"lf", TLineEnds::Lf}, {"mixed", TLineEnds::Mixed}};
 
@@ -127,6 +171,11 @@ std::vector<std::unique_ptr<TCbcPeer>>& Peers() {
 }  // namespace
 
 void RegisterBaseBenchmarks() {
+    for (const bool deep : {false, true})
+        benchmark::RegisterBenchmark(deep ? "text_load/deep_repeated_ids" : "text_load/plain",
+                                     [deep](benchmark::State& s) { ReaderRow(s, deep); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     // Grouped by size, so each base is built once.
     for (std::size_t records : kRecordCounts) {
         const auto arg = static_cast<std::int64_t>(records);
@@ -179,6 +228,16 @@ std::vector<std::string> BaseSummary(const TResults& results) {
                           ratio <= 2.5 ? "(target met)" : "(above target)");
             lines.emplace_back(line);
         }
+    }
+    auto plain = results.find("text_load/plain");
+    auto deep = results.find("text_load/deep_repeated_ids");
+    if (plain != results.end() && deep != results.end()) {
+        const double ratio = deep->second.NanosecondsPerIteration / plain->second.NanosecondsPerIteration;
+        std::snprintf(line, sizeof line,
+                      "text_load deep folders, repeated IDs %9.1f ms  vs plain text %9.1f ms  %.2fx time %s",
+                      deep->second.NanosecondsPerIteration / 1e6, plain->second.NanosecondsPerIteration / 1e6,
+                      ratio, ratio <= 1.5 ? "(target met)" : "(above target)");
+        lines.emplace_back(line);
     }
     for (std::size_t records : kRecordCounts) {
         const std::string suffix = "/tarnwick/" + std::to_string(records);

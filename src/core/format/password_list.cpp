@@ -8,6 +8,7 @@
 #include "core/edit/single_line_value.h"
 #include "core/format/text_lines.h"
 #include "core/format/word_tokenizer.h"
+#include "core/model/tree_order.h"
 
 namespace tarnwick {
 namespace {
@@ -103,22 +104,29 @@ void AddPassword(TStringList& lines, const TNode& node) {
 
 // FindNode for the loader: the first node in tree order with an ID, without walking the tree per line.
 // Adding nodes never changes the order of the nodes already there, so the first one stays first
-// unless a newcomer with the same ID lands before it.
+// unless a newcomer with the same ID lands before it; the tree order of the nodes read so far
+// answers that in constant time whatever their depth.
 class TLoaderIndex {
 public:
-    explicit TLoaderIndex(const TNodeTree& tree) : tree_(tree) {}
-    void Add(TNode* node) {
-        auto [it, inserted] = first_.try_emplace(node->Record.ID, node);
-        if (!inserted && tree_.IsBefore(node, it->second)) it->second = node;
+    struct TEntry {
+        TNode* node;
+        TTreeOrder::TPlace place;
+    };
+    // parent is an entry of this index, or nullptr for the top level.
+    void Add(TNode* node, const TEntry* parent) {
+        const TTreeOrder::TPlace place = parent ? order_.AddLastChild(parent->place) : order_.AddTop();
+        auto [it, inserted] = first_.try_emplace(node->Record.ID, TEntry{node, place});
+        if (!inserted && order_.IsBefore(place, it->second.place)) it->second = TEntry{node, place};
     }
-    TNode* Find(std::int32_t id) const {
+    const TEntry* Find(std::int32_t id) const {
         auto it = first_.find(id);
-        return it == first_.end() ? nullptr : it->second;
+        return it == first_.end() ? nullptr : &it->second;
     }
+    std::size_t Work() const { return order_.Work(); }
 
 private:
-    const TNodeTree& tree_;
-    std::unordered_map<std::int32_t, TNode*> first_;
+    TTreeOrder order_;
+    std::unordered_map<std::int32_t, TEntry> first_;
 };
 
 // LowerAscii(GetWord(line, 1)) for matching tags and keys, without building two strings per line. A
@@ -208,14 +216,14 @@ void ReadDateTime(std::string_view line, TDateTime& date, TDateTime& time) {
 class TBaseReader {
 public:
     TBaseReader(const std::string& baseName, TNodeTree& tree, const TViewModeHandler& onViewMode)
-        : tree_(tree), index_(tree), onViewMode_(onViewMode) {
+        : tree_(tree), onViewMode_(onViewMode) {
         tree.Clear();
         root_ = tree.AddChild(nullptr);
         root_->Record.ID = 0;
         root_->Record.Kind = nkBase;
         root_->Record.Name = "\"" + baseName + "\"";
         root_->ExpandMark = 1;
-        index_.Add(root_);
+        index_.Add(root_, nullptr);
         current_ = root_;
     }
 
@@ -232,18 +240,19 @@ public:
         root_->Expanded = true;
         tree_.SetExpanding();
     }
+    std::size_t Work() const { return index_.Work(); }
 
 private:
     void AddNode(std::string_view line, std::int32_t kind) {
         const TLineWords<4> words(line);
         const std::int32_t id = WordToInt(words[1]);
-        TNode* parent = index_.Find(WordToInt(words[2]));
-        TNode* node = tree_.AddChild(parent);
+        const TLoaderIndex::TEntry* parent = index_.Find(WordToInt(words[2]));
+        TNode* node = tree_.AddChild(parent ? parent->node : nullptr);
         node->Record.ID = id;
         node->Record.Kind = kind;
         if (kind == nkPassword) node->Record.Description.emplace();
         node->ExpandMark = (kind == nkFolder && words[3] == "1") ? 1 : 0;
-        index_.Add(node);
+        index_.Add(node, parent);
         current_ = node;
     }
 
@@ -263,7 +272,8 @@ private:
                     AddNode(line, nkPassword);
                     state_ = TReaderState::InRecord;
                 } else if (w1 == "/historyitem") {
-                    if (TNode* owner = index_.Find(WordToInt(TLineWords<2>(line)[1]))) {
+                    if (const TLoaderIndex::TEntry* found = index_.Find(WordToInt(TLineWords<2>(line)[1]))) {
+                        TNode* owner = found->node;
                         owner->Record.History.emplace_back();
                         entry_ = &owner->Record.History.back();
                         current_ = owner;
@@ -354,10 +364,11 @@ void LoadPasswords(const TStringList& passList, const std::string& baseName, TNo
 }
 
 void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree& tree,
-                   const TViewModeHandler& onViewMode) {
+                   const TViewModeHandler& onViewMode, std::size_t* work) {
     TBaseReader reader(baseName, tree, onViewMode);
     ForEachLine(text, [&reader](std::string_view line) { reader.Line(line); });
     reader.Finish();
+    if (work) *work += reader.Work();
 }
 
 }  // namespace tarnwick

@@ -23,8 +23,9 @@ TStringList SavePasswords(const TNodeTree& tree, int viewMode);
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
                    const TViewModeHandler& onViewMode);
 // The same over a whole text, split into lines as SplitLines splits it, without building the list.
+// work, when given, is increased by the steps spent keeping the nodes in tree order.
 void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree& tree,
-                   const TViewModeHandler& onViewMode);
+                   const TViewModeHandler& onViewMode, std::size_t* work = nullptr);
 
 // "d m yyyy h n s" from the date part of date and the time part of time.
 std::string FormatDateTimeWords(TDateTime date, TDateTime time);
