@@ -19,16 +19,18 @@ public:
 
     TDecoded Decode(std::string bytes, std::string_view password, const std::string& baseName,
                     TNodeTree& tree, const std::function<void()>& beforeBuild) const override {
-        TWipedString text;
         const bool emptyFile = bytes.empty();  // a new base: no records yet
+        // Decrypted where the bytes lie, so the buffer is out of swap before it holds any plain text.
+        TWipedString text;
+        text.Str().swap(bytes);
+        const TLockedMemory locked(text.Str().data(), text.Str().capacity());
         try {
             TBlowfish probe;
             probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
-            if (!emptyFile) text = TWipedString(DecryptBaseBytes(std::move(bytes), password));
+            if (!emptyFile) text.Str() = DecryptBaseBytes(std::move(text.Str()), password);
         } catch (const std::exception& error) {
             return {TBaseError::WrongPassword, error.what(), {}};
         }
-        const TLockedMemory locked(text.Str().data(), text.Str().capacity());  // kept out of swap
         if (!emptyFile && !TextLooksLikePassList(text.View()))
             return {TBaseError::WrongPassword, "the decrypted text is not a password list", {}};
         TDecoded decoded;
