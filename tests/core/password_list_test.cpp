@@ -369,17 +369,22 @@ void ReadSlowly(const std::vector<TTextRecord>& records, TNodeTree& tree) {
 // nodes land before, inside and after earlier ones with the same ID.
 TEST(PasswordList, RepeatedIDsAttachAsTheSlowReadingSays) {
     testing::TSeededRandom random(23);
-    for (const std::uint32_t ids : {3u, 20u, 200u}) {
-        SCOPED_TRACE(ids);
+    // IDs from first up: as the program writes them, negative ones, and ones far beyond the count.
+    const struct {
+        std::uint32_t ids;
+        std::int32_t first;
+    } ranges[] = {{3, 0}, {20, 0}, {200, 0}, {4000, 0}, {200, -100}, {50, 100'000'000}};
+    for (const auto [ids, first] : ranges) {
+        SCOPED_TRACE(::testing::Message() << ids << " IDs from " << first);
         std::vector<TTextRecord> records;
         std::vector<std::int32_t> recent{0};
         for (int i = 0; i < 3000; ++i) {
             const std::uint32_t roll = random.Next32() % 10;
-            const auto id = static_cast<std::int32_t>(random.Next32() % ids);
+            const auto id = first + static_cast<std::int32_t>(random.Next32() % ids);
             const std::int32_t parent =
                 roll < 6
                     ? recent[recent.size() - 1 - random.Next32() % std::min<std::size_t>(3, recent.size())]
-                    : static_cast<std::int32_t>(random.Next32() % (ids + 2));
+                    : first + static_cast<std::int32_t>(random.Next32() % (ids + 2));
             const char* tag = roll < 5 ? "/Folder" : roll < 9 ? "/Item" : "/HistoryItem";
             records.push_back({tag, id, parent});
             if (roll < 9) recent.push_back(id);

@@ -1,9 +1,14 @@
 #include "core/format/password_list.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/edit/single_line_value.h"
 #include "core/format/text_lines.h"
@@ -104,29 +109,72 @@ void AddPassword(TStringList& lines, const TNode& node) {
 
 // FindNode for the loader: the first node in tree order with an ID, without walking the tree per line.
 // Adding nodes never changes the order of the nodes already there, so the first one stays first
-// unless a newcomer with the same ID lands before it; the tree order of the nodes read so far
-// answers that in constant time whatever their depth.
+// unless a newcomer with the same ID lands before it. The tree order answers that whatever the
+// depth; it is built only when an ID first repeats, which a base the program wrote never does.
 class TLoaderIndex {
 public:
     struct TEntry {
-        TNode* node;
-        TTreeOrder::TPlace place;
+        TNode* node = nullptr;  // nullptr: no node has the ID
+        TTreeOrder::TPlace place = 0;
     };
-    // parent is an entry of this index, or nullptr for the top level.
-    void Add(TNode* node, const TEntry* parent) {
-        const TTreeOrder::TPlace place = parent ? order_.AddLastChild(parent->place) : order_.AddTop();
-        auto [it, inserted] = first_.try_emplace(node->Record.ID, TEntry{node, place});
-        if (!inserted && order_.IsBefore(place, it->second.place)) it->second = TEntry{node, place};
+    static constexpr TTreeOrder::TPlace kTopLevel = std::numeric_limits<TTreeOrder::TPlace>::max();
+
+    // parent: the place of the node's parent, or kTopLevel.
+    void Add(TNode* node, TTreeOrder::TPlace parent) {
+        const TTreeOrder::TPlace place = Place(parent);
+        const std::int32_t id = node->Record.ID;
+        TEntry* first = Slot(id);
+        if (!first) {
+            Insert(id, {node, place});
+            return;
+        }
+        if (!order_) BuildOrder();
+        if (order_->IsBefore(place, first->place)) *first = {node, place};
     }
-    const TEntry* Find(std::int32_t id) const {
-        auto it = first_.find(id);
-        return it == first_.end() ? nullptr : &it->second;
+    TEntry Find(std::int32_t id) {
+        const TEntry* entry = Slot(id);
+        return entry ? *entry : TEntry{};
     }
-    std::size_t Work() const { return order_.Work(); }
+    std::size_t Work() const { return order_ ? order_->Work() : 0; }
 
 private:
-    TTreeOrder order_;
-    std::unordered_map<std::int32_t, TEntry> first_;
+    TTreeOrder::TPlace Place(TTreeOrder::TPlace parent) {
+        if (order_) return parent == kTopLevel ? order_->AddTop() : order_->AddLastChild(parent);
+        if (parents_.size() >= kTopLevel) throw std::length_error("too many records");
+        parents_.push_back(parent);
+        return static_cast<TTreeOrder::TPlace>(parents_.size() - 1);
+    }
+    // The nodes so far added to the order in the order they were made, which gives them the same places.
+    void BuildOrder() {
+        order_.emplace();
+        order_->Reserve(2 * parents_.size());
+        for (const TTreeOrder::TPlace parent : parents_)
+            parent == kTopLevel ? order_->AddTop() : order_->AddLastChild(parent);
+        std::vector<TTreeOrder::TPlace>().swap(parents_);
+    }
+    // IDs as the program writes them (0, 1, 2, ...) are kept in a vector; others in a map.
+    TEntry* Slot(std::int32_t id) {
+        const auto at = static_cast<std::size_t>(id);
+        if (id >= 0 && at < dense_.size() && dense_[at].node) return &dense_[at];
+        if (sparse_.empty()) return nullptr;
+        auto it = sparse_.find(id);
+        return it == sparse_.end() ? nullptr : &it->second;
+    }
+    void Insert(std::int32_t id, TEntry entry) {
+        const auto at = static_cast<std::size_t>(id);
+        if (id >= 0 && at < 2 * (added_++) + 1024) {
+            if (at >= dense_.size()) dense_.resize(std::max(at + 1, 2 * dense_.size()));
+            dense_[at] = entry;
+        } else {
+            sparse_.emplace(id, entry);
+        }
+    }
+
+    std::optional<TTreeOrder> order_;
+    std::vector<TTreeOrder::TPlace> parents_;  // of every node made, until the order is built
+    std::vector<TEntry> dense_;
+    std::unordered_map<std::int32_t, TEntry> sparse_;
+    std::size_t added_ = 0;
 };
 
 // LowerAscii(GetWord(line, 1)) for matching tags and keys, without building two strings per line. A
@@ -223,7 +271,7 @@ public:
         root_->Record.Kind = nkBase;
         root_->Record.Name = "\"" + baseName + "\"";
         root_->ExpandMark = 1;
-        index_.Add(root_, nullptr);
+        index_.Add(root_, TLoaderIndex::kTopLevel);
         current_ = root_;
     }
 
@@ -246,13 +294,13 @@ private:
     void AddNode(std::string_view line, std::int32_t kind) {
         const TLineWords<4> words(line);
         const std::int32_t id = WordToInt(words[1]);
-        const TLoaderIndex::TEntry* parent = index_.Find(WordToInt(words[2]));
-        TNode* node = tree_.AddChild(parent ? parent->node : nullptr);
+        const TLoaderIndex::TEntry parent = index_.Find(WordToInt(words[2]));
+        TNode* node = tree_.AddChild(parent.node);
         node->Record.ID = id;
         node->Record.Kind = kind;
         if (kind == nkPassword) node->Record.Description.emplace();
         node->ExpandMark = (kind == nkFolder && words[3] == "1") ? 1 : 0;
-        index_.Add(node, parent);
+        index_.Add(node, parent.node ? parent.place : TLoaderIndex::kTopLevel);
         current_ = node;
     }
 
@@ -272,8 +320,7 @@ private:
                     AddNode(line, nkPassword);
                     state_ = TReaderState::InRecord;
                 } else if (w1 == "/historyitem") {
-                    if (const TLoaderIndex::TEntry* found = index_.Find(WordToInt(TLineWords<2>(line)[1]))) {
-                        TNode* owner = found->node;
+                    if (TNode* owner = index_.Find(WordToInt(TLineWords<2>(line)[1])).node) {
                         owner->Record.History.emplace_back();
                         entry_ = &owner->Record.History.back();
                         current_ = owner;
