@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::size_t kMinPartBytes = 256 * 1024;  // well above what starting a thread costs
 
-// The worker's stack frames held decrypted blocks; its stack may be kept for the next thread.
-[[gnu::noinline]] void BurnStack() {
-    char scratch[4096];
-    ::explicit_bzero(scratch, sizeof scratch);
-    asm volatile("" : : "r"(scratch) : "memory");
-}
-
 struct TPart {
     std::size_t first;  // block index
     std::size_t count;
@@ -26,6 +19,12 @@ struct TPart {
 };
 
 }  // namespace
+
+[[gnu::noinline]] void BurnStack() {
+    char scratch[4096];
+    ::explicit_bzero(scratch, sizeof scratch);
+    asm volatile("" : : "r"(scratch) : "memory");
+}
 
 std::size_t CbcDecryptParts(std::size_t length) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());

@@ -18,4 +18,8 @@ std::size_t CbcDecryptParts(std::size_t length);
 void CbcDecryptInParts(const TBlowCore& core, std::uint8_t* data, std::size_t blocks, std::uint8_t iv[8],
                        std::size_t parts);
 
+// Zeroes the stack below the caller: a worker thread's frames held plain text, and its stack may be
+// kept for the next thread.
+void BurnStack();
+
 }  // namespace tarnwick

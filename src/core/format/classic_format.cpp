@@ -4,6 +4,7 @@
 #include "core/crypto/blowfish.h"
 #include "core/format/base_file.h"
 #include "core/format/base_format.h"
+#include "core/format/encrypted_text.h"
 #include "core/format/password_list.h"
 #include "core/security/process_hardening.h"
 #include "core/security/wiped_string.h"
@@ -45,10 +46,7 @@ public:
     }
 
     std::string Encode(const TNodeTree& tree, int viewMode, std::string_view password) const override {
-        TStringList lines = SavePasswords(tree, viewMode);
-        TWipedString plain(JoinLines(lines));
-        WipeStrings(lines);
-        return EncryptText(plain.View(), password);  // throws EKeyError before anything is written
+        return EncryptBaseText(tree, viewMode, password);  // throws EKeyError before anything is written
     }
 };
 

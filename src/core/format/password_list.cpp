@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -10,41 +11,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/edit/single_line_value.h"
+#include "core/format/base_file.h"
 #include "core/format/text_lines.h"
 #include "core/format/word_tokenizer.h"
 #include "core/model/tree_order.h"
+#include "core/security/wiped_string.h"
 
 namespace tarnwick {
 namespace {
 
 std::int32_t ParentID(const TNode& node) {
     return node.Parent() ? node.Parent()->Record.ID : 0;
-}
-
-// "Key value" in one allocation, line breaks and zero bytes of the value made spaces as SingleLineValue
-// does: a temporary copy of a password, grown into the line, would be freed unwiped.
-std::string KeyLine(std::string_view key, std::string_view value) {
-    std::string line;
-    line.reserve(key.size() + 1 + value.size());
-    line.append(key).append(1, ' ').append(value);
-    for (std::size_t i = key.size() + 1; i < line.size(); ++i)
-        if (line[i] == '\r' || line[i] == '\n' || line[i] == '\0') line[i] = ' ';
-    return line;
-}
-
-// An upper bound of the lines SavePasswords writes, so the list never grows and leaves moved lines
-// behind in freed memory.
-std::size_t LinesFor(const TNodeTree& tree) {
-    std::size_t count = 1;
-    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
-        const TPassNode& r = node->Record;
-        if (r.Kind == nkFolder) count += 4;
-        if (r.Kind != nkPassword) continue;
-        count += 8 + (r.Description ? 1 + r.Description->size() : 0);
-        for (const THistoryPass& h : r.History) count += 7 + h.Reason.size();
-    }
-    return count;
 }
 
 // "d m yyyy h n s" written into out; returns its length. Six numbers of at most 11 characters each.
@@ -59,53 +36,110 @@ std::size_t WriteDateTimeWords(char (&out)[80], TDateTime date, TDateTime time) 
     return static_cast<std::size_t>(at - out);
 }
 
-// One allocation per line: a base has four of these per record.
-void AddDateTimeLine(TStringList& lines, std::string_view key, TDateTime date, TDateTime time) {
-    char words[80];
-    const std::size_t length = WriteDateTimeWords(words, date, time);
-    std::string line;
-    line.reserve(key.size() + 1 + length);
-    line.append(key).append(1, ' ').append(words, length);
-    lines.push_back(std::move(line));
-}
-
-void AddBlock(TStringList& lines, const char* tag, const TStringList& block) {
-    if (block.empty()) return;
-    lines.emplace_back(tag);
-    for (const std::string& line : block) lines.push_back(SingleLineValue(line));
-}
-
-void AddFolder(TStringList& lines, const TNode& node) {
-    const TPassNode& r = node.Record;
-    lines.push_back("/Folder " + std::to_string(r.ID) + " " + std::to_string(ParentID(node)) + " " +
-                    (node.Expanded ? "1" : "0"));
-    lines.push_back(KeyLine("Name", r.Name));
-    lines.emplace_back("/End");
-    lines.emplace_back();
-}
-
-void AddPassword(TStringList& lines, const TNode& node) {
-    const TPassNode& r = node.Record;
-    lines.push_back("/Item " + std::to_string(r.ID) + " " + std::to_string(ParentID(node)));
-    lines.push_back(KeyLine("Name", r.Name));
-    lines.push_back(KeyLine("UserName", r.UserName));
-    lines.push_back(KeyLine("Password", r.Password));
-    AddDateTimeLine(lines, "ChangeDateTime", r.ChangeDate, r.ChangeTime);
-    if (DecodeDate(r.ModifyDate).Year > 1900)
-        AddDateTimeLine(lines, "ModifyDateTime", r.ModifyDate, r.ModifyTime);
-    if (r.Description) AddBlock(lines, "/BeginDescription", *r.Description);
-    lines.emplace_back("/End");
-    lines.emplace_back();
-    for (const THistoryPass& h : r.History) {
-        lines.push_back("/HistoryItem " + std::to_string(r.ID));
-        lines.push_back(KeyLine("UserName", h.UserName));
-        lines.push_back(KeyLine("Password", h.Password));
-        AddDateTimeLine(lines, "ChangeDateTime", h.ChangeDate, h.ChangeTime);
-        AddBlock(lines, "/ChangeReason", h.Reason);
-        lines.emplace_back("/End");
-        lines.emplace_back();
+// The base text, once through an output that only counts and once through one that writes, so the
+// buffer is sized exactly before any byte of a secret is put in it. Values have CR, LF and zero bytes
+// made spaces, as SingleLineValue makes them: no value can break the text.
+template <class Out>
+void WriteText(const TNodeTree& tree, int viewMode, Out& out) {
+    auto number = [&out](std::int32_t value) {
+        char digits[16];
+        out.Text({digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr -
+                                                   digits)});
+    };
+    auto line = [&out](std::string_view key, std::string_view value) {
+        out.Text(key);
+        out.Text(" ");
+        out.Value(value);
+        out.Text("\r\n");
+    };
+    auto dateTime = [&out](std::string_view key, TDateTime date, TDateTime time) {
+        char words[80];
+        out.Text(key);
+        out.Text(" ");
+        out.Text({words, WriteDateTimeWords(words, date, time)});
+        out.Text("\r\n");
+    };
+    auto block = [&out](std::string_view tag, const TStringList& lines) {
+        if (lines.empty()) return;
+        out.Text(tag);
+        out.Text("\r\n");
+        for (const std::string& text : lines) {
+            out.Value(text);
+            out.Text("\r\n");
+        }
+    };
+    out.Text("/optionviewmode ");
+    number(viewMode);
+    out.Text("\r\n");
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
+        const TPassNode& r = node->Record;
+        if (r.Kind == nkFolder) {
+            out.Text("/Folder ");
+            number(r.ID);
+            out.Text(" ");
+            number(ParentID(*node));
+            out.Text(node->Expanded ? " 1\r\n" : " 0\r\n");
+            line("Name", r.Name);
+            out.Text("/End\r\n\r\n");
+            out.RecordDone();
+        }
+        if (r.Kind != nkPassword) continue;
+        out.Text("/Item ");
+        number(r.ID);
+        out.Text(" ");
+        number(ParentID(*node));
+        out.Text("\r\n");
+        line("Name", r.Name);
+        line("UserName", r.UserName);
+        line("Password", r.Password);
+        dateTime("ChangeDateTime", r.ChangeDate, r.ChangeTime);
+        if (DecodeDate(r.ModifyDate).Year > 1900) dateTime("ModifyDateTime", r.ModifyDate, r.ModifyTime);
+        if (r.Description) block("/BeginDescription", *r.Description);
+        out.Text("/End\r\n\r\n");
+        for (const THistoryPass& h : r.History) {
+            out.Text("/HistoryItem ");
+            number(r.ID);
+            out.Text("\r\n");
+            line("UserName", h.UserName);
+            line("Password", h.Password);
+            dateTime("ChangeDateTime", h.ChangeDate, h.ChangeTime);
+            block("/ChangeReason", h.Reason);
+            out.Text("/End\r\n\r\n");
+        }
+        out.RecordDone();
     }
 }
+
+class TCountingOut {
+public:
+    void Text(std::string_view text) { size_ += text.size(); }
+    void Value(std::string_view value) { size_ += value.size(); }
+    void RecordDone() {}
+    std::size_t Size() const { return size_; }
+
+private:
+    std::size_t size_ = 0;
+};
+
+class TBufferOut {
+public:
+    TBufferOut(char* at, const TTextProgress& progress) : start_(at), at_(at), progress_(progress) {}
+    void Text(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void Value(std::string_view value) {
+        for (const char c : value) *at_++ = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+    }
+    void RecordDone() {
+        if (progress_) progress_(static_cast<std::size_t>(at_ - start_));
+    }
+
+private:
+    char* const start_;
+    char* at_;
+    const TTextProgress& progress_;
+};
 
 // FindNode for the loader: the first node in tree order with an ID, without walking the tree per line.
 // Adding nodes never changes the order of the nodes already there, so the first one stays first
@@ -392,15 +426,22 @@ std::string FormatDateTimeWords(TDateTime date, TDateTime time) {
     return std::string(words, WriteDateTimeWords(words, date, time));
 }
 
+std::size_t PasswordTextSize(const TNodeTree& tree, int viewMode) {
+    TCountingOut counter;
+    WriteText(tree, viewMode, counter);
+    return counter.Size();
+}
+
+void WritePasswordText(const TNodeTree& tree, int viewMode, char* text, const TTextProgress& progress) {
+    TBufferOut out(text, progress);
+    WriteText(tree, viewMode, out);
+}
+
 TStringList SavePasswords(const TNodeTree& tree, int viewMode) {
-    TStringList lines;
-    lines.reserve(LinesFor(tree));
-    lines.push_back("/optionviewmode " + std::to_string(viewMode));
-    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
-        if (node->Record.Kind == nkFolder) AddFolder(lines, *node);
-        if (node->Record.Kind == nkPassword) AddPassword(lines, *node);
-    }
-    return lines;
+    TWipedString text;
+    text.Str().resize(PasswordTextSize(tree, viewMode));
+    WritePasswordText(tree, viewMode, text.Str().data());
+    return SplitLines(text.View());  // no value holds a line break or a zero byte
 }
 
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
