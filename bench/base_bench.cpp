@@ -11,6 +11,7 @@
 #include "cipher_peers.h"
 #include "core/format/base_file.h"
 #include "core/format/base_format.h"
+#include "core/format/encrypted_text.h"
 #include "core/format/password_list.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"
@@ -71,41 +72,44 @@ void PeerRow(benchmark::State& state, TCbcPeer* peer, bool encrypt) {
     Bytes(state, data.size());
 }
 
-// The stages of opening and saving, one at a time.
+// The stages of opening and saving, one at a time, as opening and saving a base run them.
 void StageRow(benchmark::State& state, int stage) {
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
     const std::string plain = base.Text;
-    const TStringList lines = SplitLines(plain);
     for (auto _ : state) {
         switch (stage) {
             case 0:
                 benchmark::DoNotOptimize(ReadWholeFile(base.File).size());
                 break;
-            case 1:
-                benchmark::DoNotOptimize(DecryptText(base.Cipher, kBenchPassword).size());
+            case 1: {
+                state.PauseTiming();  // the bytes as the file's read gives them
+                std::string bytes = base.Cipher;
+                state.ResumeTiming();
+                benchmark::DoNotOptimize(DecryptBaseBytes(std::move(bytes), kBenchPassword).size());
                 break;
-            case 2:
-                benchmark::DoNotOptimize(SplitLines(plain).size());
-                break;
-            case 3: {
+            }
+            case 2: {
                 TNodeTree tree;
-                LoadPasswords(lines, "Bench", tree, [](int) {});
+                LoadPasswords(std::string_view(plain), "Bench", tree, [](int) {});
                 benchmark::DoNotOptimize(tree.TotalCount());
                 state.PauseTiming();
                 tree.Clear();
                 state.ResumeTiming();
                 break;
             }
+            case 3: {
+                std::string text(PasswordTextSize(base.Tree, 2), '\0');
+                WritePasswordText(base.Tree, 2, text.data());
+                benchmark::DoNotOptimize(text.data());
+                break;
+            }
             case 4:
-                benchmark::DoNotOptimize(SavePasswords(base.Tree, 2).size());
-                break;
-            case 5:
-                benchmark::DoNotOptimize(JoinLines(lines).size());
-                break;
-            case 6:
                 benchmark::DoNotOptimize(EncryptText(plain, kBenchPassword).size());
                 break;
-            case 7:
+            case 5:
+                benchmark::DoNotOptimize(EncryptBaseText(base.Tree, 2, kBenchPassword).size());
+                break;
+            case 6:
                 WriteFileAtomic(base.File, base.Cipher);
                 break;
         }
@@ -160,8 +164,9 @@ void ReaderRow(benchmark::State& state, bool deep) {
 const std::pair<const char*, TLineEnds> kOtherLineEnds[] = {
     {"cr", TLineEnds::Cr}, {"lf", TLineEnds::Lf}, {"mixed", TLineEnds::Mixed}};
 
-const char* const kStages[] = {"read_file",      "decrypt_text", "split_lines",  "load_passwords",
-                               "save_passwords", "join_lines",   "encrypt_text", "write_file_atomic"};
+const char* const kStages[] = {"read_file",           "decrypt_base_bytes",  "load_passwords",
+                               "write_password_text", "encrypt_text_serial", "encrypt_base_text",
+                               "write_file_atomic"};
 
 std::vector<std::unique_ptr<TCbcPeer>>& Peers() {
     static std::vector<std::unique_ptr<TCbcPeer>> peers = MakePeers();
@@ -196,7 +201,7 @@ void RegisterBaseBenchmarks() {
             add("base_open/" + p->Name(), [p](benchmark::State& s) { PeerRow(s, p, false); });
             add("base_save/" + p->Name(), [p](benchmark::State& s) { PeerRow(s, p, true); });
         }
-        for (int stage = 0; stage < 8; ++stage)
+        for (int stage = 0; stage < 7; ++stage)
             add(std::string("base_stage/") + kStages[stage],
                 [stage](benchmark::State& s) { StageRow(s, stage); });
     }
@@ -205,27 +210,22 @@ void RegisterBaseBenchmarks() {
 std::vector<std::string> BaseSummary(const TResults& results) {
     std::vector<std::string> lines;
     char line[220];
-    for (const char* kind : {"base_open", "base_save"}) {
+    // Open against a bare single-core OpenSSL decrypt of the same file, save against its encrypt.
+    for (const auto& [kind, target] : {std::pair{"base_open", 0.6}, std::pair{"base_save", 1.3}}) {
         for (std::size_t records : kRecordCounts) {
             const std::string suffix = "/" + std::to_string(records);
             auto ours = results.find(std::string(kind) + "/tarnwick" + suffix);
-            if (ours == results.end()) continue;
-            std::string bestName;
-            double best = 0;
-            for (auto& peer : Peers()) {
-                auto found = results.find(std::string(kind) + "/" + peer->Name() + suffix);
-                if (found != results.end() && (best == 0 || found->second.NanosecondsPerIteration < best)) {
-                    best = found->second.NanosecondsPerIteration;
-                    bestName = peer->Name();
-                }
-            }
-            if (best == 0) continue;
-            const double ratio = ours->second.NanosecondsPerIteration / best;
+            auto bare = results.find(std::string(kind) + "/openssl_bf_cbc" + suffix);
+            if (ours == results.end() || bare == results.end()) continue;
+            const double ratio = ours->second.NanosecondsPerIteration / bare->second.NanosecondsPerIteration;
             std::snprintf(line, sizeof line,
-                          "%s %8zu records  tarnwick %9.1f ms  vs %-15s bare %s %9.1f ms  %.2fx time %s",
-                          kind, records, ours->second.NanosecondsPerIteration / 1e6, bestName.c_str(),
-                          std::strcmp(kind, "base_open") == 0 ? "decrypt" : "encrypt", best / 1e6, ratio,
-                          ratio <= 2.5 ? "(target met)" : "(above target)");
+                          "%s %8zu records  tarnwick %9.1f ms (spread %4.1f %%)  vs bare openssl %s %9.1f ms "
+                          "(spread %4.1f %%)  %.2fx time, target %.1fx %s",
+                          kind, records, ours->second.NanosecondsPerIteration / 1e6,
+                          100 * ours->second.Spread(),
+                          std::strcmp(kind, "base_open") == 0 ? "decrypt" : "encrypt",
+                          bare->second.NanosecondsPerIteration / 1e6, 100 * bare->second.Spread(), ratio,
+                          target, ratio <= target ? "(target met)" : "(above target)");
             lines.emplace_back(line);
         }
     }

@@ -13,6 +13,8 @@ void RegisterBaseBenchmarks();
 struct TRowResult {
     double NanosecondsPerIteration = 0;
     double BytesPerSecond = 0;
+    double StddevNs = 0;  // with repetitions: the standard deviation of the time per iteration
+    double Spread() const { return NanosecondsPerIteration > 0 ? StddevNs / NanosecondsPerIteration : 0; }
 };
 using TResults = std::map<std::string, TRowResult>;
 
