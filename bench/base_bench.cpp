@@ -98,8 +98,8 @@ void StageRow(benchmark::State& state, int stage) {
                 break;
             }
             case 3: {
-                std::string text(PasswordTextSize(base.Tree, 2), '\0');
-                WritePasswordText(base.Tree, 2, text.data());
+                std::string text(PasswordTextBound(base.Tree, 2), '\0');
+                text.resize(WritePasswordText(base.Tree, 2, text.data()));
                 benchmark::DoNotOptimize(text.data());
                 break;
             }
@@ -228,6 +228,16 @@ std::vector<std::string> BaseSummary(const TResults& results) {
                           target, ratio <= target ? "(target met)" : "(above target)");
             lines.emplace_back(line);
         }
+    }
+    auto broad = results.find("SearchRow/broad");
+    auto scan = results.find("SearchRow/bare_scan");
+    if (broad != results.end() && scan != results.end()) {
+        const double ratio = broad->second.NanosecondsPerIteration / scan->second.NanosecondsPerIteration;
+        std::snprintf(line, sizeof line,
+                      "search broad %9.1f ms  vs bare scan of the same fields %9.1f ms  %.2fx time %s",
+                      broad->second.NanosecondsPerIteration / 1e6, scan->second.NanosecondsPerIteration / 1e6,
+                      ratio, ratio <= 1.5 ? "(target met)" : "(above target)");
+        lines.emplace_back(line);
     }
     auto plain = results.find("text_load/plain");
     auto deep = results.find("text_load/deep_repeated_ids");

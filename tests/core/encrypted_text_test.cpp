@@ -28,22 +28,24 @@ TEST(CbcEncryptPipe, GivesTheStreamLayersBytesForEveryLengthAndStep) {
         SCOPED_TRACE(::testing::Message() << "length " << length);
         std::string plain(length, '\0');
         for (char& c : plain) c = static_cast<char>(random());
-        std::string text(length, '\0');
-        TCbcEncryptPipe pipe("pipe key", "Morvalent47Quire", text.data(), length);
+        std::string text(length + 8, '\0');
+        TCbcEncryptPipe pipe("pipe key", "Morvalent47Quire", text.data());
         for (std::size_t written = 0; written < length;) {
-            const std::size_t step = std::min<std::size_t>(length - written, 1 + random() % 20000);
+            const std::size_t step = std::min<std::size_t>(length - written, 1 + random() % 100000);
             text.replace(written, step, plain, written, step);
             written += step;
             pipe.Written(written);
         }
-        EXPECT_EQ(pipe.Finish(), EncryptText(plain, "pipe key"));
+        text.resize(pipe.Finish(length));
+        EXPECT_EQ(text, EncryptText(plain, "pipe key"));
     }
 }
 
 TEST(CbcEncryptPipe, RefusesABadKeyBeforeStarting) {
     const std::string text = "/optionviewmode 1\r\n";
-    EXPECT_THROW(TCbcEncryptPipe("", "iv", text.data(), text.size()), EKeyError);
-    EXPECT_THROW(TCbcEncryptPipe(std::string(57, 'k'), "iv", text.data(), text.size()), EKeyError);
+    std::string room = text + std::string(8, '\0');
+    EXPECT_THROW(TCbcEncryptPipe("", "iv", room.data()), EKeyError);
+    EXPECT_THROW(TCbcEncryptPipe(std::string(57, 'k'), "iv", room.data()), EKeyError);
 }
 
 // The base's bytes straight from the tree are those of its saved lines, whatever the text's length.

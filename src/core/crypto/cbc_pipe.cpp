@@ -5,7 +5,6 @@
 
 #include "core/crypto/blowfish_fast.h"
 #include "core/crypto/cbc_parts.h"
-#include "core/security/secure_string.h"
 
 namespace tarnwick {
 namespace {
@@ -14,14 +13,11 @@ constexpr std::size_t kStep = 64 * 1024;  // the thread is woken at most once pe
 
 }  // namespace
 
-TCbcEncryptPipe::TCbcEncryptPipe(std::string_view key, std::string_view iv, const char* text,
-                                 std::size_t length)
-    : text_(text), length_(length) {
+TCbcEncryptPipe::TCbcEncryptPipe(std::string_view key, std::string_view iv, char* text)
+    : text_(reinterpret_cast<std::uint8_t*>(text)) {
     cipher_.SetCipherMode(CBC);
     cipher_.SetIV(iv);
     cipher_.SetKey(key);
-    if (length == 0) return;  // no text, no padding: the stream layer writes nothing
-    out_.resize(length - length % 8 + 8);
     try {
         worker_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -32,52 +28,56 @@ TCbcEncryptPipe::TCbcEncryptPipe(std::string_view key, std::string_view iv, cons
 TCbcEncryptPipe::~TCbcEncryptPipe() {
     if (!worker_.joinable()) return;
     stop_ = true;
-    final_.store(length_, std::memory_order_release);
-    final_.notify_one();
+    Wake();
     worker_.join();
 }
 
 void TCbcEncryptPipe::Written(std::size_t written) {
-    if (written < length_ && written - told_ < kStep) return;
+    if (written - told_ < kStep) return;
     told_ = written;
     final_.store(written, std::memory_order_release);
-    final_.notify_one();
+    Wake();
 }
 
-std::string TCbcEncryptPipe::Finish() {
-    if (length_ == 0) return {};
-    Written(length_);
+void TCbcEncryptPipe::Wake() {
+    signal_.fetch_add(1, std::memory_order_release);
+    signal_.notify_one();
+}
+
+std::size_t TCbcEncryptPipe::Finish(std::size_t length) {
+    length_ = length;
+    finished_.store(true, std::memory_order_release);
+    Wake();
     if (worker_.joinable()) {
         worker_.join();
     } else {
         Run();
     }
-    return std::move(out_);
+    return length == 0 ? 0 : length - length % 8 + 8;
 }
 
 void TCbcEncryptPipe::Run() {
     std::uint8_t iv[8];
     std::memcpy(iv, cipher_.IV(), 8);
-    const auto* in = reinterpret_cast<const std::uint8_t*>(text_);
-    auto* out = reinterpret_cast<std::uint8_t*>(out_.data());
     std::size_t done = 0;  // whole blocks encrypted, in bytes
     for (;;) {
-        const std::size_t ready = final_.load(std::memory_order_acquire);
+        const std::size_t seen = signal_.load(std::memory_order_acquire);
         if (stop_) return;
-        const std::size_t upto = ready / 8 * 8;
+        const bool last = finished_.load(std::memory_order_acquire);
+        const std::size_t ready = final_.load(std::memory_order_acquire);
+        const std::size_t upto = (last ? length_ : ready) / 8 * 8;
         if (upto > done) {
-            CbcEncryptBlocks(cipher_.Core(), in + done, out + done, (upto - done) / 8, iv);
+            CbcEncryptBlocks(cipher_.Core(), text_ + done, text_ + done, (upto - done) / 8, iv);
             done = upto;
         }
-        if (ready == length_) break;
-        final_.wait(ready, std::memory_order_acquire);
+        if (last) break;
+        signal_.wait(seen, std::memory_order_acquire);
     }
-    std::uint8_t last[8];
-    const std::size_t rest = length_ - done;
-    std::memcpy(last, in + done, rest);
-    std::memset(last + rest, static_cast<int>(8 - rest), 8 - rest);
-    CbcEncryptBlocks(cipher_.Core(), last, out + done, 1, iv);
-    SecureWipe(last, sizeof last);
+    if (length_ > 0) {
+        const std::size_t rest = length_ - done;
+        std::memset(text_ + length_, static_cast<int>(8 - rest), 8 - rest);
+        CbcEncryptBlocks(cipher_.Core(), text_ + done, text_ + done, 1, iv);
+    }
     BurnStack();
 }
 

@@ -9,8 +9,8 @@
 namespace tarnwick {
 
 // EncryptText(JoinLines(SavePasswords(tree, viewMode)), password, iv), byte for byte: the text is
-// written into one buffer sized for it, kept out of swap and wiped in the end, and a second thread
-// encrypts each part as soon as it is written. Throws EKeyError for a password the cipher refuses.
+// written into one buffer sized for it and kept out of swap, and a second thread encrypts each part in
+// place as soon as it is written. Throws EKeyError for a password the cipher refuses.
 std::string EncryptBaseText(const TNodeTree& tree, int viewMode, std::string_view password,
                             std::string_view iv = CipherIV);
 

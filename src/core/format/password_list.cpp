@@ -36,16 +36,12 @@ std::size_t WriteDateTimeWords(char (&out)[80], TDateTime date, TDateTime time) 
     return static_cast<std::size_t>(at - out);
 }
 
-// The base text, once through an output that only counts and once through one that writes, so the
-// buffer is sized exactly before any byte of a secret is put in it. Values have CR, LF and zero bytes
-// made spaces, as SingleLineValue makes them: no value can break the text.
+// The base text, once through an output that only bounds its length and once through one that
+// writes, so the buffer is sized before any byte of a secret is put in it. Values have CR, LF and zero
+// bytes made spaces, as SingleLineValue makes them: no value can break the text.
 template <class Out>
 void WriteText(const TNodeTree& tree, int viewMode, Out& out) {
-    auto number = [&out](std::int32_t value) {
-        char digits[16];
-        out.Text({digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr -
-                                                   digits)});
-    };
+    auto number = [&out](std::int32_t value) { out.Number(value); };
     auto line = [&out](std::string_view key, std::string_view value) {
         out.Text(key);
         out.Text(" ");
@@ -53,10 +49,9 @@ void WriteText(const TNodeTree& tree, int viewMode, Out& out) {
         out.Text("\r\n");
     };
     auto dateTime = [&out](std::string_view key, TDateTime date, TDateTime time) {
-        char words[80];
         out.Text(key);
         out.Text(" ");
-        out.Text({words, WriteDateTimeWords(words, date, time)});
+        out.DateTime(date, time);
         out.Text("\r\n");
     };
     auto block = [&out](std::string_view tag, const TStringList& lines) {
@@ -110,10 +105,13 @@ void WriteText(const TNodeTree& tree, int viewMode, Out& out) {
     }
 }
 
-class TCountingOut {
+// Numbers and date words at their longest, so no date is decoded for the bound.
+class TBoundOut {
 public:
     void Text(std::string_view text) { size_ += text.size(); }
     void Value(std::string_view value) { size_ += value.size(); }
+    void Number(std::int32_t) { size_ += 11; }
+    void DateTime(TDateTime, TDateTime) { size_ += 6 * 11 + 5; }
     void RecordDone() {}
     std::size_t Size() const { return size_; }
 
@@ -131,9 +129,15 @@ public:
     void Value(std::string_view value) {
         for (const char c : value) *at_++ = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
     }
-    void RecordDone() {
-        if (progress_) progress_(static_cast<std::size_t>(at_ - start_));
+    void Number(std::int32_t value) { at_ = std::to_chars(at_, at_ + 11, value).ptr; }
+    void DateTime(TDateTime date, TDateTime time) {
+        char words[80];
+        Text({words, WriteDateTimeWords(words, date, time)});
     }
+    void RecordDone() {
+        if (progress_) progress_(Size());
+    }
+    std::size_t Size() const { return static_cast<std::size_t>(at_ - start_); }
 
 private:
     char* const start_;
@@ -426,22 +430,24 @@ std::string FormatDateTimeWords(TDateTime date, TDateTime time) {
     return std::string(words, WriteDateTimeWords(words, date, time));
 }
 
-std::size_t PasswordTextSize(const TNodeTree& tree, int viewMode) {
-    TCountingOut counter;
-    WriteText(tree, viewMode, counter);
-    return counter.Size();
+std::size_t PasswordTextBound(const TNodeTree& tree, int viewMode) {
+    TBoundOut bound;
+    WriteText(tree, viewMode, bound);
+    return bound.Size();
 }
 
-void WritePasswordText(const TNodeTree& tree, int viewMode, char* text, const TTextProgress& progress) {
+std::size_t WritePasswordText(const TNodeTree& tree, int viewMode, char* text,
+                              const TTextProgress& progress) {
     TBufferOut out(text, progress);
     WriteText(tree, viewMode, out);
+    return out.Size();
 }
 
 TStringList SavePasswords(const TNodeTree& tree, int viewMode) {
     TWipedString text;
-    text.Str().resize(PasswordTextSize(tree, viewMode));
-    WritePasswordText(tree, viewMode, text.Str().data());
-    return SplitLines(text.View());  // no value holds a line break or a zero byte
+    text.Str().resize(PasswordTextBound(tree, viewMode));
+    const std::size_t length = WritePasswordText(tree, viewMode, text.Str().data());
+    return SplitLines(text.View().substr(0, length));  // no value holds a line break or a zero byte
 }
 
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
