@@ -98,8 +98,9 @@ void StageRow(benchmark::State& state, int stage) {
                 break;
             }
             case 3: {
-                std::string text(PasswordTextBound(base.Tree, 2), '\0');
-                text.resize(WritePasswordText(base.Tree, 2, text.data()));
+                std::string text;
+                text.reserve(PasswordTextBound(base.Tree, 2));
+                WritePasswordText(base.Tree, 2, text);
                 benchmark::DoNotOptimize(text.data());
                 break;
             }

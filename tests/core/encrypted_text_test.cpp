@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +70,19 @@ TEST(EncryptedText, IsTheEncryptedJoinOfTheSavedLines) {
                       EncryptText(JoinLines(SavePasswords(tree, 2)), "base key"));
         }
     }
+    // Numbers and dates at their longest still fit the room reserved for the text.
+    TNodeTree extreme;
+    TNode* top = AddNode(extreme, nullptr, nkFolder, "f");
+    top->Record.ID = std::numeric_limits<std::int32_t>::max();
+    TNode* r = AddNode(extreme, top, nkPassword, "r");
+    r->Record.ID = std::numeric_limits<std::int32_t>::min();
+    r->Record.ChangeDate = EncodeDate(9999, 12, 31);
+    r->Record.ChangeTime = EncodeTime(23, 59, 59, 999);
+    r->Record.ModifyDate = -693593;  // 1 January of the year 1
+    r->Record.History.push_back({"p", "u", {}, -693593, 0.999999});
+    EXPECT_EQ(EncryptBaseText(extreme, std::numeric_limits<int>::min(), "base key"),
+              EncryptText(JoinLines(SavePasswords(extreme, std::numeric_limits<int>::min())), "base key"));
+
     TNodeTree tree;
     AddNode(tree, nullptr, nkBase, "\"b\"");
     EXPECT_THROW(EncryptBaseText(tree, 2, ""), EKeyError);

@@ -119,29 +119,42 @@ private:
     std::size_t size_ = 0;
 };
 
+// Appends to a text reserved for the bound: it never grows, so nothing is left behind in freed memory
+// and whoever reads the front of its buffer meanwhile keeps a valid pointer.
 class TBufferOut {
 public:
-    TBufferOut(char* at, const TTextProgress& progress) : start_(at), at_(at), progress_(progress) {}
+    TBufferOut(std::string& text, const TTextProgress& progress) : text_(text), progress_(progress) {}
     void Text(std::string_view text) {
-        std::memcpy(at_, text.data(), text.size());
-        at_ += text.size();
+        Room(text.size());
+        text_.append(text);
     }
     void Value(std::string_view value) {
-        for (const char c : value) *at_++ = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+        Room(value.size());
+        const std::size_t from = text_.size();
+        text_.append(value);
+        for (std::size_t i = from; i < text_.size(); ++i)
+            if (text_[i] == '\r' || text_[i] == '\n' || text_[i] == '\0') text_[i] = ' ';
     }
-    void Number(std::int32_t value) { at_ = std::to_chars(at_, at_ + 11, value).ptr; }
+    void Number(std::int32_t value) {
+        char digits[11];
+        Text({digits,
+              static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)});
+    }
     void DateTime(TDateTime date, TDateTime time) {
         char words[80];
         Text({words, WriteDateTimeWords(words, date, time)});
     }
     void RecordDone() {
-        if (progress_) progress_(Size());
+        if (progress_) progress_(text_.size());
     }
-    std::size_t Size() const { return static_cast<std::size_t>(at_ - start_); }
 
 private:
-    char* const start_;
-    char* at_;
+    void Room(std::size_t more) const {
+        if (text_.capacity() - text_.size() < more)
+            throw std::length_error("the base text outgrew its bound");
+    }
+
+    std::string& text_;
     const TTextProgress& progress_;
 };
 
@@ -436,18 +449,17 @@ std::size_t PasswordTextBound(const TNodeTree& tree, int viewMode) {
     return bound.Size();
 }
 
-std::size_t WritePasswordText(const TNodeTree& tree, int viewMode, char* text,
-                              const TTextProgress& progress) {
+void WritePasswordText(const TNodeTree& tree, int viewMode, std::string& text,
+                       const TTextProgress& progress) {
     TBufferOut out(text, progress);
     WriteText(tree, viewMode, out);
-    return out.Size();
 }
 
 TStringList SavePasswords(const TNodeTree& tree, int viewMode) {
     TWipedString text;
-    text.Str().resize(PasswordTextBound(tree, viewMode));
-    const std::size_t length = WritePasswordText(tree, viewMode, text.Str().data());
-    return SplitLines(text.View().substr(0, length));  // no value holds a line break or a zero byte
+    text.Str().reserve(PasswordTextBound(tree, viewMode));
+    WritePasswordText(tree, viewMode, text.Str());
+    return SplitLines(text.View());  // no value holds a line break or a zero byte
 }
 
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,

@@ -18,13 +18,14 @@ using TViewModeHandler = std::function<void(int viewMode)>;
 // so no value can break the text.
 TStringList SavePasswords(const TNodeTree& tree, int viewMode);
 
-// The same text with every line ended by CR LF, as the file holds it: a bound of its length, then
-// written into text, which has room for that many bytes; returns the text's length. progress, when
-// given, hears after each folder and password record how many bytes from the start are written.
+// The same text with every line ended by CR LF, as the file holds it: a bound of its length, then the
+// text appended to text, which must have room reserved for the bound (it is never reallocated, and
+// std::length_error says the room was too small). progress, when given, hears after each folder and
+// password record how long the text is so far.
 using TTextProgress = std::function<void(std::size_t written)>;
 std::size_t PasswordTextBound(const TNodeTree& tree, int viewMode);
-std::size_t WritePasswordText(const TNodeTree& tree, int viewMode, char* text,
-                              const TTextProgress& progress = {});
+void WritePasswordText(const TNodeTree& tree, int viewMode, std::string& text,
+                       const TTextProgress& progress = {});
 
 // Clears the tree and rebuilds it: a root named "\"baseName\"", then the nodes of the text.
 // A bad number or date throws EConvertError naming the line; the nodes made so far stay in the tree.
