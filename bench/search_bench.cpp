@@ -17,6 +17,7 @@
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_search.h"
 #include "gui/tree/tree_view.h"
+#include "gui_application.h"
 #endif
 
 namespace tarnwick::bench {
@@ -101,18 +102,8 @@ struct TSearchWindow {
     QLineEdit* edit = nullptr;
 };
 
-// Made once and never destroyed: Qt's objects must not go with the program's static ones at exit.
-void Application() {
-    static int argc = 1;
-    static char name[] = "tarnwick_bench";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
-
 void KeystrokeRow(benchmark::State& state, TKeystroke keys) {
-    Application();
+    EnsureApplication();
     TSearchWindow window;
     for (auto _ : state) {
         state.PauseTiming();

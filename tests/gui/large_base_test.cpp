@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/format/base_file.h"
@@ -49,6 +50,7 @@ class LargeBaseTest : public QObject {
     Q_OBJECT
 private slots:
     void HundredThousandRecordsOpenLazily();
+    void EventLoopTurnsDuringTheOpen();
 };
 
 void LargeBaseTest::HundredThousandRecordsOpenLazily() {
@@ -110,6 +112,37 @@ void LargeBaseTest::HundredThousandRecordsOpenLazily() {
     const TNode* last = form->Tree().TopLevel(0)->Child(kFolders - 1)->Child(kRecordsPerFolder - 1);
     const QRect lastRow = View(*form)->visualRect(form->Model()->IndexOf(last, 1));
     QVERIFY(View(*form)->viewport()->rect().contains(lastRow));
+}
+
+void LargeBaseTest::EventLoopTurnsDuringTheOpen() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Large", "tarnb0.dat"}});
+    WriteBase(env, "tarnb0.dat", LargeBaseText(), "pw");
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+
+    // Each turn of the window's event loop while the base opens; the window goes on showing the
+    // catalogue until the records are whole.
+    int ticks = 0;
+    bool halfShown = false;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        ++ticks;
+        halfShown = halfShown || form->ProgramMode() != 0 || form->Tree().TotalCount() != 1;
+    });
+    turns.start();
+    Click(*form, "SpeedButton11");
+    turns.stop();
+
+    QVERIFY(ticks > 0);
+    QVERIFY(!halfShown);
+    QCOMPARE(form->ProgramMode(), 1);
+    QCOMPARE(form->Tree().TotalCount(), 1 + kFolders + kFolders * kRecordsPerFolder);
 }
 
 QTEST_MAIN(LargeBaseTest)

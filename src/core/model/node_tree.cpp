@@ -77,6 +77,15 @@ void TNodeTree::Clear() {
     if (observer_) observer_->AfterClear();
 }
 
+void TNodeTree::Swap(TNodeTree& other) {
+    if (observer_) observer_->BeforeClear();
+    if (other.observer_) other.observer_->BeforeClear();
+    root_.children_.swap(other.root_.children_);  // top-level nodes name no parent: nothing to repoint
+    std::swap(total_, other.total_);
+    if (other.observer_) other.observer_->AfterClear();
+    if (observer_) observer_->AfterClear();
+}
+
 bool TNodeTree::MoveNode(TNode* node, TNode* newParent, int row) {
     if (!node || node == newParent || (newParent && IsAncestor(node, newParent))) return false;
     TNode* oldParent = node->parent_;

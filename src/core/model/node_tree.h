@@ -69,6 +69,8 @@ public:
     // Removes the node with everything below it; its records are released.
     void DeleteNode(TNode* node);
     void Clear();
+    // Exchanges every node with other's, each tree's observer told as for Clear.
+    void Swap(TNodeTree& other);
     // Moves node (with its subtree) to position row among newParent's children, row counted
     // after the node has been taken out. Moving a node below itself is refused (returns false).
     bool MoveNode(TNode* node, TNode* newParent, int row);

@@ -53,13 +53,20 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
                          const std::function<void()>& beforeBuild) {
     Close();
     std::optional<TBaseLock> lock;
-    TDecodedBase opened = LockAndDecode(file, password.View(), name, tree_, lock, beforeBuild, slow_);
-    if (!opened.Decoded) {
+    TNodeTree built;  // touched by the open runner's thread only until it returns
+    TDecodedBase opened;
+    RunSlow(open_, [&] {
+        opened = LockAndDecode(file, password.View(), name, built, lock, {}, open_ ? TSlowRunner() : slow_);
+    });
+    const bool builtAny = opened.Decoded || opened.Decoded.Error == TBaseError::Damaged ||
+                          opened.Decoded.Error == TBaseError::TooDeep;
+    if (builtAny) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
-        if (opened.Decoded.Error == TBaseError::Damaged || opened.Decoded.Error == TBaseError::TooDeep)
-            WipeRecords(tree_);
-        return opened.Decoded;  // password is wiped as it goes
+        if (!opened.Decoded) WipeRecords(built);
+        if (beforeBuild) beforeBuild();
+        tree_.Swap(built);  // built now holds what the tree held: nothing secret, the base was closed
     }
+    if (!opened.Decoded) return opened.Decoded;  // password is wiped as it goes
     lock_ = std::move(lock);
     format_ = opened.Format;
     state_ = std::move(opened.State);

@@ -27,12 +27,16 @@ public:
 
     // Where key derivations run (a window runs them off its thread); here when none is set.
     void SetSlowRunner(TSlowRunner slow) { slow_ = std::move(slow); }
+    // Where a whole open runs (lock, read, key derivation, decryption and the tree's build), so a window
+    // keeps painting through a large base; the slow runner is then not used for it. The records are built
+    // into a tree of the open's own and handed to the tree only afterwards, on the calling thread.
+    void SetOpenRunner(TSlowRunner open) { open_ = std::move(open); }
 
     // Takes the base's lock, reads the file and decodes it into the tree under password, named name.
     // On success the base is open and unmodified, and the result names the view modes the file sets.
     // On failure nothing is kept: the password wiped, the lock released, the tree's records wiped (the
-    // caller clears it). A base already open is closed first. beforeBuild is called as the format
-    // calls it: only when the password is right, just before the tree changes.
+    // caller clears it). A base already open is closed first. beforeBuild is called on the calling
+    // thread, only when the password is right, just before the tree changes.
     TDecoded Open(const std::filesystem::path& file, const std::string& name, TWipedString password,
                   const std::function<void()>& beforeBuild = {});
     // Writes the tree with viewMode in the base's format, under its state (no key derivation), replacing the
@@ -93,6 +97,7 @@ private:
     // format_'s key for the master password; shared with a derivation running while the base closes.
     std::shared_ptr<const TFormatState> state_;
     TSlowRunner slow_;
+    TSlowRunner open_;
     std::filesystem::path file_;
     std::string name_;
     TWipedString password_;

@@ -30,6 +30,8 @@ public:
         slowRunner_ = slow;
         base_.SetSlowRunner(std::move(slow));
     }
+    // Where a whole open runs, so a large base opens with the window painting.
+    void SetOpenRunner(TSlowRunner open) { base_.SetOpenRunner(std::move(open)); }
 
     TOpenBase& Base() { return base_; }
     const TOpenBase& Base() const { return base_; }

@@ -203,6 +203,9 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     commands_->SetSlowRunner([this](const std::function<void()>& work) {
         RunWithBusyIndicator(this, tr("Working out the key of the master password..."), work);
     });
+    commands_->SetOpenRunner([this](const std::function<void()>& work) {
+        RunWithBusyIndicator(this, tr("Opening the password base..."), work);
+    });
     FormCreate();
 
     Form4 = new TForm4(this);

@@ -1,0 +1,71 @@
+// Opening a base as the window does, up to its first screen painted: the open on the busy indicator's
+// thread, the view's model reset, the saved folders expanded and the viewport painted. Beside the
+// core's open of the same file (base_open/tarnwick).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "base_fixture.h"
+#include "core/session/open_base.h"
+#include "gui/platform/busy_work.h"
+#include "gui/tree/tree_model.h"
+#include "gui/tree/tree_view.h"
+#include "gui_application.h"
+
+namespace tarnwick::bench {
+namespace {
+
+void FirstScreenRow(benchmark::State& state) {
+    EnsureApplication();
+    TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
+    const std::filesystem::path& file = BenchBaseFile(base.Records, TLineEnds::CrLf);
+    TNodeTree tree;
+    QWidget window;
+    window.resize(800, 600);
+    auto* view = new TVirtualTree(&window);
+    auto model = std::make_unique<TTreeModel>(tree);
+    model->SetProgMode(1);
+    view->SetTreeModel(model.get());
+    (new QVBoxLayout(&window))->addWidget(view);
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        TOpenBase open(tree);
+        open.SetOpenRunner(
+            [&window](const std::function<void()>& work) { RunWithBusyIndicator(&window, "Opening", work); });
+        TDecoded result;
+        {
+            std::optional<TTreeModel::TReset> reset;
+            result = open.Open(file, "Bench", TWipedString(std::string(kBenchPassword)),
+                               [&] { reset.emplace(*model); });
+        }
+        if (!result) state.SkipWithError(result.Reason.c_str());
+        for (TNode* node = tree.GetFirst(); node; node = tree.GetNext(node))
+            if (node->Expanded) view->setExpanded(view->IndexOfNode(node), true);
+        QApplication::processEvents();  // laid out
+        view->viewport()->repaint();
+        state.PauseTiming();  // closing is not part of opening
+        open.Close();
+        {
+            TTreeModel::TReset reset(*model);
+            tree.Clear();
+        }
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(base.Records);
+    delete view;  // before the model it shows
+}
+BENCHMARK(FirstScreenRow)
+    ->Name("window_open/first_screen")
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace tarnwick::bench
