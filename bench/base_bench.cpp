@@ -211,7 +211,7 @@ void RegisterBaseBenchmarks() {
 
 std::vector<std::string> BaseSummary(const TResults& results) {
     std::vector<std::string> lines;
-    char line[220];
+    char line[260];
     // Open against a bare single-core OpenSSL decrypt of the same file, save against its encrypt.
     for (const auto& [kind, target] : {std::pair{"base_open", 0.6}, std::pair{"base_save", 1.3}}) {
         for (std::size_t records : kRecordCounts) {
@@ -236,19 +236,39 @@ std::vector<std::string> BaseSummary(const TResults& results) {
     if (broad != results.end() && scan != results.end()) {
         const double ratio = broad->second.NanosecondsPerIteration / scan->second.NanosecondsPerIteration;
         std::snprintf(line, sizeof line,
-                      "search broad %9.1f ms  vs bare scan of the same fields %9.1f ms  %.2fx time %s",
-                      broad->second.NanosecondsPerIteration / 1e6, scan->second.NanosecondsPerIteration / 1e6,
-                      ratio, ratio <= 1.5 ? "(target met)" : "(above target)");
+                      "search broad %9.1f ms (spread %4.1f %%)  vs bare scan of the same fields %9.1f ms "
+                      "(spread %4.1f %%)  %.2fx time, target 1.5x %s",
+                      broad->second.NanosecondsPerIteration / 1e6, 100 * broad->second.Spread(),
+                      scan->second.NanosecondsPerIteration / 1e6, 100 * scan->second.Spread(), ratio,
+                      ratio <= 1.5 ? "(target met)" : "(above target)");
+        lines.emplace_back(line);
+    }
+    // The window's open up to its first screen, against the core's open of the same moments.
+    for (std::size_t records : kRecordCounts) {
+        auto window = results.find("window_open/first_screen/" + std::to_string(records));
+        if (window == results.end()) continue;
+        const auto core = window->second.Counters.find("core_open_ms");
+        if (core == window->second.Counters.end() || core->second <= 0) continue;
+        const double ratio = window->second.NanosecondsPerIteration / (core->second * 1e6);
+        std::snprintf(
+            line, sizeof line,
+            "window first screen %8zu records %9.1f ms (spread %4.1f %%)  vs the core's open %9.1f ms  "
+            "%.2fx time, target 1.1x %s",
+            records, window->second.NanosecondsPerIteration / 1e6, 100 * window->second.Spread(),
+            core->second, ratio, ratio <= 1.1 ? "(target met)" : "(above target)");
         lines.emplace_back(line);
     }
     auto plain = results.find("text_load/plain");
     auto deep = results.find("text_load/deep_repeated_ids");
     if (plain != results.end() && deep != results.end()) {
         const double ratio = deep->second.NanosecondsPerIteration / plain->second.NanosecondsPerIteration;
-        std::snprintf(line, sizeof line,
-                      "text_load deep folders, repeated IDs %9.1f ms  vs plain text %9.1f ms  %.2fx time %s",
-                      deep->second.NanosecondsPerIteration / 1e6, plain->second.NanosecondsPerIteration / 1e6,
-                      ratio, ratio <= 4.0 ? "(target met)" : "(above target)");
+        std::snprintf(
+            line, sizeof line,
+            "text_load deep folders, repeated IDs %9.1f ms (spread %4.1f %%)  vs plain text %9.1f ms "
+            "(spread %4.1f %%)  %.2fx time, target 4.0x %s",
+            deep->second.NanosecondsPerIteration / 1e6, 100 * deep->second.Spread(),
+            plain->second.NanosecondsPerIteration / 1e6, 100 * plain->second.Spread(), ratio,
+            ratio <= 4.0 ? "(target met)" : "(above target)");
         lines.emplace_back(line);
     }
     for (std::size_t records : kRecordCounts) {
@@ -260,9 +280,11 @@ std::vector<std::string> BaseSummary(const TResults& results) {
             if (other == results.end()) continue;
             const double ratio = other->second.NanosecondsPerIteration / crlf->second.NanosecondsPerIteration;
             std::snprintf(line, sizeof line,
-                          "base_open %8zu records  %-5s ends %9.1f ms  vs CR LF %9.1f ms  %.2fx time %s",
+                          "base_open %8zu records  %-5s ends %9.1f ms (spread %4.1f %%)  vs CR LF %9.1f ms "
+                          "(spread %4.1f %%)  %.2fx time, target 1.2x %s",
                           records, name, other->second.NanosecondsPerIteration / 1e6,
-                          crlf->second.NanosecondsPerIteration / 1e6, ratio,
+                          100 * other->second.Spread(), crlf->second.NanosecondsPerIteration / 1e6,
+                          100 * crlf->second.Spread(), ratio,
                           ratio <= 1.2 ? "(target met)" : "(above target)");
             lines.emplace_back(line);
         }

@@ -33,6 +33,7 @@ public:
             row.NanosecondsPerIteration = run.GetAdjustedRealTime() * toNs;
             auto bytes = run.counters.find("bytes_per_second");
             row.BytesPerSecond = bytes != run.counters.end() ? double(bytes->second) : 0;
+            for (const auto& [counter, value] : run.counters) row.Counters[counter] = double(value);
         }
     }
     tarnwick::bench::TResults results;

@@ -15,6 +15,7 @@ struct TRowResult {
     double NanosecondsPerIteration = 0;
     double BytesPerSecond = 0;
     double StddevNs = 0;  // with repetitions: the standard deviation of the time per iteration
+    std::map<std::string, double> Counters;  // the row's own figures, by name
     double Spread() const { return NanosecondsPerIteration > 0 ? StddevNs / NanosecondsPerIteration : 0; }
 };
 using TResults = std::map<std::string, TRowResult>;

@@ -148,17 +148,19 @@ void RegisterCipherBenchmarks() {
 
 std::vector<std::string> CipherSummary(const TResults& results) {
     std::vector<std::string> lines;
-    char line[200];
+    char line[260];
     for (const char* kind : {"cbc_decrypt", "cbc_encrypt"}) {
         const double target = std::strcmp(kind, "cbc_decrypt") == 0 ? 1.3 : 0.98;
         for (std::size_t size : kSizes) {
             const std::string suffix = "/" + std::to_string(size);
             std::string bestName;
             double best = 0;
+            double bestSpread = 0;
             for (auto& peer : Peers()) {
                 auto found = results.find(std::string(kind) + "/" + peer->Name() + suffix);
                 if (found != results.end() && found->second.BytesPerSecond > best) {
                     best = found->second.BytesPerSecond;
+                    bestSpread = found->second.Spread();
                     bestName = peer->Name();
                 }
             }
@@ -167,9 +169,11 @@ std::vector<std::string> CipherSummary(const TResults& results) {
                 if (found == results.end() || best == 0) continue;
                 const double ratio = found->second.BytesPerSecond / best;
                 std::snprintf(line, sizeof line,
-                              "%s %8zu KiB  %-16s %7.1f MB/s  vs %-15s %7.1f MB/s  %.2fx %s", kind,
-                              size >> 10, ours, found->second.BytesPerSecond / 1e6, bestName.c_str(),
-                              best / 1e6, ratio, ratio >= target ? "(target met)" : "(below target)");
+                              "%s %8zu KiB  %-16s %7.1f MB/s (spread %4.1f %%)  vs %-15s %7.1f MB/s (spread "
+                              "%4.1f %%)  %.2fx, target %.2fx %s",
+                              kind, size >> 10, ours, found->second.BytesPerSecond / 1e6,
+                              100 * found->second.Spread(), bestName.c_str(), best / 1e6, 100 * bestSpread,
+                              ratio, target, ratio >= target ? "(target met)" : "(below target)");
                 lines.emplace_back(line);
             }
         }
@@ -179,10 +183,13 @@ std::vector<std::string> CipherSummary(const TResults& results) {
         auto found = results.find(ours);
         if (found == results.end() || openssl == results.end()) continue;
         const double ratio = found->second.NanosecondsPerIteration / openssl->second.NanosecondsPerIteration;
-        std::snprintf(line, sizeof line, "%-28s %8.2f us  vs BF_set_key %8.2f us  %.3fx time %s", ours,
-                      found->second.NanosecondsPerIteration / 1e3,
-                      openssl->second.NanosecondsPerIteration / 1e3, ratio,
-                      ratio <= 1.05 ? "(target met)" : "(above target)");
+        std::snprintf(
+            line, sizeof line,
+            "%-28s %8.2f us (spread %4.1f %%)  vs BF_set_key %8.2f us (spread %4.1f %%)  %.3fx time, "
+            "target 1.05x %s",
+            ours, found->second.NanosecondsPerIteration / 1e3, 100 * found->second.Spread(),
+            openssl->second.NanosecondsPerIteration / 1e3, 100 * openssl->second.Spread(), ratio,
+            ratio <= 1.05 ? "(target met)" : "(above target)");
         lines.emplace_back(line);
     }
     return lines;

@@ -1,11 +1,13 @@
 // Opening a base as the window does, up to its first screen painted: the open on the busy indicator's
-// thread, the view's model reset, the saved folders expanded and the viewport painted. Beside the
-// core's open of the same file (base_open/tarnwick).
+// thread, the view's model reset, the saved folders expanded and the viewport painted. Each iteration
+// also opens the same file through the core alone (untimed), so the ratio of the two comes from the
+// same moments of a loaded machine.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -33,7 +35,20 @@ void FirstScreenRow(benchmark::State& state) {
     (new QVBoxLayout(&window))->addWidget(view);
     window.show();
     QApplication::processEvents();
+    double coreSeconds = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const auto start = std::chrono::steady_clock::now();
+            TNodeTree coreTree;
+            auto core = std::make_unique<TOpenBase>(coreTree);
+            if (!core->Open(file, "Bench", TWipedString(std::string(kBenchPassword))))
+                state.SkipWithError("the core did not open the base");
+            coreSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            core.reset();
+            coreTree.Clear();
+        }
+        state.ResumeTiming();
         TOpenBase open(tree);
         open.SetOpenRunner(
             [&window](const std::function<void()>& work) { RunWithBusyIndicator(&window, "Opening", work); });
@@ -58,6 +73,8 @@ void FirstScreenRow(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["records"] = static_cast<double>(base.Records);
+    state.counters["core_open_ms"] =
+        benchmark::Counter(coreSeconds * 1e3, benchmark::Counter::kAvgIterations);
     delete view;  // before the model it shows
 }
 BENCHMARK(FirstScreenRow)
