@@ -1,9 +1,13 @@
 // Folding text for the search and finding records in a tree by it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <unordered_set>
 
+#include "common/seeded_random.h"
 #include "common/tree_builder.h"
+#include "core/search/node_set.h"
 #include "core/search/text_fold.h"
 #include "core/search/tree_search.h"
 
@@ -11,6 +15,12 @@ using namespace tarnwick;
 using tarnwick::testing::AddNode;
 
 namespace {
+
+std::unordered_set<const TNode*> Nodes(const TNodeSet& set) {
+    std::unordered_set<const TNode*> nodes;
+    set.ForEach([&](const TNode* node) { EXPECT_TRUE(nodes.insert(node).second) << "listed twice"; });
+    return nodes;
+}
 
 struct TFoldCase {
     const char* Text;
@@ -86,7 +96,7 @@ TEST_F(TreeSearchTest, FindsRecordsByCaptionUserNameOrDescriptionWithTheirFolder
     };
     for (const TCase& c : cases) {
         const TSearchResult result = SearchTree(tree, c.Text);
-        EXPECT_EQ(result.Shown, c.Shown) << c.Text;
+        EXPECT_EQ(Nodes(result.Shown), c.Shown) << c.Text;
         EXPECT_EQ(result.First, c.First) << c.Text;
         int records = 0;
         for (const TNode* node : c.Shown) records += node->Record.Kind == nkPassword;
@@ -98,9 +108,39 @@ TEST_F(TreeSearchTest, NeverMatchesPasswordsFoldersOrTheBase) {
     for (const char* text : {"zebra", "Bank", "Cards", "Home", "xyz"}) {
         const TSearchResult result = SearchTree(tree, text);
         EXPECT_EQ(result.Matches, 0) << text;
-        EXPECT_TRUE(result.Shown.empty()) << text;
+        EXPECT_EQ(result.Shown.Size(), 0u) << text;
         EXPECT_EQ(result.First, nullptr) << text;
     }
 }
 
 }  // namespace
+
+// Inserts and erases at random over a few hundred nodes, so that runs of probed slots form, wrap round
+// the table's end and close again; the set always holds what a standard set holds.
+TEST(NodeSet, FollowsAStandardSetThroughInsertsAndErases) {
+    constexpr int kNodes = 600;
+    const auto nodes = std::make_unique<TNode[]>(kNodes);
+    tarnwick::testing::TSeededRandom random(21);
+    TNodeSet set;
+    std::unordered_set<const TNode*> expected;
+    for (int step = 0; step < 20000; ++step) {
+        const TNode* node = &nodes[random.Next32() % kNodes];
+        if (random.Next32() % 3 == 0) {
+            set.Erase(node);
+            expected.erase(node);
+        } else {
+            EXPECT_EQ(set.Insert(node), expected.insert(node).second);
+        }
+        if (step % 500 == 0) {
+            ASSERT_EQ(set.Size(), expected.size());
+            for (int i = 0; i < kNodes; ++i)
+                ASSERT_EQ(set.Contains(&nodes[i]), expected.count(&nodes[i]) == 1);
+        }
+    }
+    EXPECT_EQ(Nodes(set), expected);
+    TNodeSet moved = std::move(set);
+    EXPECT_EQ(moved.Size(), expected.size());
+    EXPECT_EQ(set.Size(), 0u);  // NOLINT: a moved-from set is empty and usable
+    EXPECT_FALSE(set.Contains(&nodes[0]));
+    EXPECT_TRUE(set.Insert(&nodes[0]));
+}

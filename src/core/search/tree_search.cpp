@@ -35,13 +35,13 @@ private:
 
 TSearchResult SearchTree(const TNodeTree& tree, std::string_view text) {
     TSearchResult result;
-    result.Shown.reserve(static_cast<std::size_t>(tree.TotalCount()));  // a broad search shows them all
+    result.Shown.Reserve(static_cast<std::size_t>(tree.TotalCount()));  // a broad search shows them all
     TMatcher matcher(text);
     for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
         if (node->Record.Kind != nkPassword || !matcher.Matches(node->Record)) continue;
         ++result.Matches;
         if (!result.First) result.First = node;
-        for (const TNode* shown = node; shown && result.Shown.insert(shown).second;) shown = shown->Parent();
+        for (const TNode* shown = node; shown && result.Shown.Insert(shown);) shown = shown->Parent();
     }
     return result;
 }

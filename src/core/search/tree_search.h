@@ -1,14 +1,14 @@
 #pragma once
 // Finding password records in a base by a piece of their text.
 #include <string_view>
-#include <unordered_set>
 
 #include "core/model/node_tree.h"
+#include "core/search/node_set.h"
 
 namespace tarnwick {
 
 struct TSearchResult {
-    std::unordered_set<const TNode*> Shown;  // the matching records and every folder above them
+    TNodeSet Shown;  // the matching records and every folder above them
     int Matches = 0;
     const TNode* First = nullptr;  // the first match in tree order
 };

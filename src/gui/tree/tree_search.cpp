@@ -17,7 +17,7 @@ namespace tarnwick {
 
 bool TSearchProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (!shown_) return true;
-    return shown_->count(TTreeModel::NodeAt(sourceModel()->index(sourceRow, 0, sourceParent))) != 0;
+    return shown_->Contains(TTreeModel::NodeAt(sourceModel()->index(sourceRow, 0, sourceParent)));
 }
 
 TTreeSearch::TTreeSearch(TVirtualTree& view, TTreeModel& model, QWidget* barParent,
@@ -97,8 +97,9 @@ void TTreeSearch::Filter(const QString& text) {
         proxy_->Refilter();
     // Every match in sight; not followed into the base (Filtering). Only the folders shown are opened:
     // asking each of 100,000 records whether it has children costs more than the rest of a keystroke.
-    for (const TNode* node : result_.Shown)
+    result_.Shown.ForEach([this](const TNode* node) {
         if (node->HasChildren()) view_.setExpanded(view_.IndexOfNode(node), true);
+    });
     ShowCount();
 }
 
@@ -161,7 +162,7 @@ void TTreeSearch::RowsAboutToBeRemoved(const QModelIndex& parent, int first, int
             if (up->Row() + 1 < tree.ChildCountOf(up->Parent()))
                 end = tree.ChildOf(up->Parent(), up->Row() + 1);
         for (const TNode* node = top; node != end; node = tree.GetNext(node)) {
-            result_.Shown.erase(node);
+            result_.Shown.Erase(node);
             kept_.erase(node);
             if (node == result_.First) result_.First = nullptr;
             if (node == focusedBefore_) focusedBefore_ = holder;
@@ -172,20 +173,23 @@ void TTreeSearch::RowsAboutToBeRemoved(const QModelIndex& parent, int first, int
 void TTreeSearch::RecordChanged(const QModelIndex& index) {
     if (!filtering_) return;
     // A record edited while in sight stays there, whether or not it still matches.
-    if (const TNode* node = TTreeModel::NodeAt(index); node && result_.Shown.count(node)) kept_.insert(node);
+    if (const TNode* node = TTreeModel::NodeAt(index); node && result_.Shown.Contains(node))
+        kept_.insert(node);
     Refresh();
 }
 
 void TTreeSearch::Refresh() {
     if (!filtering_) return;
-    const std::unordered_set<const TNode*> before = std::move(result_.Shown);
+    const TNodeSet before = std::move(result_.Shown);
     result_ = SearchTree(model_.Tree(), text_);
     for (const TNode* node : kept_)
-        for (const TNode* shown = node; shown && result_.Shown.insert(shown).second;) shown = shown->Parent();
-    if (result_.Shown != before) {
+        for (const TNode* shown = node; shown && result_.Shown.Insert(shown);) shown = shown->Parent();
+    if (!(result_.Shown == before)) {
         proxy_->Refilter();
-        for (const TNode* node : result_.Shown)
-            if (!before.count(node) && node->HasChildren()) view_.setExpanded(view_.IndexOfNode(node), true);
+        result_.Shown.ForEach([&](const TNode* node) {
+            if (!before.Contains(node) && node->HasChildren())
+                view_.setExpanded(view_.IndexOfNode(node), true);
+        });
     }
     ShowCount();
 }

@@ -27,14 +27,14 @@ class TSearchProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
-    void SetShown(const std::unordered_set<const TNode*>* shown) { shown_ = shown; }
+    void SetShown(const TNodeSet* shown) { shown_ = shown; }
     void Refilter() { invalidateFilter(); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    const std::unordered_set<const TNode*>* shown_ = nullptr;
+    const TNodeSet* shown_ = nullptr;
 };
 
 class TTreeSearch : public QObject {
