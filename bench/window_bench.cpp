@@ -37,18 +37,6 @@ void FirstScreenRow(benchmark::State& state) {
     QApplication::processEvents();
     double coreSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        {
-            const auto start = std::chrono::steady_clock::now();
-            TNodeTree coreTree;
-            auto core = std::make_unique<TOpenBase>(coreTree);
-            if (!core->Open(file, "Bench", TWipedString(std::string(kBenchPassword))))
-                state.SkipWithError("the core did not open the base");
-            coreSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            core.reset();
-            coreTree.Clear();
-        }
-        state.ResumeTiming();
         TOpenBase open(tree);
         open.SetOpenRunner(
             [&window](const std::function<void()>& work) { RunWithBusyIndicator(&window, "Opening", work); });
@@ -70,6 +58,17 @@ void FirstScreenRow(benchmark::State& state) {
             tree.Clear();
         }
         QApplication::processEvents();
+        // The core alone on the same file, at the same moment of the machine's load.
+        {
+            const auto start = std::chrono::steady_clock::now();
+            TNodeTree coreTree;
+            auto core = std::make_unique<TOpenBase>(coreTree);
+            if (!core->Open(file, "Bench", TWipedString(std::string(kBenchPassword))))
+                state.SkipWithError("the core did not open the base");
+            coreSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            core.reset();
+            coreTree.Clear();
+        }
         state.ResumeTiming();
     }
     state.counters["records"] = static_cast<double>(base.Records);
