@@ -13,7 +13,7 @@ namespace {
 // Lock, then bytes, then decode: the steps Open and CheckPassword share.
 TDecoded LockAndDecode(const std::filesystem::path& file, std::string_view password, const std::string& name,
                        TNodeTree& tree, std::optional<TBaseLock>& lock, const TBaseFormat*& format,
-                       const std::function<void()>& beforeBuild) {
+                       const std::function<void()>& beforeBuild, TFileIdentity* identity = nullptr) {
     try {
         // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
         lock = TBaseLock::TryAcquire(file);
@@ -23,7 +23,7 @@ TDecoded LockAndDecode(const std::filesystem::path& file, std::string_view passw
     if (!lock) return {TBaseError::Busy, "the base is being changed by another program", {}};
     std::string bytes;
     try {
-        bytes = ReadBaseBytes(file);
+        bytes = ReadBaseBytes(file, identity);
     } catch (const std::exception& error) {
         lock.reset();
         return {TBaseError::FileError, error.what(), {}};
@@ -41,7 +41,8 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     Close();
     std::optional<TBaseLock> lock;
     const TBaseFormat* format = nullptr;
-    TDecoded decoded = LockAndDecode(file, password.View(), name, tree_, lock, format, beforeBuild);
+    TFileIdentity identity;
+    TDecoded decoded = LockAndDecode(file, password.View(), name, tree_, lock, format, beforeBuild, &identity);
     if (!decoded) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
         if (decoded.Error == TBaseError::Damaged) WipeRecords(tree_);
@@ -50,18 +51,26 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     lock_ = std::move(lock);
     format_ = format;
     file_ = file;
+    identity_ = identity;
     name_ = name;
     password_ = std::move(password);
     SetModified(false);
     return decoded;
 }
 
-void TOpenBase::Save(int viewMode) {
+void TOpenBase::Save(int viewMode, bool overwrite) {
     if (!IsOpen()) throw EFileError("no password base is open");
     // Nothing keeps another program from writing a base opened for reading, and its folder takes no file.
     if (!lock_->Writable()) throw EFileError(lock_->WriteRefusal());
+    // Our lock keeps Tarnwick out, not a sync tool or another machine: their change is never lost unasked.
+    if (!overwrite && ChangedOnDisk()) throw EBaseChanged();
     const std::string bytes = format_->Encode(tree_, viewMode, password_.View());
     WriteFileAtomic(file_, bytes);
+    try {
+        identity_ = CurrentIdentity(file_);
+    } catch (const EFileError&) {
+        identity_ = {};  // the next save asks before it writes
+    }
     tree_.UnChangeAll();
     SetModified(false);
 }
@@ -73,8 +82,18 @@ void TOpenBase::Close() {
     lock_.reset();
     format_ = nullptr;
     file_.clear();
+    identity_ = {};
     name_.clear();
     SetModified(false);
+}
+
+bool TOpenBase::ChangedOnDisk() const {
+    if (!IsOpen()) return false;
+    try {
+        return CurrentIdentity(file_) != identity_;
+    } catch (const EFileError&) {
+        return true;
+    }
 }
 
 bool TOpenBase::ChangePassword(TWipedString typed) {

@@ -12,9 +12,21 @@
 #include "core/format/base_format.h"
 #include "core/model/node_tree.h"
 #include "core/security/wiped_string.h"
+#include "core/storage/file_identity.h"
+#include "core/storage/file_io.h"
 #include "core/storage/program_lock.h"
 
 namespace tarnwick {
+
+inline constexpr std::string_view kBaseChangedOnDisk =
+    "The base file was changed by another program since it was opened.";
+
+// Save found the file changed since it was opened or last saved; nothing was written. An EFileError, so
+// a caller that knows no better reports it and keeps the changes.
+class EBaseChanged : public EFileError {
+public:
+    EBaseChanged() : EFileError(std::string(kBaseChangedOnDisk)) {}
+};
 
 class TOpenBase {
 public:
@@ -33,8 +45,11 @@ public:
                   const std::function<void()>& beforeBuild = {});
     // Writes the tree with viewMode under the password, replacing the file atomically; then the base
     // is unmodified and its Changed marks are cleared. Throws EFileError (the reason), EKeyError, or
-    // EFileError when the base is open for reading only; the file, Modified and the marks stay as they were.
-    void Save(int viewMode);
+    // EFileError when the base is open for reading only, or EBaseChanged when the file is no longer the
+    // one opened or last saved (unless overwrite); the file, Modified and the marks stay as they were.
+    void Save(int viewMode, bool overwrite = false);
+    // Whether the file is not the one opened or last saved any more (replaced, changed or removed).
+    bool ChangedOnDisk() const;
     // Wipes every record and the password and releases the lock. The tree keeps its (wiped) nodes until
     // the caller clears it, so a view over it can be reset first.
     void Close();
@@ -69,6 +84,7 @@ private:
     std::optional<TBaseLock> lock_;
     const TBaseFormat* format_ = nullptr;  // the format the base was read in, and is saved in
     std::filesystem::path file_;
+    TFileIdentity identity_;  // of the file as opened or last saved
     std::string name_;
     TWipedString password_;
     bool modified_ = false;

@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <string>
 
+#include "core/storage/file_identity.h"
+
 namespace tarnwick {
 
 // The bytes of a base file: EFileError unless it can be read, and written too where its folder can be
 // written (a base that opens must also save). In a folder that cannot be written it is only read:
 // nothing can be saved there anyway, and saving is refused with the reason.
-std::string ReadBaseBytes(const std::filesystem::path& file);
+// identity, when given, is the file's as it was read.
+std::string ReadBaseBytes(const std::filesystem::path& file, TFileIdentity* identity = nullptr);
 
 }  // namespace tarnwick

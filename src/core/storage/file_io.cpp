@@ -97,7 +97,7 @@ void SetWriteFaultHook(TWriteFaultHook hook) {
     FaultHook() = std::move(hook);
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {
+std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit, TFileIdentity* identity) {
     // Without O_NONBLOCK a FIFO would hold open() until some writer came.
     TDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0) Fail(file, errno);
@@ -122,6 +122,10 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit) 
         if (static_cast<std::size_t>(got) > limit - data.size()) TooLarge(file, limit);
         data.append(chunk, static_cast<std::size_t>(got));
     }
+    if (identity)
+        *identity = IdentityOf(static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                               static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                               data);
     return data;
 }
 
