@@ -65,6 +65,10 @@ TEST(CsvTable, WrittenRowsReadBackAsTheyWere) {
     AppendCsvRow(text, {fields.begin(), fields.end()});
     AppendCsvRow(text, {"x"});
     EXPECT_EQ(ReadAll(text), (Rows{fields, {"x"}}));
+    // A first field that starts like a byte-order mark is no byte-order mark when read back.
+    text.clear();
+    AppendCsvRow(text, {"\xEF\xBB\xBF" "f"});
+    EXPECT_EQ(ReadAll(text), Rows{{"\xEF\xBB\xBF" "f"}});
 }
 
 TEST(CsvColumns, RecognisesTheNamesOfTheCommonManagers) {

@@ -84,7 +84,8 @@ void AppendCsvRow(std::string& out, const std::vector<std::string_view>& fields)
         if (!first) AppendWiped(out, ",");
         first = false;
         const bool quote = f.find_first_of(",\"\r\n") != std::string_view::npos ||
-                           (!f.empty() && (f.front() == ' ' || f.back() == ' '));
+                           (!f.empty() && (f.front() == ' ' || f.back() == ' ')) ||
+                           f.substr(0, 3) == "\xEF\xBB\xBF";  // read back as a byte-order mark otherwise
         if (!quote) {
             AppendWiped(out, f);
             continue;

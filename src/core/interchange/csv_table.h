@@ -20,7 +20,7 @@ struct TCsvRow {
 void ReadCsv(std::string_view text, const std::function<void(TCsvRow&)>& onRow);
 
 // Appends one row ending in CR LF; a field is quoted when it holds a comma, a quote, a line break or
-// leading or trailing spaces.
+// leading or trailing spaces, or starts with a byte-order mark.
 void AppendCsvRow(std::string& out, const std::vector<std::string_view>& fields);
 
 }  // namespace tarnwick
