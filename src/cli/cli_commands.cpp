@@ -13,11 +13,15 @@
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
 #include "core/generate/password_generator.h"
+#include "core/interchange/csv_records.h"
+#include "core/interchange/imported_records.h"
+#include "core/interchange/keepass_xml.h"
 #include "core/model/date_time.h"
 #include "core/security/process_hardening.h"
 #include "core/security/secure_string.h"
 #include "core/session/open_base.h"
 #include "core/storage/catalogue.h"
+#include "core/storage/file_io.h"
 #include "core/storage/program_lock.h"
 
 namespace tarnwick::cli {
@@ -114,6 +118,11 @@ std::filesystem::path ProgramDir(const TOptions& options, std::size_t dirIndex,
                                                : fallback;
 }
 
+// Where DIR stands among the arguments: after BASE, or after BASE and FILE.
+std::size_t NamesDirIndex(const TOptions& options) {
+    return options.Command.starts_with("import-") || options.Command.starts_with("export-") ? 2 : 1;
+}
+
 int List(const TOptions& options, const std::filesystem::path& dir, std::ostream& out) {
     (void)options;
     TNodeTree catalogue;
@@ -198,6 +207,37 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     return kExitOk;
 }
 
+// Reads the base without its lock, so it can be read while the window has it open: saves replace the
+// file atomically, so a reader sees the old file or the new one whole.
+bool ReadTree(const TBaseChoice& base, std::string_view password, TNodeTree& tree, std::ostream& err) {
+    TWipedString text;
+    if (!ReadText(base, password, text, err)) return false;
+    try {
+        LoadPasswords(text.View(), base.DisplayName, tree, nullptr);
+    } catch (const EConvertError&) {
+        err << kWrongPassword << '\n';
+        return false;
+    }
+    return true;
+}
+
+int ReportOpenFailure(const TDecoded& opened, const TBaseChoice& base, std::ostream& err) {
+    switch (opened.Error) {
+        case TBaseError::WrongPassword:
+        case TBaseError::Damaged:
+            err << kWrongPassword << '\n';
+            break;
+        case TBaseError::Busy:
+            err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
+                << "\" is open in Tarnwick right now; close it there first\n";
+            break;
+        default:
+            err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
+            break;
+    }
+    return kExitRefused;
+}
+
 void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out) {
     for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n)) {
         const TPassNode& r = n->Record;
@@ -224,26 +264,80 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
     RequireBaseFile(base);
     TWipedString password;
     AskPassword(options, in, password.Str());
-    TNodeTree tree;
-    TOpenBase open(tree);  // declared after the tree: its records are wiped before the tree goes
-    const TDecoded opened = open.Open(base.File, base.DisplayName, std::move(password));
-    switch (opened.Error) {
-        case TBaseError::None:
-            break;
-        case TBaseError::WrongPassword:
-        case TBaseError::Damaged:
-            err << kWrongPassword << '\n';
-            return kExitRefused;
-        case TBaseError::Busy:
-            err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
-                << "\" is open in Tarnwick right now; close it there first\n";
-            return kExitRefused;
-        case TBaseError::FileError:
-        case TBaseError::LockFailed:
-            err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
-            return kExitRefused;
+    TWipedTree tree;
+    if (!ReadTree(base, password.View(), tree.Tree, err)) return kExitRefused;
+    ShowTree(tree.Tree, options.ShowPasswords, out);
+    return kExitOk;
+}
+
+bool IsXmlCommand(const std::string& command) { return command.size() > 4 && command.ends_with("-xml"); }
+
+// Records from another program's file into an existing base, saved under its password; not while the
+// window has it open, and not over a file another program changed since it was read.
+int ImportRecords(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+    const std::string& source = options.Arguments.at(1);
+    if (source == "-" && options.PasswordFile == "-")
+        throw std::invalid_argument("the records come from standard input; give the password another way");
+    const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
+    RequireBaseFile(base);
+    TWipedString bytes;
+    if (source == "-")
+        ReadAllWiped(in, bytes.Str());
+    else
+        bytes = TWipedString(ReadWholeFile(source));
+    TImportBatch batch;
+    try {
+        batch = IsXmlCommand(options.Command) ? ReadKeePassXml(bytes.View()) : ReadCsvRecords(bytes.View());
+    } catch (const EImportError& error) {
+        err << "tarnwick-cli: " << Visible(source) << ": " << Visible(error.what()) << "; nothing was imported\n";
+        return kExitRefused;
     }
-    ShowTree(tree, options.ShowPasswords, out);
+    bytes.Wipe();
+    TWipedString password;
+    AskPassword(options, in, password.Str());
+    TWipedTree tree;
+    TOpenBase open(tree.Tree);
+    const TDecoded opened = open.Open(base.File, base.DisplayName, std::move(password));
+    if (!opened) return ReportOpenFailure(opened, base, err);
+    const TImportSummary summary = AddImported(tree.Tree, tree.Tree.GetFirst(), batch);
+    try {
+        open.Save(opened.ViewMode().value_or(2));
+    } catch (const EBaseChanged& error) {
+        err << "tarnwick-cli: " << error.what() << " Nothing was imported; run the command again.\n";
+        return kExitRefused;
+    }
+    out << summary.Text() << '\n';
+    return kExitOk;
+}
+
+// The base as CSV or KeePass XML in FILE (mode 0600, replaced atomically), or on standard output for -.
+int ExportRecords(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+    const std::string& target = options.Arguments.at(1);
+    const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
+    RequireBaseFile(base);
+    TWipedString password;
+    AskPassword(options, in, password.Str());
+    TWipedTree tree;
+    if (!ReadTree(base, password.View(), tree.Tree, err)) return kExitRefused;
+    TWipedString text;
+    const TNode* root = tree.Tree.GetFirst();
+    std::size_t replaced = 0;
+    if (IsXmlCommand(options.Command))
+        replaced = WriteKeePassXml(tree.Tree, root, base.DisplayName, text.Str());
+    else
+        WriteCsvRecords(tree.Tree, root, text.Str());
+    if (target == "-") {
+        const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());
+        out << text.View();
+    } else {
+        WritePrivateFileAtomic(target, text.View());
+    }
+    if (replaced)
+        err << "tarnwick-cli: " << replaced << " characters that XML cannot hold were written as U+FFFD\n";
+    err << "tarnwick-cli: " << (target == "-" ? std::string("the output") : Visible(target))
+        << " holds every password of the base in the clear; delete it when done\n";
     return kExitOk;
 }
 
@@ -303,11 +397,15 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
             return kExitOk;
         }
         if (options.Command == "generate") return Generate(options, out, err);
-        const std::filesystem::path dir = ProgramDir(options, options.Command == "list" ? 0 : 1, defaultDir);
+        const std::filesystem::path dir = ProgramDir(options, options.Command == "list" ? 0 : NamesDirIndex(options), defaultDir);
         RequireProgramDir(dir);
         if (options.Command == "list") return List(options, dir, out);
         if (options.Command == "export") return Export(options, dir, in, out, err);
         if (options.Command == "import") return Import(options, dir, in, err);
+        if (options.Command == "import-csv" || options.Command == "import-xml")
+            return ImportRecords(options, dir, in, out, err);
+        if (options.Command == "export-csv" || options.Command == "export-xml")
+            return ExportRecords(options, dir, in, out, err);
         return Show(options, dir, in, out, err);
     } catch (const std::invalid_argument& error) {
         err << "tarnwick-cli: " << Visible(error.what()) << '\n';

@@ -129,7 +129,9 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit, 
     return data;
 }
 
-void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
+namespace {
+
+void WriteAtomic(const std::filesystem::path& file, std::string_view data, bool keepMode) {
     TTemporaryFile temp(TemporaryNameFor(file));
     if (int error = InjectedFault("open")) Fail(file, error);
     // Keep the mode of a file being replaced; a new file gets the owner's read and write only.
@@ -139,13 +141,13 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
     if (replacing) {
         // The rename would replace a file we may not write: refuse it as writing it directly would.
         if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) Fail(file, errno);
-        mode = info.st_mode & 07777;
+        if (keepMode) mode = info.st_mode & 07777;
     }
     temp.fd_ = ::open(temp.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (temp.fd_ < 0) Fail(file, errno);
     // The umask would drop bits of the old mode. Best effort: a folder that cannot take the mode
     // (a FAT stick) still gets the data.
-    if (replacing) (void)::fchmod(temp.fd_, mode);
+    if (replacing && keepMode) (void)::fchmod(temp.fd_, mode);
     std::size_t written = 0;
     while (written < data.size()) {
         if (int error = InjectedFault("write")) Fail(file, error);
@@ -170,6 +172,16 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
+    WriteAtomic(file, data, true);
+}
+
+void WritePrivateFileAtomic(const std::filesystem::path& file, std::string_view data) {
+    WriteAtomic(file, data, false);
 }
 
 }  // namespace tarnwick

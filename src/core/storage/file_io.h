@@ -31,6 +31,9 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit =
 // Replaces file with data. A file that exists and may not be written is refused (EFileError with the
 // system's reason) and left untouched, as a direct write would be.
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
+// The same for a file that holds secrets in the clear: it is the owner's alone (0600), also when it
+// replaces a file that others could read.
+void WritePrivateFileAtomic(const std::filesystem::path& file, std::string_view data);
 
 // Removes the temporary files that writes of the program's own files (users.dat, tarnb<n>.dat, last.dat)
 // into folder left behind when their process was killed before the rename (the process that made one no
