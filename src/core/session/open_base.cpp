@@ -87,6 +87,28 @@ void TOpenBase::Close() {
     SetModified(false);
 }
 
+void TOpenBase::SaveAs(const std::filesystem::path& newFile, const std::string& name, int viewMode) {
+    if (!IsOpen()) throw EFileError("no password base is open");
+    std::optional<TBaseLock> lock = TBaseLock::TryAcquire(newFile);
+    if (!lock) throw EFileError(newFile.string() + ": the base is being changed by another program");
+    if (!lock->Writable()) throw EFileError(lock->WriteRefusal());
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(newFile, error)))
+        throw EFileError(newFile.string() + ": the file exists already");
+    const std::string bytes = format_->Encode(tree_, viewMode, password_.View());
+    WriteFileAtomic(newFile, bytes);
+    lock_ = std::move(lock);
+    file_ = newFile;
+    name_ = name;
+    try {
+        identity_ = CurrentIdentity(file_);
+    } catch (const EFileError&) {
+        identity_ = {};
+    }
+    tree_.UnChangeAll();
+    SetModified(false);
+}
+
 bool TOpenBase::ChangedOnDisk() const {
     if (!IsOpen()) return false;
     try {

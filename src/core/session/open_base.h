@@ -50,6 +50,10 @@ public:
     void Save(int viewMode, bool overwrite = false);
     // Whether the file is not the one opened or last saved any more (replaced, changed or removed).
     bool ChangedOnDisk() const;
+    // Writes the tree under the password into newFile, which must not exist yet, and makes that the open
+    // base, named name: its lock taken, the old file's released and the old file left as it is; then
+    // unmodified. Throws EFileError (Busy, exists, cannot be written) with nothing changed.
+    void SaveAs(const std::filesystem::path& newFile, const std::string& name, int viewMode);
     // Wipes every record and the password and releases the lock. The tree keeps its (wiped) nodes until
     // the caller clears it, so a view over it can be reset first.
     void Close();

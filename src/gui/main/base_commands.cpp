@@ -215,6 +215,8 @@ bool TBaseCommands::SaveOpenBase() {
     }
     try {
         base_.Save(host_.CurrentViewMode());
+    } catch (const EBaseChanged&) {
+        if (!SaveOverChangedFile()) return false;
     } catch (const std::exception& error) {
         ShowFailure("The password base could not be saved; your changes are kept.", error);
         return false;

@@ -38,6 +38,10 @@ public:
     void ChangeSuperPassword();
     void MakeBackUp();
     void LoadBackUp();
+    // In mode 1: records of a CSV or KeePass 2 XML file into the open base, unsaved; and the open base
+    // into such a file after the warning that it holds every password in the clear.
+    void ImportRecords();
+    void ExportRecords();
     // Lets go of the open base: records and master password wiped, lock released, copied secrets
     // cleared. For every way out of a base, the window's end included.
     void LeaveBase();
@@ -52,6 +56,10 @@ private:
     bool OpenEntry(TNode* entry, TWipedString password);
     // Writes the open base; a failure is shown and keeps Modified and the Changed marks.
     bool SaveOpenBase();
+    // The base file was changed by another program since it was opened or saved: Overwrite, Save as a
+    // new base (in the catalogue, the changed file left as it is) or Cancel. True when saved.
+    bool SaveOverChangedFile();
+    bool SaveAsNewBase();
     // Back to the catalogue after a failed load, so the partial tree can never be saved.
     void ReturnToCatalogue(int entryRow);
     void ApplyExpansion();

@@ -94,6 +94,8 @@ public:
     void ChangeSuperPassword();
     void MakeBackUp();
     void LoadBackUp();
+    void ImportRecords();
+    void ExportRecords();
 
     // Presentation.
     void SecretMode1Click();

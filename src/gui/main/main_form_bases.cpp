@@ -49,5 +49,11 @@ void TMainForm::MakeBackUp() {
 void TMainForm::LoadBackUp() {
     commands_->LoadBackUp();
 }
+void TMainForm::ImportRecords() {
+    commands_->ImportRecords();
+}
+void TMainForm::ExportRecords() {
+    commands_->ExportRecords();
+}
 
 }  // namespace tarnwick

@@ -1,0 +1,191 @@
+// Import and export from the Base menu, and a save over a base file another program changed.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "core/format/base_file.h"
+#include "core/storage/file_io.h"
+#include "test_support.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TARNWICK_CORE_FIXTURES "/interchange/");
+
+struct TFixture {
+    TTestEnvironment Env;
+    TScriptedPrompts Prompts;
+    std::unique_ptr<TMainForm> Form;
+    TFixture() {
+        WriteCatalogue(Env, {{"Home", "tarnb0.dat"}});
+        WriteBase(Env, "tarnb0.dat", SampleBaseText(), "pw");
+        Form = MakeForm(Env, Prompts);
+        FocusRow(*Form, 0);
+        Prompts.AnswerDialog(TypePassword("pw"));
+        Click(*Form, "SpeedButton11");
+        Prompts.ClearLog();
+    }
+    QString Target(const QString& name) const { return QDir(Env.Scratch()).filePath(name); }
+};
+
+// Opens the Base menu from the menu bar and picks an item by its letter.
+void PickFromBaseMenu(TMainForm& form, Qt::Key letter) {
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QMenu& base = *Control<QMenu>(form, "File1");
+    QMenuBar* bar = form.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(base.menuAction()).center());
+    QVERIFY(QTest::qWaitForWindowExposed(&base));
+    QTest::keyClick(&base, letter);
+}
+
+// Another program replaces the base file while the window has it open, as a sync tool does.
+void ReplacedByAnotherProcess(const std::filesystem::path& file) {
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        FinalSavePasswords(file, {"/optionviewmode 2", "/Item 1 0", "Name Theirs", "/End"}, "pw");
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+}
+
+TStringList Lines(const std::filesystem::path& file) {
+    TStringList lines;
+    if (!ReadBaseFile(file, "pw", lines).Accepted) return {"(not readable)"};
+    return lines;
+}
+
+bool Holds(const TStringList& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+class InterchangeWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ImportFromTheBaseMenuAddsUnsavedRecords();
+    void ABrokenFileIsRefusedWithItsLineAndAddsNothing();
+    void ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads();
+    void SaveOverAChangedFileAsks_data();
+    void SaveOverAChangedFileAsks();
+};
+
+void InterchangeWindowTest::ImportFromTheBaseMenuAddsUnsavedRecords() {
+    TFixture f;
+    const std::string saved = ReadWholeFile(f.Env.File("tarnb0.dat"));
+    f.Prompts.AnswerOpenFile(kFixtures + "keepass.xml");
+    PickFromBaseMenu(*f.Form, Qt::Key_I);
+    QTRY_COMPARE(f.Prompts.FileRequests.size(), std::size_t(1));
+    QCOMPARE(f.Prompts.FileRequests[0].Request.Title, QString("Import Records"));
+    TNode* gateway = FindByName(*f.Form, "Gateway");
+    QVERIFY(gateway);
+    QCOMPARE(gateway->Parent()->Record.Name, std::string("VPN"));
+    QCOMPARE(gateway->Record.Changed, std::uint8_t(1));
+    QVERIFY(FindByName(*f.Form, "Top & first"));
+    QVERIFY(!FindByName(*f.Form, "Deleted"));  // from the recycle bin
+    QVERIFY(f.Form->IsModified());
+    QCOMPARE(ReadWholeFile(f.Env.File("tarnb0.dat")), saved);  // nothing saved without the user
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
+    QVERIFY(f.Prompts.Messages[0].Text.startsWith("Imported 2 records, 3 new folders and 2 history entries."));
+    QVERIFY(f.Prompts.Messages[0].Text.contains("Left out: 1 entries and groups in the recycle bin."));
+}
+
+void InterchangeWindowTest::ABrokenFileIsRefusedWithItsLineAndAddsNothing() {
+    TFixture f;
+    const QString broken = f.Target("broken.csv");
+    WriteFileAtomic(broken.toStdString(), "title,password\na,b\n\"open\n");
+    const int nodes = f.Form->Tree().TotalCount();
+    f.Prompts.AnswerOpenFile(broken);
+    Action(*f.Form, "Import1")->trigger();
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
+    QCOMPARE(f.Prompts.Messages[0].Kind, TMessageKind::Error);
+    QVERIFY(f.Prompts.Messages[0].Text.contains("nothing was added"));
+    QVERIFY(f.Prompts.Messages[0].Text.contains("line 3: a quoted field is not closed"));
+    QCOMPARE(f.Form->Tree().TotalCount(), nodes);
+    QVERIFY(!f.Form->IsModified());
+}
+
+void InterchangeWindowTest::ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads() {
+    TFixture f;
+    f.Prompts.AnswerMessage(mbNo);
+    PickFromBaseMenu(*f.Form, Qt::Key_X);
+    QTRY_COMPARE(f.Prompts.Messages.size(), std::size_t(1));
+    QVERIFY(f.Prompts.Messages[0].Text.contains("every password of this base in the clear"));
+    QVERIFY(f.Prompts.FileRequests.empty());  // refused: no file asked for, none written
+
+    for (const QString name : {"out.csv", "out.xml"}) {
+        f.Prompts.AnswerMessage(mbYes);
+        f.Prompts.AnswerSaveFile(f.Target(name));
+        Action(*f.Form, "Export1")->trigger();
+        const std::string path = f.Target(name).toStdString();
+        struct stat info {};
+        QCOMPARE(::stat(path.c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0600u);
+        const std::string text = ReadWholeFile(path);
+        QVERIFY2(text.find("Webmail") != std::string::npos && text.find("secret") != std::string::npos, name.toUtf8());
+    }
+    QVERIFY(f.Prompts.AllAnswered());
+}
+
+void InterchangeWindowTest::SaveOverAChangedFileAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Overwrite") << 0;
+    QTest::newRow("Save as a new base") << 1;
+    QTest::newRow("Cancel") << 2;
+}
+
+void InterchangeWindowTest::SaveOverAChangedFileAsks() {
+    QFETCH(int, answer);
+    TFixture f;
+    f.Form->FocusNode(f.Form->Tree().TopLevel(0));
+    f.Prompts.AnswerInput(QString("Ours"));
+    Action(*f.Form, "CreateFolder1")->trigger();
+    QVERIFY(FindByName(*f.Form, "Ours"));
+    ReplacedByAnotherProcess(f.Env.File("tarnb0.dat"));
+
+    f.Prompts.ClearLog();
+    f.Prompts.AnswerMessage(answer);
+    Click(*f.Form, "SpeedButton1");
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
+    QCOMPARE(f.Prompts.Messages[0].Text, QString("The base file was changed by another program since it was opened."));
+    QCOMPARE(f.Prompts.Messages[0].Buttons, 3);
+
+    const TStringList home = Lines(f.Env.File("tarnb0.dat"));
+    const bool oursInHome = std::any_of(home.begin(), home.end(), [](const std::string& l) { return l.find("Ours") != std::string::npos; });
+    QCOMPARE(oursInHome, answer == 0);
+    QCOMPARE(Holds(home, "Name Theirs"), answer != 0);  // their change is lost only when asked to
+    QCOMPARE(f.Form->IsModified(), answer == 2);
+    const auto catalogue = ReadCatalogue(f.Env);
+    if (answer == 1) {
+        const QDate d = QDate::currentDate();
+        const std::string name = QString("Home (conflict %1-%2-%3)").arg(d.month()).arg(d.day()).arg(d.year()).toStdString();
+        QCOMPARE(catalogue.size(), std::size_t(2));
+        QCOMPARE(catalogue[1].Name, name);
+        const TStringList copy = Lines(f.Env.File(catalogue[1].File));
+        QVERIFY(std::any_of(copy.begin(), copy.end(), [](const std::string& l) { return l.find("Ours") != std::string::npos; }));
+        QCOMPARE(f.Form->Session().Name(), name);
+        // The new base is the open one now: a further save goes there without a question.
+        Action(*f.Form, "SecretMode1")->trigger();
+        f.Prompts.ClearLog();
+        Click(*f.Form, "SpeedButton1");
+        QVERIFY(f.Prompts.Messages.empty());
+        QVERIFY(!f.Form->IsModified());
+    } else {
+        QCOMPARE(catalogue.size(), std::size_t(1));
+    }
+}
+
+QTEST_MAIN(InterchangeWindowTest)
+#include "interchange_window_test.moc"
