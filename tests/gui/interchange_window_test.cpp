@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 
 #include "core/format/base_file.h"
@@ -25,10 +26,11 @@ struct TFixture {
     TTestEnvironment Env;
     TScriptedPrompts Prompts;
     std::unique_ptr<TMainForm> Form;
-    TFixture() {
+    explicit TFixture(bool open = true) {
         WriteCatalogue(Env, {{"Home", "tarnb0.dat"}});
         WriteBase(Env, "tarnb0.dat", SampleBaseText(), "pw");
         Form = MakeForm(Env, Prompts);
+        if (!open) return;
         FocusRow(*Form, 0);
         Prompts.AnswerDialog(TypePassword("pw"));
         Click(*Form, "SpeedButton11");
@@ -48,16 +50,23 @@ void PickFromBaseMenu(TMainForm& form, Qt::Key letter) {
     QTest::keyClick(&base, letter);
 }
 
-// Another program replaces the base file while the window has it open, as a sync tool does.
-void ReplacedByAnotherProcess(const std::filesystem::path& file) {
+// What a second process does, as a sync tool or another machine does it.
+template <typename TChange>
+void InAnotherProcess(TChange change) {
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        FinalSavePasswords(file, {"/optionviewmode 2", "/Item 1 0", "Name Theirs", "/End"}, "pw");
+        change();
         ::_exit(0);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
+}
+
+// Another program replaces the base file while the window has it open.
+void ReplacedByAnotherProcess(const std::filesystem::path& file) {
+    InAnotherProcess(
+        [&] { FinalSavePasswords(file, {"/optionviewmode 2", "/Item 1 0", "Name Theirs", "/End"}, "pw"); });
 }
 
 TStringList Lines(const std::filesystem::path& file) {
@@ -80,6 +89,8 @@ private slots:
     void ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads();
     void SaveOverAChangedFileAsks_data();
     void SaveOverAChangedFileAsks();
+    void ACatalogueChangedOnDiskIsReadAgainBeforeItIsChanged();
+    void ConflictCopiesAreNamedInTheStatusBar();
 };
 
 void InterchangeWindowTest::ImportFromTheBaseMenuAddsUnsavedRecords() {
@@ -185,6 +196,36 @@ void InterchangeWindowTest::SaveOverAChangedFileAsks() {
     } else {
         QCOMPARE(catalogue.size(), std::size_t(1));
     }
+}
+
+void InterchangeWindowTest::ACatalogueChangedOnDiskIsReadAgainBeforeItIsChanged() {
+    TFixture f(false);
+    InAnotherProcess([&] { WriteCatalogue(f.Env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}}); });
+    FocusRow(*f.Form, 0);
+    Click(*f.Form, "SpeedButton13");  // rename
+    QCOMPARE(f.Prompts.Inputs.size(), std::size_t(0));  // nothing asked before the list is current
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
+    QVERIFY(f.Prompts.Messages[0].Text.contains("changed by another program, so it has been read again"));
+    QCOMPARE(f.Form->Tree().TopLevelCount(), 2);
+    // The next try renames and keeps what the other program added.
+    FocusRow(*f.Form, 0);
+    f.Prompts.AnswerInput(QString("House"));
+    Click(*f.Form, "SpeedButton13");
+    const auto catalogue = ReadCatalogue(f.Env);
+    QCOMPARE(catalogue.size(), std::size_t(2));
+    QCOMPARE(catalogue[0].Name, std::string("House"));
+    QCOMPARE(catalogue[1].Name, std::string("Work"));
+}
+
+void InterchangeWindowTest::ConflictCopiesAreNamedInTheStatusBar() {
+    TFixture f(false);
+    QVERIFY(f.Form->statusBar()->currentMessage().isEmpty());
+    WriteFileAtomic(f.Env.File("tarnb0.sync-conflict-20240101-101010-ABCDEFG.dat"), "x");
+    f.Form->ShowBases();
+    QCOMPARE(f.Form->statusBar()->currentMessage(),
+             QString("Conflict copies of a sync tool beside the bases: tarnb0.sync-conflict-20240101-101010-ABCDEFG.dat "
+                     "(of \"Home\"). Load BackUp can take one in as a base."));
+    QVERIFY(std::filesystem::exists(f.Env.File("tarnb0.sync-conflict-20240101-101010-ABCDEFG.dat")));
 }
 
 QTEST_MAIN(InterchangeWindowTest)

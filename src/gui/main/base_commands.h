@@ -69,6 +69,11 @@ private:
     // every base it lists. CatalogueWritable shows why the command (action, "creating a base") cannot go
     // on; SaveCatalogue, the window's only writer of users.dat, refuses too.
     bool CatalogueWritable(const QString& action);
+    // users.dat's identity when it was last read or written, and whether it is another file now.
+    void NoteCatalogueRead();
+    // Names the sync tools' conflict copies of the listed bases in the status bar.
+    void ShowConflictCopies();
+    bool CatalogueChangedOnDisk() const;
     void SaveCatalogue();
 
     TBaseHost& host_;
@@ -76,7 +81,8 @@ private:
     TNodeTree& tree_;
     std::filesystem::path programDir_;
     TOpenBase base_;
-    std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
+    std::optional<QString> catalogueUnread_;
+    TFileIdentity catalogueIdentity_;  // why users.dat could not be read when it was last listed
     bool applyingFileMode_ = false;
 };
 

@@ -178,6 +178,7 @@ private:
     TForm4& PasswordPrompt() override { return *Form4; }
     TForm5& NewBaseDialog() override { return *Form5; }
     QWidget* DialogParent() override { return this; }
+    void ShowStatus(const QString& text) override;
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
     void EndOpenEdit() override;
     void CancelOpenEdit();

@@ -2,6 +2,8 @@
 #include "gui/main/base_commands.h"
 #include "gui/main/main_form.h"
 
+#include <QStatusBar>
+
 namespace tarnwick {
 
 TOpenBase& TMainForm::Session() const {
@@ -48,6 +50,9 @@ void TMainForm::MakeBackUp() {
 }
 void TMainForm::LoadBackUp() {
     commands_->LoadBackUp();
+}
+void TMainForm::ShowStatus(const QString& text) {
+    statusBar()->showMessage(text);
 }
 void TMainForm::ImportRecords() {
     commands_->ImportRecords();
