@@ -89,6 +89,7 @@ private slots:
     void ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads();
     void SaveOverAChangedFileAsks_data();
     void SaveOverAChangedFileAsks();
+    void ComingBackToTheWindowOffersToReadAChangedFile();
     void ACatalogueChangedOnDiskIsReadAgainBeforeItIsChanged();
     void ConflictCopiesAreNamedInTheStatusBar();
 };
@@ -196,6 +197,50 @@ void InterchangeWindowTest::SaveOverAChangedFileAsks() {
     } else {
         QCOMPARE(catalogue.size(), std::size_t(1));
     }
+}
+
+// The user goes to another window and comes back.
+void ComeBack(TMainForm& form) {
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    QTRY_VERIFY(!form.isActiveWindow());
+    QApplication::setActiveWindow(&form);
+    QTRY_VERIFY(form.isActiveWindow());
+}
+
+void InterchangeWindowTest::ComingBackToTheWindowOffersToReadAChangedFile() {
+    TFixture f;
+    f.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
+    ComeBack(*f.Form);
+    QVERIFY(f.Prompts.Messages.empty());  // nothing changed, nothing asked
+
+    ReplacedByAnotherProcess(f.Env.File("tarnb0.dat"));
+    f.Prompts.AnswerMessage(mbNo);
+    ComeBack(*f.Form);
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
+    QCOMPARE(f.Prompts.Messages[0].Text,
+             QString("The base file was changed by another program since it was opened.\n\nRead it again ?"));
+    QVERIFY(FindByName(*f.Form, "Webmail"));
+    ComeBack(*f.Form);
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));  // asked once for one change
+
+    ReplacedByAnotherProcess(f.Env.File("tarnb0.dat"));
+    f.Prompts.AnswerMessage(mbYes);
+    ComeBack(*f.Form);
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(2));
+    QCOMPARE(f.Form->ProgramMode(), 1);
+    QVERIFY(FindByName(*f.Form, "Theirs"));
+    QVERIFY(!FindByName(*f.Form, "Webmail"));
+    QVERIFY(!f.Form->IsModified());
+
+    // With unsaved changes nothing is read over them; the save asks instead.
+    Action(*f.Form, "SecretMode1")->trigger();
+    ReplacedByAnotherProcess(f.Env.File("tarnb0.dat"));
+    ComeBack(*f.Form);
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(2));
+    QVERIFY(f.Prompts.AllAnswered());
 }
 
 void InterchangeWindowTest::ACatalogueChangedOnDiskIsReadAgainBeforeItIsChanged() {

@@ -42,6 +42,9 @@ public:
     // into such a file after the warning that it holds every password in the clear.
     void ImportRecords();
     void ExportRecords();
+    // When the open base has no unsaved changes and another program changed its file, asks once per
+    // change whether to read it again, and does. The window calls it when it becomes active again.
+    void OfferReload();
     // Lets go of the open base: records and master password wiped, lock released, copied secrets
     // cleared. For every way out of a base, the window's end included.
     void LeaveBase();
@@ -60,6 +63,8 @@ private:
     // new base (in the catalogue, the changed file left as it is) or Cancel. True when saved.
     bool SaveOverChangedFile();
     bool SaveAsNewBase();
+    TFileIdentity reloadDeclined_;  // the change on disk the user chose not to read
+    bool askingReload_ = false;
     // Back to the catalogue after a failed load, so the partial tree can never be saved.
     void ReturnToCatalogue(int entryRow);
     void ApplyExpansion();

@@ -9,6 +9,7 @@
 #include "core/interchange/keepass_xml.h"
 #include "core/security/secure_string.h"
 #include "core/storage/catalogue.h"
+#include "core/storage/file_identity.h"
 #include "core/storage/file_io.h"
 #include "gui/main/base_commands.h"
 #include "gui/main/base_host.h"
@@ -114,6 +115,31 @@ void TBaseCommands::ExportRecords() {
                             QString::number(replaced) +
                                 " characters that XML cannot hold were written as the replacement character.",
                             mbOK);
+}
+
+void TBaseCommands::OfferReload() {
+    if (askingReload_ || host_.ProgramMode() != 1 || !base_.IsOpen() || base_.Modified()) return;
+    const std::filesystem::path file = base_.File();
+    TFileIdentity now;
+    try {
+        now = CurrentIdentity(file);
+    } catch (const std::exception&) {
+        return;  // unreadable now: a save asks before it writes
+    }
+    if (!now.Exists || !base_.ChangedOnDisk() || now == reloadDeclined_) return;
+    askingReload_ = true;
+    const int answer = prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation,
+                                           ToQ(kBaseChangedOnDisk) + "\n\nRead it again ?", mbYes | mbNo);
+    askingReload_ = false;
+    if (answer != mbYes) {
+        reloadDeclined_ = now;
+        return;
+    }
+    TWipedString password{std::string(base_.Password())};
+    LeaveBase();
+    host_.SwitchProgramMode(0);
+    ShowBases();
+    Reopen(file, std::move(password));  // a failure is shown, and the catalogue stays
 }
 
 bool TBaseCommands::SaveOverChangedFile() {

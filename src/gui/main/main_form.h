@@ -127,6 +127,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+    // Back in the window: a base file another program changed meanwhile is offered for reading again.
+    void changeEvent(QEvent* event) override;
 
 private:
     // Controls, named as their objectName; tests find them by that name.

@@ -2,6 +2,7 @@
 #include "gui/main/base_commands.h"
 #include "gui/main/main_form.h"
 
+#include <QEvent>
 #include <QStatusBar>
 
 namespace tarnwick {
@@ -51,6 +52,13 @@ void TMainForm::MakeBackUp() {
 void TMainForm::LoadBackUp() {
     commands_->LoadBackUp();
 }
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Not while locked or editing a cell: the question would cover the lock, or drop the typed text.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsLocked() && !IsEditing())
+        if (commands_) commands_->OfferReload();
+}
+
 void TMainForm::ShowStatus(const QString& text) {
     statusBar()->showMessage(text);
 }
