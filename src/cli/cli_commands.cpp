@@ -197,11 +197,17 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     TWipedString password;
     AskPassword(options, in, password.Str());
     // An existing base is replaced only under its own password, so a typo cannot lock it away.
-    std::error_code error;
-    if (std::filesystem::exists(base.File, error)) {
+    // Our lock keeps Tarnwick out, not a sync tool: the file written over is the one whose password was
+    // checked, or the import is refused.
+    const TFileIdentity read = CurrentIdentity(base.File);
+    if (read.Exists) {
         RequireBaseFile(base);
         TWipedString current;  // under the lock held above
         if (!ReadText(base, password.View(), current, err)) return kExitRefused;
+    }
+    if (CurrentIdentity(base.File) != read) {
+        err << "tarnwick-cli: " << kBaseChangedOnDisk << " Nothing was imported; run the command again.\n";
+        return kExitRefused;
     }
     FinalSavePasswords(base.File, lines.Lines, password.Str());
     return kExitOk;
