@@ -128,8 +128,8 @@ TEST(CsvRecords, TakesTimesWhereTheyCanBeRead) {
     EXPECT_EQ(batch.Items[0].Created, ParseInterchangeTime("2023-01-02T03:04:05Z"));
     EXPECT_FALSE(batch.Items[1].Modified);
     EXPECT_FALSE(batch.Items[2].Modified);  // "not a time"
-    EXPECT_EQ(batch.Dropped, (std::vector<std::string>{"the columns Icon", "1 times that could not be read"}));
-    EXPECT_EQ(batch.Kept, std::vector<std::string>{"the columns TOTP"});
+    EXPECT_EQ(batch.Dropped, (std::vector<std::string>{"the column Icon", "1 time that could not be read"}));
+    EXPECT_EQ(batch.Kept, std::vector<std::string>{"the column TOTP"});
 }
 
 TEST(CsvRecords, RefusesFilesThatAreNotARecordTable) {

@@ -34,7 +34,7 @@ TEST(KeePassXml, ReadsGroupsEntriesAndHistoryWithoutTheRecycleBin) {
     EXPECT_EQ(top.History[0].Password, "old1");
     EXPECT_EQ(top.History[0].ChangeDate, *ParseInterchangeTime("2023-02-03T04:05:06Z"));
     EXPECT_EQ(top.History[1].Password, "old2");
-    EXPECT_EQ(batch.Dropped, (std::vector<std::string>{"1 entries and groups in the recycle bin", "1 attachments",
+    EXPECT_EQ(batch.Dropped, (std::vector<std::string>{"1 entry or group in the recycle bin", "1 attachment",
                                                        "icons, colours, expiry times and auto-type settings"}));
 }
 

@@ -111,7 +111,7 @@ void InterchangeWindowTest::ImportFromTheBaseMenuAddsUnsavedRecords() {
     QCOMPARE(ReadWholeFile(f.Env.File("tarnb0.dat")), saved);  // nothing saved without the user
     QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
     QVERIFY(f.Prompts.Messages[0].Text.startsWith("Imported 2 records, 3 new folders and 2 history entries."));
-    QVERIFY(f.Prompts.Messages[0].Text.contains("Left out: 1 entries and groups in the recycle bin."));
+    QVERIFY(f.Prompts.Messages[0].Text.contains("Left out: 1 entry or group in the recycle bin."));
 }
 
 void InterchangeWindowTest::ABrokenFileIsRefusedWithItsLineAndAddsNothing() {

@@ -142,14 +142,17 @@ TImportBatch ReadCsvRecords(std::string_view text) {
     });
     if (columns.empty()) throw EImportError("line 1: the file is empty");
     std::string kept, ignored;
+    std::size_t keptCount = 0, ignoredCount = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (!otherUsed[i]) continue;
-        std::string& list = columns[i] == TCsvColumn::Ignored ? ignored : kept;
+        const bool isIgnored = columns[i] == TCsvColumn::Ignored;
+        std::string& list = isIgnored ? ignored : kept;
         list += (list.empty() ? "" : ", ") + names[i];
+        ++(isIgnored ? ignoredCount : keptCount);
     }
-    if (!kept.empty()) batch.Kept.push_back("the columns " + kept);
-    if (!ignored.empty()) batch.Dropped.push_back("the columns " + ignored);
-    if (unreadTimes) batch.Dropped.push_back(std::to_string(unreadTimes) + " times that could not be read");
+    if (keptCount) batch.Kept.push_back((keptCount == 1 ? "the column " : "the columns ") + kept);
+    if (ignoredCount) batch.Dropped.push_back((ignoredCount == 1 ? "the column " : "the columns ") + ignored);
+    if (unreadTimes) batch.Dropped.push_back(Counted(unreadTimes, "time", "times") + " that could not be read");
     return batch;
 }
 

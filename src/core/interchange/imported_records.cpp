@@ -8,10 +8,6 @@
 namespace tarnwick {
 namespace {
 
-std::string Counted(int count, const char* one, const char* many) {
-    return std::to_string(count) + ' ' + (count == 1 ? one : many);
-}
-
 // A description or reason line as typed text is stored; a reserved one keeps its words behind a mark.
 std::string SafeLine(std::string& line, int& changed) {
     std::string safe = SingleLineValue(line);
@@ -67,6 +63,10 @@ private:
 
 }  // namespace
 
+std::string Counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
 void TImportBatch::Wipe() {
     for (TImportedItem& item : Items) {
         WipeStrings(item.Path);
@@ -84,11 +84,11 @@ void TImportBatch::Wipe() {
 }
 
 std::string TImportSummary::Text() const {
-    std::string text = "Imported " + Counted(Records, "record", "records") + ", " +
-                       Counted(NewFolders, "new folder", "new folders") + " and " +
-                       Counted(HistoryEntries, "history entry", "history entries") + ".";
+    std::string text = "Imported " + Counted(static_cast<std::size_t>(Records), "record", "records") + ", " +
+                       Counted(static_cast<std::size_t>(NewFolders), "new folder", "new folders") + " and " +
+                       Counted(static_cast<std::size_t>(HistoryEntries), "history entry", "history entries") + ".";
     if (ChangedLines)
-        text += "\n" + Counted(ChangedLines, "line", "lines") +
+        text += "\n" + Counted(static_cast<std::size_t>(ChangedLines), "line", "lines") +
                 " starting with /end or /optionviewmode kept with a ' in front.";
     for (const std::string& kept : Kept) text += "\nKept as description lines: " + kept + ".";
     for (const std::string& dropped : Dropped) text += "\nLeft out: " + dropped + ".";

@@ -60,6 +60,9 @@ struct TImportSummary {
 // view mode when the base is read back.
 inline constexpr char kReservedLineMark = '\'';
 
+// "1 attachment", "2 attachments".
+std::string Counted(std::size_t count, const char* one, const char* many);
+
 // Splits a multi-line value at CR LF, LF or CR.
 TStringList SplitValueLines(std::string_view value);
 

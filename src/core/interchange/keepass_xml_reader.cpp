@@ -272,12 +272,18 @@ TImportBatch ReadKeePassXml(std::string_view text) {
         throw EImportError("line " + std::to_string(error.Line) + ": " + error.Message);
     if (status < 0) throw EImportError(lineHere() + ": the XML cannot be read");
     if (!sawRoot) throw EImportError("no <Root> in the file: it is not a KeePass 2 XML export");
-    if (binEntries) batch.Dropped.push_back(std::to_string(binEntries) + " entries and groups in the recycle bin");
-    if (counts.Attachments) batch.Dropped.push_back(std::to_string(counts.Attachments) + " attachments");
+    if (binEntries)
+        batch.Dropped.push_back(Counted(static_cast<std::size_t>(binEntries), "entry or group", "entries and groups") +
+                                " in the recycle bin");
+    if (counts.Attachments)
+        batch.Dropped.push_back(Counted(static_cast<std::size_t>(counts.Attachments), "attachment", "attachments"));
     if (entries) batch.Dropped.push_back("icons, colours, expiry times and auto-type settings");
     if (counts.CustomFields)
-        batch.Kept.push_back(std::to_string(counts.CustomFields) + " fields of their own (\"name: value\")");
-    if (counts.Tags) batch.Kept.push_back(std::to_string(counts.Tags) + " tag lists (\"Tags: ...\")");
+        batch.Kept.push_back(Counted(static_cast<std::size_t>(counts.CustomFields), "field", "fields") +
+                             " of their own (\"name: value\")");
+    if (counts.Tags)
+        batch.Kept.push_back(Counted(static_cast<std::size_t>(counts.Tags), "tag list", "tag lists") +
+                             " (\"Tags: ...\")");
     return batch;
 }
 
