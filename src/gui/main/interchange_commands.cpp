@@ -21,7 +21,10 @@ namespace tarnwick {
 
 namespace {
 
-const QString kInterchangeFilter =
+const QString kImportFilter = QStringLiteral(
+    "CSV and KeePass 2 XML files (*.csv;*.xml)|*.csv;*.xml|CSV files (*.csv)|*.csv|KeePass 2 XML files "
+    "(*.xml)|*.xml|All files (*.*)|*.*");
+const QString kExportFilter =
     QStringLiteral("CSV files (*.csv)|*.csv|KeePass 2 XML files (*.xml)|*.xml|All files (*.*)|*.*");
 const QString kExportWarning = QStringLiteral(
     "The exported file will hold every password of this base in the clear: anyone who can read the file "
@@ -51,7 +54,7 @@ void TBaseCommands::ImportRecords() {
     if (!root) return;
     TFileDialogRequest request;
     request.Title = "Import Records";
-    request.Filter = kInterchangeFilter;
+    request.Filter = kImportFilter;
     const QString source = prompts_.OpenFileName(host_.DialogParent(), request);
     if (source.isEmpty()) return;
     TImportBatch batch;
@@ -85,7 +88,7 @@ void TBaseCommands::ExportRecords() {
         return;
     TFileDialogRequest request;
     request.Title = "Export Password Base";
-    request.Filter = kInterchangeFilter;
+    request.Filter = kExportFilter;
     request.DefaultExtension = "csv";
     request.ProposedPath = ToQ(base_.Name()) + ".csv";
     const QString target = prompts_.SaveFileName(host_.DialogParent(), request);
