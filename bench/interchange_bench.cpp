@@ -30,7 +30,9 @@ long StatusKiB(const char* field) {
     return -1;
 }
 
-bool IsXml(std::string_view format) { return format == "xml"; }
+bool IsXml(std::string_view format) {
+    return format == "xml";
+}
 
 // The bench base exported once per format and kept on disk.
 const std::filesystem::path& ExportFile(std::string_view format) {
@@ -77,16 +79,18 @@ int ImportAndReportRss(const char* argument) {
     const std::size_t records = Import(format, text);
     const long peak = StatusKiB("VmHWM");
     const double fileMiB = static_cast<double>(text.size()) / (1 << 20);
-    std::printf("import %s: %zu records from %.1f MiB; resident at rest %.1f MiB, peak %.1f MiB, %.2f x the file "
-                "above rest\n",
-                format.c_str(), records, fileMiB, static_cast<double>(rest) / 1024.0,
-                static_cast<double>(peak) / 1024.0, static_cast<double>(peak - rest) / 1024.0 / fileMiB);
+    std::printf(
+        "import %s: %zu records from %.1f MiB; resident at rest %.1f MiB, peak %.1f MiB, %.2f x the file "
+        "above rest\n",
+        format.c_str(), records, fileMiB, static_cast<double>(rest) / 1024.0,
+        static_cast<double>(peak) / 1024.0, static_cast<double>(peak - rest) / 1024.0 / fileMiB);
     return 0;
 }
 
 int RunImportRss(const char* self) {
     for (const char* format : {"csv", "xml"}) {
-        const std::string argument = std::string("--import-rss=") + format + ":" + ExportFile(format).string();
+        const std::string argument =
+            std::string("--import-rss=") + format + ":" + ExportFile(format).string();
         std::fflush(stdout);
         const pid_t child = ::fork();
         if (child < 0) return 1;

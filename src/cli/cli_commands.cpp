@@ -276,12 +276,14 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
     return kExitOk;
 }
 
-bool IsXmlCommand(const std::string& command) { return command.size() > 4 && command.ends_with("-xml"); }
+bool IsXmlCommand(const std::string& command) {
+    return command.size() > 4 && command.ends_with("-xml");
+}
 
 // Records from another program's file into an existing base, saved under its password; not while the
 // window has it open, and not over a file another program changed since it was read.
-int ImportRecords(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out,
-                  std::ostream& err) {
+int ImportRecords(const TOptions& options, const std::filesystem::path& dir, std::istream& in,
+                  std::ostream& out, std::ostream& err) {
     const std::string& source = options.Arguments.at(1);
     if (source == "-" && options.PasswordFile == "-")
         throw std::invalid_argument("the records come from standard input; give the password another way");
@@ -296,7 +298,8 @@ int ImportRecords(const TOptions& options, const std::filesystem::path& dir, std
     try {
         batch = IsXmlCommand(options.Command) ? ReadKeePassXml(bytes.View()) : ReadCsvRecords(bytes.View());
     } catch (const EImportError& error) {
-        err << "tarnwick-cli: " << Visible(source) << ": " << Visible(error.what()) << "; nothing was imported\n";
+        err << "tarnwick-cli: " << Visible(source) << ": " << Visible(error.what())
+            << "; nothing was imported\n";
         return kExitRefused;
     }
     bytes.Wipe();
@@ -318,8 +321,8 @@ int ImportRecords(const TOptions& options, const std::filesystem::path& dir, std
 }
 
 // The base as CSV or KeePass XML in FILE (mode 0600, replaced atomically), or on standard output for -.
-int ExportRecords(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out,
-                  std::ostream& err) {
+int ExportRecords(const TOptions& options, const std::filesystem::path& dir, std::istream& in,
+                  std::ostream& out, std::ostream& err) {
     const std::string& target = options.Arguments.at(1);
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
     RequireBaseFile(base);
@@ -403,7 +406,8 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
             return kExitOk;
         }
         if (options.Command == "generate") return Generate(options, out, err);
-        const std::filesystem::path dir = ProgramDir(options, options.Command == "list" ? 0 : NamesDirIndex(options), defaultDir);
+        const std::filesystem::path dir =
+            ProgramDir(options, options.Command == "list" ? 0 : NamesDirIndex(options), defaultDir);
         RequireProgramDir(dir);
         if (options.Command == "list") return List(options, dir, out);
         if (options.Command == "export") return Export(options, dir, in, out, err);

@@ -183,7 +183,8 @@ TEST_F(Cli, ImportsOtherManagersFilesAsNewRecordsAndSavesThem) {
     TRun run = Run("import-csv Home " + fixtures + "chrome.csv' " + Dir() + pw);
     EXPECT_EQ(run.status, 0) << err_;
     EXPECT_EQ(run.out, "Imported 2 records, 0 new folders and 0 history entries.\n");
-    run = Run("import-xml Home - " + Dir() + pw, ReadBytes(std::string(TARNWICK_CORE_FIXTURES) + "/interchange/keepass.xml"));
+    run = Run("import-xml Home - " + Dir() + pw,
+              ReadBytes(std::string(TARNWICK_CORE_FIXTURES) + "/interchange/keepass.xml"));
     EXPECT_EQ(run.status, 0) << err_;
     EXPECT_EQ(Run("show Home " + Dir() + pw + " --show-passwords").out,
               "\"Home\"\n  Mail/\n    Webmail | alice | hunter2\n"
@@ -195,7 +196,8 @@ TEST_F(Cli, ImportOfABrokenFileNamesTheLineAndAddsNothing) {
     const std::string before = ReadBytes(dir_ / "tarnb0.dat");
     const std::string pw = " --password-file " + Dir() + "/pw";
     EXPECT_EQ(Run("import-csv Home - " + Dir() + pw, "title,password\na,b\n\"open\n").status, 1);
-    EXPECT_NE(err_.find("line 3: a quoted field is not closed; nothing was imported"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("line 3: a quoted field is not closed; nothing was imported"), std::string::npos)
+        << err_;
     EXPECT_EQ(Run("import-xml Home - " + Dir() + pw, "<KeePassFile><Root>").status, 1);
     EXPECT_NE(err_.find("nothing was imported"), std::string::npos) << err_;
     EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
@@ -211,7 +213,8 @@ TEST_F(Cli, ExportsWriteFilesOnlyTheOwnerCanReadAlsoWhileTheWindowHasTheBase) {
     for (const std::string format : {"csv", "xml"}) {
         const auto file = dir_ / ("out." + format);
         WriteBytes(file, "old");
-        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write |
                                                std::filesystem::perms::others_read);
         EXPECT_EQ(Run("export-" + format + " Home '" + file.string() + "' " + Dir() + pw).status, 0) << err_;
         EXPECT_NE(err_.find("holds every password of the base in the clear"), std::string::npos) << err_;
@@ -220,9 +223,11 @@ TEST_F(Cli, ExportsWriteFilesOnlyTheOwnerCanReadAlsoWhileTheWindowHasTheBase) {
         EXPECT_EQ(info.st_mode & 0777, 0600u) << format;
         EXPECT_NE(ReadBytes(file).find("hunter2"), std::string::npos);
     }
-    EXPECT_EQ(ReadBytes(dir_ / "out.csv").rfind(
-                  "Group,Title,Username,Password,Notes,Modified,Created\r\nMail,Webmail,alice,hunter2,,,", 0),
-              0u);
+    EXPECT_EQ(
+        ReadBytes(dir_ / "out.csv")
+            .rfind("Group,Title,Username,Password,Notes,Modified,Created\r\nMail,Webmail,alice,hunter2,,,",
+                   0),
+        0u);
 }
 
 TEST_F(Cli, WrongUsageExitsWithTwo) {

@@ -21,9 +21,10 @@ TEST(ConflictCopies, FindsTheCopiesSyncToolsLeaveAndNothingElse) {
     const std::vector<TConflictCopy> copies = FindConflictCopies(dir.Path(), {"tarnb0.dat", "tarnb1.dat"});
     std::vector<std::string> found;
     for (const TConflictCopy& c : copies) found.push_back(c.File + " <- " + c.BaseFile);
-    EXPECT_EQ(found, (std::vector<std::string>{"tarnb0 (Case Conflict).dat <- tarnb0.dat",
-                                               "tarnb0.sync-conflict-20240101-101010-ABCDEFG.dat <- tarnb0.dat",
-                                               "tarnb1 (conflicted copy 2024-01-01).dat <- tarnb1.dat"}));
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"tarnb0 (Case Conflict).dat <- tarnb0.dat",
+                                        "tarnb0.sync-conflict-20240101-101010-ABCDEFG.dat <- tarnb0.dat",
+                                        "tarnb1 (conflicted copy 2024-01-01).dat <- tarnb1.dat"}));
 }
 
 }  // namespace

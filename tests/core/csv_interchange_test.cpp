@@ -29,7 +29,9 @@ TEST(CsvTable, ReadsQuotingAndRowEnds) {
     const TCsvCase cases[] = {
         {"plain", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
         {"no final break, LF and CR ends", "a\nb\rc", {{"a"}, {"b"}, {"c"}}},
-        {"quoted comma, quote, breaks", "\"x,y\",\"say \"\"hi\"\"\",\"1\r\n2\n3\"\n", {{"x,y", "say \"hi\"", "1\r\n2\n3"}}},
+        {"quoted comma, quote, breaks",
+         "\"x,y\",\"say \"\"hi\"\"\",\"1\r\n2\n3\"\n",
+         {{"x,y", "say \"hi\"", "1\r\n2\n3"}}},
         {"empty fields and trailing comma", ",,\n\"\",x,", {{"", "", ""}, {"", "x", ""}}},
         {"blank lines skipped", "\n\na\r\n\r\n", {{"a"}}},
         {"byte-order mark", "\xEF\xBB\xBFname\n", {{"name"}}},
@@ -60,26 +62,36 @@ TEST(CsvTable, RefusesBrokenQuotingNamingTheLine) {
 }
 
 TEST(CsvTable, WrittenRowsReadBackAsTheyWere) {
-    const std::vector<std::string> fields = {"plain", "a,b", "\"quoted\"", "two\nlines", " padded ", "", "cr\r\nlf"};
+    const std::vector<std::string> fields = {"plain",    "a,b", "\"quoted\"", "two\nlines",
+                                             " padded ", "",    "cr\r\nlf"};
     std::string text;
     AppendCsvRow(text, {fields.begin(), fields.end()});
     AppendCsvRow(text, {"x"});
     EXPECT_EQ(ReadAll(text), (Rows{fields, {"x"}}));
     // A first field that starts like a byte-order mark is no byte-order mark when read back.
     text.clear();
-    AppendCsvRow(text, {"\xEF\xBB\xBF" "f"});
-    EXPECT_EQ(ReadAll(text), Rows{{"\xEF\xBB\xBF" "f"}});
+    AppendCsvRow(text, {"\xEF\xBB\xBF"
+                        "f"});
+    EXPECT_EQ(ReadAll(text), Rows{{"\xEF\xBB\xBF"
+                                   "f"}});
 }
 
 TEST(CsvColumns, RecognisesTheNamesOfTheCommonManagers) {
     const std::pair<const char*, TCsvColumn> cases[] = {
-        {"Group", TCsvColumn::Path},         {"folder", TCsvColumn::Path},
-        {"Title", TCsvColumn::Title},        {"name", TCsvColumn::Title},
-        {"login_username", TCsvColumn::UserName}, {"User Name", TCsvColumn::UserName},
-        {"LOGIN_PASSWORD", TCsvColumn::Password}, {"login_uri", TCsvColumn::Url},
-        {"Web Site", TCsvColumn::Url},       {"note", TCsvColumn::Notes},
-        {"Last Modified", TCsvColumn::Modified}, {"timeCreated", TCsvColumn::Created},
-        {"TOTP", TCsvColumn::Other},         {"favorite", TCsvColumn::Ignored},
+        {"Group", TCsvColumn::Path},
+        {"folder", TCsvColumn::Path},
+        {"Title", TCsvColumn::Title},
+        {"name", TCsvColumn::Title},
+        {"login_username", TCsvColumn::UserName},
+        {"User Name", TCsvColumn::UserName},
+        {"LOGIN_PASSWORD", TCsvColumn::Password},
+        {"login_uri", TCsvColumn::Url},
+        {"Web Site", TCsvColumn::Url},
+        {"note", TCsvColumn::Notes},
+        {"Last Modified", TCsvColumn::Modified},
+        {"timeCreated", TCsvColumn::Created},
+        {"TOTP", TCsvColumn::Other},
+        {"favorite", TCsvColumn::Ignored},
     };
     for (const auto& [name, column] : cases) EXPECT_EQ(CsvColumnFor(name), column) << name;
 }
@@ -107,9 +119,7 @@ TEST(CsvRecords, ReadsTheExportsOfOtherManagers) {
           "Root/|Bank|ann.b|s3cr\"et|TOTP: otpauth://totp/x;",
           "Root/Internet/Mail/|Webmail|ann@example.org|m|"}},
         // Columns in another order, a BOM, LF line ends, a multi-line quoted note, no folder.
-        {"bitwarden.csv",
-         {"Social/|Chat|bob|pw1|https://chat.example;said \"hi\";bye;",
-          "|Shop|bob2|pw2|"}},
+        {"bitwarden.csv", {"Social/|Chat|bob|pw1|https://chat.example;said \"hi\";bye;", "|Shop|bob2|pw2|"}},
         // No folder, notes or times; a missing title falls back to the URL.
         {"chrome.csv",
          {"|example.com|carol|hunter2|https://example.com/login;",

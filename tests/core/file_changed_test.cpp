@@ -22,14 +22,18 @@ const TStringList kOther = {"/optionviewmode 3", "/Item 1 0", "Name Bank", "Pass
 // What a second process does to the file while the base is open.
 using TChange = void (*)(const std::filesystem::path&);
 
-void RenameCopyOver(const std::filesystem::path& file) { FinalSavePasswords(file, kOther, "pw"); }
+void RenameCopyOver(const std::filesystem::path& file) {
+    FinalSavePasswords(file, kOther, "pw");
+}
 void RewriteInPlaceSameSize(const std::filesystem::path& file) {
     std::string bytes = ReadBytes(file);
     bytes[0] = static_cast<char>(bytes[0] ^ 1);
     std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-void Remove(const std::filesystem::path& file) { std::filesystem::remove(file); }
+void Remove(const std::filesystem::path& file) {
+    std::filesystem::remove(file);
+}
 
 void InAnotherProcess(TChange change, const std::filesystem::path& file) {
     const pid_t child = ::fork();

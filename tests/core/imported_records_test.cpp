@@ -51,7 +51,8 @@ TEST(ImportedRecords, ReusesFoldersAndNumbersNodesAsTheWindowDoes) {
 
     // The same nodes made one by one with the window's commands.
     TNode* mail = typed.Root->Child(0);
-    CreateNewPassword(typed.Tree, CreateNewFolder(typed.Tree, mail, "Old", kClock), kClock)->Record.Name = "a";
+    CreateNewPassword(typed.Tree, CreateNewFolder(typed.Tree, mail, "Old", kClock), kClock)->Record.Name =
+        "a";
     CreateNewPassword(typed.Tree, typed.Root, kClock)->Record.Name = "b";
     CreateNewPassword(typed.Tree, mail, kClock)->Record.Name = "c";
 
@@ -98,10 +99,11 @@ std::vector<std::string> FullLines(const TNodeTree& tree, const TNode* root) {
         const TPassNode& r = n->Record;
         if (r.Kind == nkFolder) lines.push_back("folder " + testing::RecordLine(n, root));
         if (r.Kind != nkPassword) continue;
-        std::string line = testing::RecordLine(n, root) + FormatDateTimeWords(r.ChangeDate, r.ChangeTime) + " " +
-                           FormatDateTimeWords(r.ModifyDate, r.ModifyTime);
+        std::string line = testing::RecordLine(n, root) + FormatDateTimeWords(r.ChangeDate, r.ChangeTime) +
+                           " " + FormatDateTimeWords(r.ModifyDate, r.ModifyTime);
         for (const THistoryPass& h : r.History) {
-            line += " [" + h.UserName + "/" + h.Password + "@" + FormatDateTimeWords(h.ChangeDate, h.ChangeTime);
+            line +=
+                " [" + h.UserName + "/" + h.Password + "@" + FormatDateTimeWords(h.ChangeDate, h.ChangeTime);
             for (const std::string& reason : h.Reason) line += ";" + reason;
             line += "]";
         }
@@ -116,7 +118,8 @@ TEST_P(ImportRoundTrip, ExportThenImportIntoAnEmptyBaseGivesTheSameRecords) {
     const bool xml = GetParam();
     TBase base;
     TNode* mail = base.Root->Child(0);
-    TNode* deep = CreateNewFolder(base.Tree, CreateNewFolder(base.Tree, mail, "Inner", kClock), "Deep", kClock);
+    TNode* deep =
+        CreateNewFolder(base.Tree, CreateNewFolder(base.Tree, mail, "Inner", kClock), "Deep", kClock);
     TNode* r = CreateNewPassword(base.Tree, deep, kClock);
     r->Record.Name = "with, \"quotes\"";
     r->Record.UserName = "ü ser";

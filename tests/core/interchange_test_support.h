@@ -15,7 +15,8 @@ inline std::string InterchangeFixture(const std::string& name) {
 inline std::string RecordLine(const TNode* node, const TNode* root) {
     std::string path;
     for (const TNode* p = node->Parent(); p && p != root; p = p->Parent()) path = p->Record.Name + "/" + path;
-    std::string line = path + "|" + node->Record.Name + "|" + node->Record.UserName + "|" + node->Record.Password + "|";
+    std::string line =
+        path + "|" + node->Record.Name + "|" + node->Record.UserName + "|" + node->Record.Password + "|";
     if (node->Record.Description)
         for (const std::string& d : *node->Record.Description) line += d + ";";
     return line;

@@ -19,13 +19,14 @@ TEST(KeePassXml, ReadsGroupsEntriesAndHistoryWithoutTheRecycleBin) {
         }
         items.push_back(line);
     }
-    EXPECT_EQ(items, (std::vector<std::string>{
-                         "entry |Top & first|erin|<pw>|https://top.example;note one;/optionviewmode 3;PIN: 1234;",
-                         "folder Work/",
-                         "folder Work/VPN/",
-                         "entry Work/VPN/|Gateway|frank|gw|",
-                         "folder Work/Empty/",
-                     }));
+    EXPECT_EQ(items,
+              (std::vector<std::string>{
+                  "entry |Top & first|erin|<pw>|https://top.example;note one;/optionviewmode 3;PIN: 1234;",
+                  "folder Work/",
+                  "folder Work/VPN/",
+                  "entry Work/VPN/|Gateway|frank|gw|",
+                  "folder Work/Empty/",
+              }));
     const TImportedItem& top = batch.Items[0];
     EXPECT_EQ(top.Modified, ParseInterchangeTime("2024-01-02T03:04:05Z"));
     EXPECT_EQ(top.Created, ParseInterchangeTime("2022-05-06T07:08:09Z"));
@@ -34,8 +35,9 @@ TEST(KeePassXml, ReadsGroupsEntriesAndHistoryWithoutTheRecycleBin) {
     EXPECT_EQ(top.History[0].Password, "old1");
     EXPECT_EQ(top.History[0].ChangeDate, *ParseInterchangeTime("2023-02-03T04:05:06Z"));
     EXPECT_EQ(top.History[1].Password, "old2");
-    EXPECT_EQ(batch.Dropped, (std::vector<std::string>{"1 entry or group in the recycle bin", "1 attachment",
-                                                       "icons, colours, expiry times and auto-type settings"}));
+    EXPECT_EQ(batch.Dropped,
+              (std::vector<std::string>{"1 entry or group in the recycle bin", "1 attachment",
+                                        "icons, colours, expiry times and auto-type settings"}));
 }
 
 TEST(KeePassXml, RefusesBrokenOrForeignFilesNamingWhereItFailed) {
@@ -45,7 +47,8 @@ TEST(KeePassXml, RefusesBrokenOrForeignFilesNamingWhereItFailed) {
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE k [<!ENTITY a \"aaaa\">]>\n<KeePassFile/>",
          "a document type declaration is not allowed"},
         {"<KeePassFile><Meta/></KeePassFile>", "no <Root> in the file"},
-        {"<KeePassFile><Root><Group><Entry>\n<String><Key>Password</Key><Value Protected=\"True\">AAEC</Value>"
+        {"<KeePassFile><Root><Group><Entry>\n<String><Key>Password</Key><Value "
+         "Protected=\"True\">AAEC</Value>"
          "</String></Entry></Group></Root></KeePassFile>",
          "line 2, <Value>: the value of \"Password\" is encrypted"},
         {"<KeePassFile><Root><Group/><Group/></Root></KeePassFile>", "a second top <Group>"},

@@ -65,8 +65,9 @@ void InAnotherProcess(TChange change) {
 
 // Another program replaces the base file while the window has it open.
 void ReplacedByAnotherProcess(const std::filesystem::path& file) {
-    InAnotherProcess(
-        [&] { FinalSavePasswords(file, {"/optionviewmode 2", "/Item 1 0", "Name Theirs", "/End"}, "pw"); });
+    InAnotherProcess([&] {
+        FinalSavePasswords(file, {"/optionviewmode 2", "/Item 1 0", "Name Theirs", "/End"}, "pw");
+    });
 }
 
 TStringList Lines(const std::filesystem::path& file) {
@@ -110,7 +111,8 @@ void InterchangeWindowTest::ImportFromTheBaseMenuAddsUnsavedRecords() {
     QVERIFY(f.Form->IsModified());
     QCOMPARE(ReadWholeFile(f.Env.File("tarnb0.dat")), saved);  // nothing saved without the user
     QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
-    QVERIFY(f.Prompts.Messages[0].Text.startsWith("Imported 2 records, 3 new folders and 2 history entries."));
+    QVERIFY(
+        f.Prompts.Messages[0].Text.startsWith("Imported 2 records, 3 new folders and 2 history entries."));
     QVERIFY(f.Prompts.Messages[0].Text.contains("Left out: 1 entry or group in the recycle bin."));
 }
 
@@ -146,7 +148,8 @@ void InterchangeWindowTest::ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads() {
         QCOMPARE(::stat(path.c_str(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
         const std::string text = ReadWholeFile(path);
-        QVERIFY2(text.find("Webmail") != std::string::npos && text.find("secret") != std::string::npos, name.toUtf8());
+        QVERIFY2(text.find("Webmail") != std::string::npos && text.find("secret") != std::string::npos,
+                 name.toUtf8());
     }
     QVERIFY(f.Prompts.AllAnswered());
 }
@@ -171,22 +174,26 @@ void InterchangeWindowTest::SaveOverAChangedFileAsks() {
     f.Prompts.AnswerMessage(answer);
     Click(*f.Form, "SpeedButton1");
     QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
-    QCOMPARE(f.Prompts.Messages[0].Text, QString("The base file was changed by another program since it was opened."));
+    QCOMPARE(f.Prompts.Messages[0].Text,
+             QString("The base file was changed by another program since it was opened."));
     QCOMPARE(f.Prompts.Messages[0].Buttons, 3);
 
     const TStringList home = Lines(f.Env.File("tarnb0.dat"));
-    const bool oursInHome = std::any_of(home.begin(), home.end(), [](const std::string& l) { return l.find("Ours") != std::string::npos; });
+    const bool oursInHome = std::any_of(
+        home.begin(), home.end(), [](const std::string& l) { return l.find("Ours") != std::string::npos; });
     QCOMPARE(oursInHome, answer == 0);
     QCOMPARE(Holds(home, "Name Theirs"), answer != 0);  // their change is lost only when asked to
     QCOMPARE(f.Form->IsModified(), answer == 2);
     const auto catalogue = ReadCatalogue(f.Env);
     if (answer == 1) {
         const QDate d = QDate::currentDate();
-        const std::string name = QString("Home (conflict %1-%2-%3)").arg(d.month()).arg(d.day()).arg(d.year()).toStdString();
+        const std::string name =
+            QString("Home (conflict %1-%2-%3)").arg(d.month()).arg(d.day()).arg(d.year()).toStdString();
         QCOMPARE(catalogue.size(), std::size_t(2));
         QCOMPARE(catalogue[1].Name, name);
         const TStringList copy = Lines(f.Env.File(catalogue[1].File));
-        QVERIFY(std::any_of(copy.begin(), copy.end(), [](const std::string& l) { return l.find("Ours") != std::string::npos; }));
+        QVERIFY(std::any_of(copy.begin(), copy.end(),
+                            [](const std::string& l) { return l.find("Ours") != std::string::npos; }));
         QCOMPARE(f.Form->Session().Name(), name);
         // The new base is the open one now: a further save goes there without a question.
         Action(*f.Form, "SecretMode1")->trigger();
@@ -247,7 +254,7 @@ void InterchangeWindowTest::ACatalogueChangedOnDiskIsReadAgainBeforeItIsChanged(
     TFixture f(false);
     InAnotherProcess([&] { WriteCatalogue(f.Env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}}); });
     FocusRow(*f.Form, 0);
-    Click(*f.Form, "SpeedButton13");  // rename
+    Click(*f.Form, "SpeedButton13");                    // rename
     QCOMPARE(f.Prompts.Inputs.size(), std::size_t(0));  // nothing asked before the list is current
     QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
     QVERIFY(f.Prompts.Messages[0].Text.contains("changed by another program, so it has been read again"));
@@ -268,7 +275,8 @@ void InterchangeWindowTest::ConflictCopiesAreNamedInTheStatusBar() {
     WriteFileAtomic(f.Env.File("tarnb0.sync-conflict-20240101-101010-ABCDEFG.dat"), "x");
     f.Form->ShowBases();
     QCOMPARE(f.Form->statusBar()->currentMessage(),
-             QString("Conflict copies of a sync tool beside the bases: tarnb0.sync-conflict-20240101-101010-ABCDEFG.dat "
+             QString("Conflict copies of a sync tool beside the bases: "
+                     "tarnb0.sync-conflict-20240101-101010-ABCDEFG.dat "
                      "(of \"Home\"). Load BackUp can take one in as a base."));
     QVERIFY(std::filesystem::exists(f.Env.File("tarnb0.sync-conflict-20240101-101010-ABCDEFG.dat")));
 }

@@ -17,27 +17,46 @@ struct TColumnName {
 
 // Names as KeePassXC, Bitwarden, 1Password, LastPass, Chrome and Firefox write them, folded.
 constexpr TColumnName kColumnNames[] = {
-    {"group", TCsvColumn::Path},          {"folder", TCsvColumn::Path},
-    {"path", TCsvColumn::Path},           {"grouping", TCsvColumn::Path},
-    {"title", TCsvColumn::Title},         {"name", TCsvColumn::Title},
-    {"caption", TCsvColumn::Title},       {"username", TCsvColumn::UserName},
-    {"login", TCsvColumn::UserName},      {"loginusername", TCsvColumn::UserName},
-    {"user", TCsvColumn::UserName},       {"password", TCsvColumn::Password},
-    {"loginpassword", TCsvColumn::Password}, {"url", TCsvColumn::Url},
-    {"loginuri", TCsvColumn::Url},        {"uri", TCsvColumn::Url},
-    {"website", TCsvColumn::Url},         {"notes", TCsvColumn::Notes},
-    {"note", TCsvColumn::Notes},          {"comments", TCsvColumn::Notes},
-    {"extra", TCsvColumn::Notes},         {"modified", TCsvColumn::Modified},
-    {"lastmodified", TCsvColumn::Modified}, {"modificationtime", TCsvColumn::Modified},
-    {"timelastchanged", TCsvColumn::Modified}, {"timepasswordchanged", TCsvColumn::Modified},
-    {"created", TCsvColumn::Created},     {"creationtime", TCsvColumn::Created},
+    {"group", TCsvColumn::Path},
+    {"folder", TCsvColumn::Path},
+    {"path", TCsvColumn::Path},
+    {"grouping", TCsvColumn::Path},
+    {"title", TCsvColumn::Title},
+    {"name", TCsvColumn::Title},
+    {"caption", TCsvColumn::Title},
+    {"username", TCsvColumn::UserName},
+    {"login", TCsvColumn::UserName},
+    {"loginusername", TCsvColumn::UserName},
+    {"user", TCsvColumn::UserName},
+    {"password", TCsvColumn::Password},
+    {"loginpassword", TCsvColumn::Password},
+    {"url", TCsvColumn::Url},
+    {"loginuri", TCsvColumn::Url},
+    {"uri", TCsvColumn::Url},
+    {"website", TCsvColumn::Url},
+    {"notes", TCsvColumn::Notes},
+    {"note", TCsvColumn::Notes},
+    {"comments", TCsvColumn::Notes},
+    {"extra", TCsvColumn::Notes},
+    {"modified", TCsvColumn::Modified},
+    {"lastmodified", TCsvColumn::Modified},
+    {"modificationtime", TCsvColumn::Modified},
+    {"timelastchanged", TCsvColumn::Modified},
+    {"timepasswordchanged", TCsvColumn::Modified},
+    {"created", TCsvColumn::Created},
+    {"creationtime", TCsvColumn::Created},
     {"timecreated", TCsvColumn::Created},
     // How the other program shows or files the record; nothing of the record itself.
-    {"icon", TCsvColumn::Ignored},        {"favorite", TCsvColumn::Ignored},
-    {"favourite", TCsvColumn::Ignored},   {"reprompt", TCsvColumn::Ignored},
-    {"type", TCsvColumn::Ignored},        {"archived", TCsvColumn::Ignored},
-    {"guid", TCsvColumn::Ignored},        {"timelastused", TCsvColumn::Ignored},
-    {"httprealm", TCsvColumn::Ignored},   {"formactionorigin", TCsvColumn::Ignored},
+    {"icon", TCsvColumn::Ignored},
+    {"favorite", TCsvColumn::Ignored},
+    {"favourite", TCsvColumn::Ignored},
+    {"reprompt", TCsvColumn::Ignored},
+    {"type", TCsvColumn::Ignored},
+    {"archived", TCsvColumn::Ignored},
+    {"guid", TCsvColumn::Ignored},
+    {"timelastused", TCsvColumn::Ignored},
+    {"httprealm", TCsvColumn::Ignored},
+    {"formactionorigin", TCsvColumn::Ignored},
 };
 
 std::string Folded(std::string_view header) {
@@ -77,7 +96,8 @@ TImportBatch ReadCsvRecords(std::string_view text) {
             for (const std::string& f : row.Fields) {
                 TCsvColumn column = CsvColumnFor(f);
                 // A second column of the same kind is kept as description lines.
-                if (column > TCsvColumn::Ignored && taken[static_cast<std::size_t>(column)]) column = TCsvColumn::Other;
+                if (column > TCsvColumn::Ignored && taken[static_cast<std::size_t>(column)])
+                    column = TCsvColumn::Other;
                 taken[static_cast<std::size_t>(column)] = true;
                 found = found || column == TCsvColumn::Title || column == TCsvColumn::UserName ||
                         column == TCsvColumn::Password;
@@ -137,7 +157,8 @@ TImportBatch ReadCsvRecords(std::string_view text) {
         }
         for (std::string& line : notes) item.Description.push_back(std::move(line));
         for (std::string& line : others) item.Description.push_back(std::move(line));
-        if (item.Title.empty()) item.Title = item.Description.empty() ? std::string("Caption") : item.Description[0];
+        if (item.Title.empty())
+            item.Title = item.Description.empty() ? std::string("Caption") : item.Description[0];
         batch.Items.push_back(std::move(item));
     });
     if (columns.empty()) throw EImportError("line 1: the file is empty");
@@ -152,7 +173,8 @@ TImportBatch ReadCsvRecords(std::string_view text) {
     }
     if (keptCount) batch.Kept.push_back((keptCount == 1 ? "the column " : "the columns ") + kept);
     if (ignoredCount) batch.Dropped.push_back((ignoredCount == 1 ? "the column " : "the columns ") + ignored);
-    if (unreadTimes) batch.Dropped.push_back(Counted(unreadTimes, "time", "times") + " that could not be read");
+    if (unreadTimes)
+        batch.Dropped.push_back(Counted(unreadTimes, "time", "times") + " that could not be read");
     return batch;
 }
 
@@ -170,7 +192,8 @@ void WriteCsvRecords(const TNodeTree& tree, const TNode* root, std::string& out)
                 AppendWiped(notes, (*r.Description)[i]);
             }
         const std::string path = FolderPathOf(n, root);
-        const std::string modified = HasModifyStamp(r) ? FormatInterchangeTime(r.ModifyDate, r.ModifyTime) : "";
+        const std::string modified =
+            HasModifyStamp(r) ? FormatInterchangeTime(r.ModifyDate, r.ModifyTime) : "";
         const std::string created = FormatInterchangeTime(r.ChangeDate, r.ChangeTime);
         AppendCsvRow(out, {path, r.Name, r.UserName, r.Password, notes, modified, created});
     }

@@ -34,7 +34,8 @@ void ReadCsv(std::string_view text, const std::function<void(TCsvRow&)>& onRow) 
             ++i;
             for (;;) {
                 if (i >= text.size())
-                    throw EImportError("line " + std::to_string(startLine) + ": a quoted field is not closed");
+                    throw EImportError("line " + std::to_string(startLine) +
+                                       ": a quoted field is not closed");
                 const char c = text[i];
                 if (c == '"') {
                     if (i + 1 < text.size() && text[i + 1] == '"') {
@@ -57,7 +58,8 @@ void ReadCsv(std::string_view text, const std::function<void(TCsvRow&)>& onRow) 
                 ++i;
             }
             if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
-                throw EImportError("line " + std::to_string(line) + ": text after the closing quote of a field");
+                throw EImportError("line " + std::to_string(line) +
+                                   ": text after the closing quote of a field");
         } else {
             while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') put(text[i++]);
         }

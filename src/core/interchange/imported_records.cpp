@@ -86,7 +86,8 @@ void TImportBatch::Wipe() {
 std::string TImportSummary::Text() const {
     std::string text = "Imported " + Counted(static_cast<std::size_t>(Records), "record", "records") + ", " +
                        Counted(static_cast<std::size_t>(NewFolders), "new folder", "new folders") + " and " +
-                       Counted(static_cast<std::size_t>(HistoryEntries), "history entry", "history entries") + ".";
+                       Counted(static_cast<std::size_t>(HistoryEntries), "history entry", "history entries") +
+                       ".";
     if (ChangedLines)
         text += "\n" + Counted(static_cast<std::size_t>(ChangedLines), "line", "lines") +
                 " starting with /end or /optionviewmode kept with a ' in front.";

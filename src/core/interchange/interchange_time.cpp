@@ -83,12 +83,14 @@ std::optional<TDateTime> ParseInterchangeTime(std::string_view text) {
     ++pos;
     if (!Digits(text, pos, 2, tm.tm_hour) || !Expect(text, pos, ':') || !Digits(text, pos, 2, tm.tm_min))
         return std::nullopt;
-    if (pos < text.size() && text[pos] == ':' && !(++pos, Digits(text, pos, 2, tm.tm_sec))) return std::nullopt;
+    if (pos < text.size() && text[pos] == ':' && !(++pos, Digits(text, pos, 2, tm.tm_sec)))
+        return std::nullopt;
     if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
         ++pos;
         while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) ++pos;
     }
-    if (!IsValidDate(year, month, day) || !IsValidTime(tm.tm_hour, tm.tm_min, tm.tm_sec, 0)) return std::nullopt;
+    if (!IsValidDate(year, month, day) || !IsValidTime(tm.tm_hour, tm.tm_min, tm.tm_sec, 0))
+        return std::nullopt;
     if (pos == text.size()) return FromLocalTm(tm);
     int offset = 0;
     if (text[pos] == 'Z' || text[pos] == 'z') {
@@ -149,7 +151,8 @@ std::optional<TDateTime> ParseKeePassTime(std::string_view text) {
     }
     if (filled != 8) return std::nullopt;
     std::int64_t seconds = 0;
-    for (int i = 7; i >= 0; --i) seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) << 8 | bytes[i]);
+    for (int i = 7; i >= 0; --i)
+        seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) << 8 | bytes[i]);
     if (seconds < 0) return std::nullopt;
     return FromUnix(seconds - 62135596800LL);
 }

@@ -19,6 +19,7 @@ TImportBatch ReadKeePassXml(std::string_view text);
 // baseName, folders as groups, records as entries with their history. Text that is not UTF-8, or
 // control characters XML cannot hold, become U+FFFD; the result says how many. out holds every
 // password in the clear; the caller wipes it.
-std::size_t WriteKeePassXml(const TNodeTree& tree, const TNode* root, std::string_view baseName, std::string& out);
+std::size_t WriteKeePassXml(const TNodeTree& tree, const TNode* root, std::string_view baseName,
+                            std::string& out);
 
 }  // namespace tarnwick

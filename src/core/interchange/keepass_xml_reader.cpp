@@ -12,7 +12,9 @@
 namespace tarnwick {
 namespace {
 
-std::string_view Name(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+std::string_view Name(const xmlNode* node) {
+    return reinterpret_cast<const char*>(node->name);
+}
 
 bool IsElement(const xmlNode* node, std::string_view name) {
     return node->type == XML_ELEMENT_NODE && Name(node) == name;
@@ -74,7 +76,8 @@ void ReadEntry(const xmlNode* entry, TImportedItem& item, TEntryCounts& counts, 
                 xmlChar* isProtected = xmlGetProp(value, reinterpret_cast<const xmlChar*>("Protected"));
                 const bool encrypted = isProtected && xmlStrcasecmp(isProtected, BAD_CAST "True") == 0;
                 xmlFree(isProtected);
-                if (encrypted) Fail(value, "the value of \"" + name + "\" is encrypted; export unencrypted XML");
+                if (encrypted)
+                    Fail(value, "the value of \"" + name + "\" is encrypted; export unencrypted XML");
             }
             std::string text = value ? Text(value) : std::string();
             if (name == "Title") {
@@ -202,7 +205,8 @@ TImportBatch ReadKeePassXml(std::string_view text) {
             std::optional<TFrame> opened;
             if (!parent) {
                 if (name != "KeePassFile")
-                    throw EImportError(lineHere() + ": <" + name + "> where a KeePass file starts with <KeePassFile>");
+                    throw EImportError(lineHere() + ": <" + name +
+                                       "> where a KeePass file starts with <KeePassFile>");
                 opened = TFrame::File;
             } else if (*parent == TFrame::File && name == "Meta") {
                 opened = TFrame::Meta;
@@ -273,10 +277,12 @@ TImportBatch ReadKeePassXml(std::string_view text) {
     if (status < 0) throw EImportError(lineHere() + ": the XML cannot be read");
     if (!sawRoot) throw EImportError("no <Root> in the file: it is not a KeePass 2 XML export");
     if (binEntries)
-        batch.Dropped.push_back(Counted(static_cast<std::size_t>(binEntries), "entry or group", "entries and groups") +
-                                " in the recycle bin");
+        batch.Dropped.push_back(
+            Counted(static_cast<std::size_t>(binEntries), "entry or group", "entries and groups") +
+            " in the recycle bin");
     if (counts.Attachments)
-        batch.Dropped.push_back(Counted(static_cast<std::size_t>(counts.Attachments), "attachment", "attachments"));
+        batch.Dropped.push_back(
+            Counted(static_cast<std::size_t>(counts.Attachments), "attachment", "attachments"));
     if (entries) batch.Dropped.push_back("icons, colours, expiry times and auto-type settings");
     if (counts.CustomFields)
         batch.Kept.push_back(Counted(static_cast<std::size_t>(counts.CustomFields), "field", "fields") +

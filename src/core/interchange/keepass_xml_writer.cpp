@@ -52,7 +52,11 @@ public:
         const auto flush = [&](std::size_t end) { Raw(text.substr(start, end - start)); };
         for (std::size_t i = 0; i < text.size();) {
             const char c = text[i];
-            const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : nullptr;
+            const char* entity = c == '&'   ? "&amp;"
+                                 : c == '<' ? "&lt;"
+                                 : c == '>' ? "&gt;"
+                                 : c == '"' ? "&quot;"
+                                            : nullptr;
             if (entity) {
                 flush(i);
                 Raw(entity);
@@ -119,7 +123,8 @@ std::string NewUuid(TRandomSource& random) {
     }
     std::string text;
     for (int i = 0; i < 18; i += 3) {
-        const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+        const std::uint32_t v =
+            std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
         for (int k = 3; k >= 0; --k) text += kDigits[(v >> (6 * k)) & 63u];
     }
     text.resize(22);
@@ -147,7 +152,8 @@ void WriteTimes(TXmlOut& xml, int depth, const std::string& created, const std::
 void WriteEntry(TXmlOut& xml, int depth, const TPassNode& r, TRandomSource& random) {
     const std::string uuid = NewUuid(random);
     const std::string created = FormatInterchangeTime(r.ChangeDate, r.ChangeTime);
-    const std::string modified = HasModifyStamp(r) ? FormatInterchangeTime(r.ModifyDate, r.ModifyTime) : std::string();
+    const std::string modified =
+        HasModifyStamp(r) ? FormatInterchangeTime(r.ModifyDate, r.ModifyTime) : std::string();
     xml.Open(depth, "Entry");
     xml.Element(depth + 1, "UUID", uuid);
     WriteTimes(xml, depth + 1, created, modified);
@@ -187,7 +193,8 @@ void WriteGroupStart(TXmlOut& xml, int depth, std::string_view name, bool expand
 
 }  // namespace
 
-std::size_t WriteKeePassXml(const TNodeTree& tree, const TNode* root, std::string_view baseName, std::string& out) {
+std::size_t WriteKeePassXml(const TNodeTree& tree, const TNode* root, std::string_view baseName,
+                            std::string& out) {
     TSystemRandom random;
     TXmlOut xml(out);
     xml.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<KeePassFile>\n");

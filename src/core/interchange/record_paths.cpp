@@ -27,6 +27,8 @@ std::string FolderPathOf(const TNode* node, const TNode* root) {
     return path;
 }
 
-bool HasModifyStamp(const TPassNode& record) { return DecodeDate(record.ModifyDate).Year > 1900; }
+bool HasModifyStamp(const TPassNode& record) {
+    return DecodeDate(record.ModifyDate).Year > 1900;
+}
 
 }  // namespace tarnwick

@@ -19,7 +19,9 @@ void WipingFree(void* block) {
     std::free(block);
 }
 
-void* WipingMalloc(size_t size) { return std::malloc(size); }
+void* WipingMalloc(size_t size) {
+    return std::malloc(size);
+}
 
 void* WipingRealloc(void* block, size_t size) {
     if (!block) return std::malloc(size);

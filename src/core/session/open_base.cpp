@@ -42,7 +42,8 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     std::optional<TBaseLock> lock;
     const TBaseFormat* format = nullptr;
     TFileIdentity identity;
-    TDecoded decoded = LockAndDecode(file, password.View(), name, tree_, lock, format, beforeBuild, &identity);
+    TDecoded decoded =
+        LockAndDecode(file, password.View(), name, tree_, lock, format, beforeBuild, &identity);
     if (!decoded) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
         if (decoded.Error == TBaseError::Damaged) WipeRecords(tree_);

@@ -123,9 +123,9 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit, 
         data.append(chunk, static_cast<std::size_t>(got));
     }
     if (identity)
-        *identity = IdentityOf(static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                               static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                               data);
+        *identity = IdentityOf(
+            static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, data);
     return data;
 }
 

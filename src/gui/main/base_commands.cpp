@@ -72,14 +72,16 @@ void TBaseCommands::ShowBases() {
 
 void TBaseCommands::ShowConflictCopies() {
     std::vector<std::string> files;
-    for (int row = 0; row < tree_.TopLevelCount(); ++row) files.push_back(tree_.TopLevel(row)->Record.Password);
+    for (int row = 0; row < tree_.TopLevelCount(); ++row)
+        files.push_back(tree_.TopLevel(row)->Record.Password);
     const std::vector<TConflictCopy> copies = FindConflictCopies(programDir_, files);
     if (copies.empty()) return;
     QString text = "Conflict copies of a sync tool beside the bases: ";
     for (std::size_t i = 0; i < copies.size(); ++i) {
         QString of;
         for (int row = 0; row < tree_.TopLevelCount(); ++row)
-            if (tree_.TopLevel(row)->Record.Password == copies[i].BaseFile) of = ToQ(tree_.TopLevel(row)->Record.Name);
+            if (tree_.TopLevel(row)->Record.Password == copies[i].BaseFile)
+                of = ToQ(tree_.TopLevel(row)->Record.Name);
         text += (i ? ", " : "") + ToQ(copies[i].File) + " (of \"" + of + "\")";
     }
     host_.ShowStatus(text + ". Load BackUp can take one in as a base.");
@@ -109,7 +111,8 @@ bool TBaseCommands::CatalogueWritable(const QString& action) {
         if (!catalogueUnread_) {
             prompts_.MessageBox(host_.DialogParent(), TMessageKind::Information,
                                 "The catalogue users.dat was changed by another program, so it has been read "
-                                "again. Check the list, then try " + action + " again.",
+                                "again. Check the list, then try " +
+                                    action + " again.",
                                 mbOK);
             return false;
         }

@@ -84,7 +84,8 @@ void TBaseCommands::ImportRecords() {
 void TBaseCommands::ExportRecords() {
     if (host_.ProgramMode() != 1) return;
     host_.EndOpenEdit();
-    if (prompts_.MessageBox(host_.DialogParent(), TMessageKind::Warning, kExportWarning, mbYes | mbNo) != mbYes)
+    if (prompts_.MessageBox(host_.DialogParent(), TMessageKind::Warning, kExportWarning, mbYes | mbNo) !=
+        mbYes)
         return;
     TFileDialogRequest request;
     request.Title = "Export Password Base";
@@ -95,8 +96,8 @@ void TBaseCommands::ExportRecords() {
     if (target.isEmpty()) return;
     if (QFileInfo::exists(target)) {
         const QString question = "File \"" + target + "\" exists. Save ?";
-        if (prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation, question, mbOK | mbCancel) !=
-            mbOK)
+        if (prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation, question,
+                                mbOK | mbCancel) != mbOK)
             return;
     }
     std::string text;
@@ -146,9 +147,8 @@ void TBaseCommands::OfferReload() {
 }
 
 bool TBaseCommands::SaveOverChangedFile() {
-    const int answer =
-        prompts_.Choose(host_.DialogParent(), TMessageKind::Warning, ToQ(kBaseChangedOnDisk),
-                        {"&Overwrite", "Save as a &new base", "&Cancel"});
+    const int answer = prompts_.Choose(host_.DialogParent(), TMessageKind::Warning, ToQ(kBaseChangedOnDisk),
+                                       {"&Overwrite", "Save as a &new base", "&Cancel"});
     try {
         if (answer == 0) {
             base_.Save(host_.CurrentViewMode(), true);

@@ -32,7 +32,8 @@ public:
     virtual int MessageBox(QWidget* parent, TMessageKind kind, const QString& text, int buttons) = 0;
     // A question with buttons of its own (their texts, with & before the access letter); returns the
     // index of the one chosen. The last button is the one taken when the box is closed.
-    virtual int Choose(QWidget* parent, TMessageKind kind, const QString& text, const QStringList& buttons) = 0;
+    virtual int Choose(QWidget* parent, TMessageKind kind, const QString& text,
+                       const QStringList& buttons) = 0;
     // Text input box; false when cancelled.
     virtual bool InputBox(QWidget* parent, const QString& title, const QString& prompt, QString& value) = 0;
     // File dialogs; empty when cancelled.
