@@ -135,6 +135,15 @@ TEST_P(ImportRoundTrip, ExportThenImportIntoAnEmptyBaseGivesTheSameRecords) {
         r->Record.History = {h1, h2};
     }
     CreateNewFolder(base.Tree, base.Root, "Empty", kClock);  // only XML keeps an empty folder
+    // A record beside the root belongs to the base as well; it comes back below the root, last.
+    TNode* beside = base.Tree.AddChild(nullptr);
+    beside->Record.Kind = nkPassword;
+    beside->Record.Name = "beside";
+    beside->Record.Description.emplace();
+    TNode* outside = base.Tree.AddChild(nullptr);
+    outside->Record.Kind = nkFolder;
+    outside->Record.Name = "Outside";
+    CreateNewPassword(base.Tree, outside, kClock)->Record.Name = "inner";
 
     std::string text;
     if (xml)

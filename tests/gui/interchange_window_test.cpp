@@ -150,6 +150,7 @@ void InterchangeWindowTest::ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads() {
         const std::string text = ReadWholeFile(path);
         QVERIFY2(text.find("Webmail") != std::string::npos && text.find("secret") != std::string::npos,
                  name.toUtf8());
+        QVERIFY(f.Form->statusBar()->currentMessage().contains(f.Target(name)));
     }
     QVERIFY(f.Prompts.AllAnswered());
 }

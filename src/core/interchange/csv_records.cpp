@@ -183,8 +183,7 @@ void WriteCsvRecords(const TNodeTree& tree, const TNode* root, std::string& out)
     std::string notes;
     for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n)) {
         const TPassNode& r = n->Record;
-        if (r.Kind != nkPassword) continue;
-        if (root && n != root && !tree.IsAncestor(root, n)) continue;
+        if (r.Kind != nkPassword) continue;  // a record beside the root too: it belongs to the base
         WipeString(notes);
         if (r.Description)
             for (std::size_t i = 0; i < r.Description->size(); ++i) {

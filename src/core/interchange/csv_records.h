@@ -19,7 +19,7 @@ TCsvColumn CsvColumnFor(std::string_view header);
 // EImportError naming the line that failed, or when the header names no title, user name or password.
 TImportBatch ReadCsvRecords(std::string_view text);
 
-// Every record of the tree below root, one row each, under the header
+// Every record of the tree, one row each (one beside root as one below it), under the header
 // "Group,Title,Username,Password,Notes,Modified,Created": the folder path from root, the description
 // joined by line breaks, the stamps in UTC (no modification time when the record has none). The text
 // holds every password in the clear; the caller wipes it.

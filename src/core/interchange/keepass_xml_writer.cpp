@@ -205,33 +205,42 @@ std::size_t WriteKeePassXml(const TNodeTree& tree, const TNode* root, std::strin
     xml.Close(1, "Meta");
     xml.Open(1, "Root");
     WriteGroupStart(xml, 2, baseName, true, random);
-    // Depth first without recursion: a base may be nested deeper than the stack allows.
+    // Depth first without recursion: a base may be nested deeper than the stack allows. The children of
+    // holder go into the group open at depth - 1.
     struct TStep {
         const TNode* Holder;
         int Row;
     };
-    std::vector<TStep> steps;
-    if (root) steps.push_back({root, 0});
-    // Nodes beside the root belong to the base as well; they go into the top group.
+    const auto walk = [&](const TNode* holder, int depth0) {
+        std::vector<TStep> steps{{holder, 0}};
+        while (!steps.empty()) {
+            TStep& step = steps.back();
+            const int depth = static_cast<int>(steps.size()) + depth0 - 1;
+            if (step.Row >= step.Holder->ChildCount()) {
+                steps.pop_back();
+                if (!steps.empty()) xml.Close(depth - 1, "Group");
+                continue;
+            }
+            const TNode* child = step.Holder->Child(step.Row++);
+            if (child->Record.Kind == nkPassword) {
+                WriteEntry(xml, depth, child->Record, random);
+            } else if (child->Record.Kind == nkFolder) {
+                WriteGroupStart(xml, depth, child->Record.Name, child->Expanded, random);
+                steps.push_back({child, 0});
+            }
+        }
+    };
+    if (root) walk(root, 3);
+    // Nodes beside the root belong to the base as well; they go into the top group, last.
     for (int row = 0; row < tree.TopLevelCount(); ++row) {
         const TNode* top = tree.TopLevel(row);
         if (top == root) continue;
-        if (top->Record.Kind == nkPassword) WriteEntry(xml, 3, top->Record, random);
-    }
-    while (!steps.empty()) {
-        TStep& step = steps.back();
-        if (step.Row >= step.Holder->ChildCount()) {
-            if (step.Holder != root) xml.Close(static_cast<int>(steps.size()) + 1, "Group");
-            steps.pop_back();
-            continue;
-        }
-        const TNode* child = step.Holder->Child(step.Row++);
-        const int depth = static_cast<int>(steps.size()) + 2;
-        if (child->Record.Kind == nkPassword) {
-            WriteEntry(xml, depth, child->Record, random);
-        } else if (child->Record.Kind == nkFolder) {
-            WriteGroupStart(xml, depth, child->Record.Name, child->Expanded, random);
-            steps.push_back({child, 0});
+        if (top->Record.Kind == nkPassword) {
+            WriteEntry(xml, 3, top->Record, random);
+        } else if (top->Record.Kind == nkFolder) {
+            WriteGroupStart(xml, 3, top->Record.Name, top->Expanded, random);
+            walk(top, 4);
+            xml.Close(3, "Group");
         }
     }
     xml.Close(2, "Group");

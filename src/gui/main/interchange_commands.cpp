@@ -114,6 +114,7 @@ void TBaseCommands::ExportRecords() {
         return;
     }
     WipeString(text);
+    host_.ShowStatus("The base was exported to " + target + ", every password in the clear.");
     if (replaced)
         prompts_.MessageBox(host_.DialogParent(), TMessageKind::Warning,
                             QString::number(replaced) +
