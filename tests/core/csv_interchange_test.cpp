@@ -129,6 +129,9 @@ TEST(CsvRecords, ReadsTheExportsOfOtherManagers) {
         const TImportBatch batch = ReadCsvRecords(testing::InterchangeFixture(c.File));
         EXPECT_EQ(ItemLines(batch), c.Expected) << c.File;
     }
+    // Without title and URL a record gets the caption of a new record, not a line of its notes.
+    EXPECT_EQ(ItemLines(ReadCsvRecords("username,notes\nfrank,first note\n")),
+              std::vector<std::string>{"|Caption|frank||first note;"});
 }
 
 TEST(CsvRecords, TakesTimesWhereTheyCanBeRead) {

@@ -114,6 +114,7 @@ TImportBatch ReadCsvRecords(std::string_view text) {
             throw EImportError("line " + std::to_string(row.Line) + ": " + std::to_string(row.Fields.size()) +
                                " fields where the first line names " + std::to_string(columns.size()));
         TImportedItem item;
+        bool hasUrl = false;
         TStringList notes;
         TStringList others;
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -132,7 +133,9 @@ TImportBatch ReadCsvRecords(std::string_view text) {
                     item.Password = value;
                     break;
                 case TCsvColumn::Url:
-                    if (!value.empty()) item.Description.insert(item.Description.begin(), value);
+                    if (value.empty()) break;
+                    item.Description.insert(item.Description.begin(), value);
+                    hasUrl = true;
                     break;
                 case TCsvColumn::Notes:
                     AppendLines(notes, value);
@@ -157,8 +160,8 @@ TImportBatch ReadCsvRecords(std::string_view text) {
         }
         for (std::string& line : notes) item.Description.push_back(std::move(line));
         for (std::string& line : others) item.Description.push_back(std::move(line));
-        if (item.Title.empty())
-            item.Title = item.Description.empty() ? std::string("Caption") : item.Description[0];
+        // A record needs a caption to be found in the tree: the URL, else the caption a new record gets.
+        if (item.Title.empty()) item.Title = hasUrl ? item.Description[0] : std::string("Caption");
         batch.Items.push_back(std::move(item));
     });
     if (columns.empty()) throw EImportError("line 1: the file is empty");
