@@ -95,7 +95,11 @@ void ReadEntry(const xmlNode* entry, TImportedItem& item, TEntryCounts& counts, 
                 WipeString(text);
             } else if (!text.empty()) {
                 TStringList lines = SplitValueLines(text);
-                lines[0] = name + ": " + lines[0];
+                // Such a field may hold a secret (a PIN): the first line is built anew and the old one wiped.
+                std::string first = name + ": ";
+                AppendWiped(first, lines[0]);
+                WipeString(lines[0]);
+                lines[0] = std::move(first);
                 for (std::string& line : lines) custom.push_back(std::move(line));
                 ++counts.CustomFields;
                 WipeString(text);
