@@ -71,9 +71,9 @@ BENCHMARK_CAPTURE(ImportRow, xml, "xml")->Unit(benchmark::kMillisecond)->UseReal
 }  // namespace
 
 int ImportAndReportRss(const char* argument) {
-    const std::string_view spec(argument);  // FORMAT:FILE
-    const std::string format(spec.substr(0, spec.find(':')));
-    const std::string file(spec.substr(spec.find(':') + 1));
+    const std::string_view request(argument);  // FORMAT:FILE
+    const std::string format(request.substr(0, request.find(':')));
+    const std::string file(request.substr(request.find(':') + 1));
     const long rest = StatusKiB("VmRSS");
     const std::string text = ReadWholeFile(file);
     const std::size_t records = Import(format, text);
