@@ -41,8 +41,9 @@ inline std::int32_t ParentID(const TNode& n) {
 // `reloaded` was loaded from the text of `loaded`; both trees have unique IDs. Nodes the loader put at
 // the top level beside the root are written with parent 0 and come back as the root's last children,
 // so the tree order is the same. The text does not carry a folder's user name, password, dates or
-// history, history on the root, or a modification date up to 1900.
-inline void CheckSameTree(const TNodeTree& loaded, const TNodeTree& reloaded) {
+// history, history on the root, or a modification date up to 1900. Two loads of one text with no save
+// between (`savedBetween` false) keep even that old stamp.
+inline void CheckSameTree(const TNodeTree& loaded, const TNodeTree& reloaded, bool savedBetween = true) {
     Check(loaded.TotalCount() == reloaded.TotalCount(), "every node comes back");
     const TNode* a = loaded.GetFirst();
     const TNode* b = reloaded.GetFirst();
@@ -61,7 +62,7 @@ inline void CheckSameTree(const TNodeTree& loaded, const TNodeTree& reloaded) {
         if (x.Kind != nkPassword) continue;
         Check(x.UserName == y.UserName && x.Password == y.Password, "user name and password survive");
         Check(x.ChangeDate == y.ChangeDate && x.ChangeTime == y.ChangeTime, "creation stamp survives");
-        if (DecodeDate(x.ModifyDate).Year > 1900)
+        if (!savedBetween || DecodeDate(x.ModifyDate).Year > 1900)
             Check(x.ModifyDate == y.ModifyDate && x.ModifyTime == y.ModifyTime,
                   "modification stamp survives");
         else

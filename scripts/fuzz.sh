@@ -2,13 +2,13 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one for SECONDS (default 60)
 # on its seed corpus in fuzz/corpus/<target>/. Inputs it finds go to build-fuzz/corpus/<target>/, a
 # failing input to build-fuzz/findings/. Exits non-zero on the first target that finds something.
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: catalogue password_list base_file tokenizer cipher csv keepass_xml)
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: catalogue password_list base_file strong_file tokenizer cipher csv keepass_xml)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(catalogue password_list base_file tokenizer cipher csv keepass_xml)
+((${#targets[@]})) || targets=(catalogue password_list base_file strong_file tokenizer cipher csv keepass_xml)
 
 bash scripts/install-deps.sh program fuzz
 cxx=$(command -v clang++ || command -v clang++-14)
@@ -22,7 +22,10 @@ for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target"
   log="build-fuzz/fuzz_$target.log"
   status=0
-  build-fuzz/fuzz/"fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 \
+  extra=()
+  # The base reader decrypts in 4 KiB chunks: its inputs must grow well past one, and soon.
+  [ "$target" = base_file ] && extra=(-max_len=65536 -len_control=20)
+  build-fuzz/fuzz/"fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 "${extra[@]}" \
     -artifact_prefix="build-fuzz/findings/$target-" "build-fuzz/corpus/$target" "fuzz/corpus/$target" \
     >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -18,6 +18,7 @@ for purpose in "${purposes[@]}"; do
       packages+=(cmake ninja-build g++ pkg-config
         qt6-base-dev libgl-dev # the window
         libchm-dev fp-utils    # help.chm: read with chmlib, compiled with chmcmd
+        libsodium-dev          # the strong base format: Argon2id and XChaCha20-Poly1305
         libxml2-dev            # reading KeePass 2 XML exports
         wamerican)             # the word list of generated passphrases
       ;;
@@ -25,6 +26,7 @@ for purpose in "${purposes[@]}"; do
       packages+=(libgtest-dev
         openssl                            # a second Blowfish-CBC implementation the tests check files against
         xvfb xauth                         # running the window without a screen
+        dbus-daemon                        # dbus-run-session: the screen-lock watch on a session bus of its own
         desktop-file-utils appstream       # validators of the installed desktop entry and metainfo
         dpkg-dev lintian)                  # the package test
       ;;

@@ -51,6 +51,13 @@ const TCommandInfo kCommands[] = {
      "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
      "password, the password as ***** unless --show-passwords is given.\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+    {"protect", "protect BASE [DIR] --strong|--classic",
+     "convert the base to the strong or the classic format",
+     "Rewrites the base in the other format under the same master password. --strong: Argon2id and\n"
+     "XChaCha20-Poly1305, slow to guess and any change detected; older versions cannot open it.\n"
+     "--classic: Blowfish as before, which older versions open, fast to guess (master password of at\n"
+     "most 56 bytes). Not while Tarnwick has the base open.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
     {"generate", "generate [OPTIONS]", "print a new random password or passphrase",
      "Prints a new random password, drawn from the kernel's random numbers (getrandom), and its\n"
      "strength in bits on standard error. A password holds each chosen kind of character at least once.\n"
@@ -78,7 +85,8 @@ const char* const kCommonText =
     "this program when it holds users.dat or a file named portable; else $XDG_DATA_HOME/tarnwick\n"
     "(~/.local/share/tarnwick). The master password is asked on the terminal unless --password-file\n"
     "gives it; it is never taken from the arguments. \"--\" ends the options.\n"
-    "Exit status: 0 success, 1 a refused password or a bad file, 2 wrong usage.\n";
+    "Exit status: 0 success, 1 a refused password, a bad file or output that cannot be written,\n"
+    "2 wrong usage.\n";
 
 // Takes the value of --NAME VALUE or --NAME=VALUE at args[i]; false when args[i] is not that option.
 bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
@@ -118,8 +126,8 @@ void CheckCommand(const TOptions& options) {
     if (options.Command == "generate") return CheckGenerate(options);
     if (GenerateOptionGiven(options.Generate))
         throw std::invalid_argument("the generator's options go with generate");
-    const bool needsBase =
-        options.Command == "export" || options.Command == "import" || options.Command == "show";
+    const bool needsBase = options.Command == "export" || options.Command == "import" ||
+                           options.Command == "show" || options.Command == "protect";
     const bool needsFile = options.Command == "import-csv" || options.Command == "import-xml" ||
                            options.Command == "export-csv" || options.Command == "export-xml";
     if (needsFile) {
@@ -136,6 +144,10 @@ void CheckCommand(const TOptions& options) {
     }
     if (options.ShowPasswords && options.Command != "show")
         throw std::invalid_argument("--show-passwords goes with show");
+    if (options.Command == "protect" && !options.Protect)
+        throw std::invalid_argument("protect needs --strong or --classic");
+    if (options.Protect && options.Command != "protect")
+        throw std::invalid_argument("--strong and --classic go with protect");
 }
 
 }  // namespace
@@ -167,6 +179,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             options.Generate.NoSymbols = true;
         } else if (arg == "--no-look-alikes") {
             options.Generate.NoLookAlikes = true;
+        } else if (arg == "--strong" || arg == "--classic") {
+            const std::string format = arg.substr(2);
+            if (options.Protect && *options.Protect != format)
+                throw std::invalid_argument("--strong and --classic do not go together");
+            options.Protect = format;
         } else if (arg == "--show-passwords") {
             options.ShowPasswords = true;
         } else if (arg == "--help" || arg == "-h") {

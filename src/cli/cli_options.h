@@ -23,6 +23,8 @@ std::string UsageText();
 // The help of one command; throws std::invalid_argument for an unknown one.
 std::string CommandHelp(const std::string& command);
 std::string VersionText();
+// What follows a usage error's one line, instead of the whole help.
+inline constexpr const char* kTryHelp = "Try 'tarnwick-cli --help'\n";
 
 // False for a command that works without the program's directory.
 bool UsesDir(const TOptions& options);

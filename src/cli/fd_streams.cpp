@@ -40,7 +40,10 @@ bool TFdOutBuf::Flush() {
     while (next < pptr()) {
         const ssize_t put = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
+        if (put <= 0) {
+            if (!error_) error_ = put < 0 ? errno : EIO;
+            break;
+        }
         next += put;
     }
     const bool written = next == pptr();

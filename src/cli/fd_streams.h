@@ -29,6 +29,9 @@ public:
     TFdOutBuf& operator=(const TFdOutBuf&) = delete;
     ~TFdOutBuf() override;
 
+    // The errno of the first write that failed, 0 while none has.
+    int Error() const { return error_; }
+
 protected:
     int_type overflow(int_type c) override;
     int sync() override;
@@ -36,6 +39,7 @@ protected:
 private:
     bool Flush();
     int fd_;
+    int error_ = 0;
     std::array<char, 4096> buffer_{};
 };
 

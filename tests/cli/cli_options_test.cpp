@@ -71,7 +71,11 @@ TEST_F(CliOptions, VersionAndHelp) {
         const TRun run = Run(args);
         EXPECT_EQ(run.Status, 2) << args;
         EXPECT_EQ(run.Out, "") << args;
-        EXPECT_NE(run.Err.find("Usage:"), std::string::npos) << args;
+        // One line saying what is wrong, and where the help is: not the whole help.
+        EXPECT_EQ(run.Err.rfind("tarnwick-cli: ", 0), 0u) << run.Err;
+        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - std::string("Try 'tarnwick-cli --help'\n").size() - 1)
+            << run.Err;
+        EXPECT_TRUE(run.Err.ends_with("\nTry 'tarnwick-cli --help'\n")) << run.Err;
     }
 }
 

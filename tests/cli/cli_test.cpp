@@ -15,14 +15,18 @@
 
 #include "cli/visible_text.h"
 #include "common/files.h"
+#include "common/sample_bases.h"
+#include "common/tree_builder.h"
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
+#include "core/format/strong_format.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/program_lock.h"
 
 namespace tarnwick {
 namespace {
 
+using testing::NestedBaseText;
 using testing::ReadBytes;
 using testing::TTempDir;
 using testing::WriteBytes;
@@ -162,6 +166,32 @@ TEST_F(Cli, ShowReadsABaseTheWindowHasOpenAndSaysWhyItCannot) {
     EXPECT_FALSE(std::filesystem::exists(TBaseLock::LockFileFor(dir_ / "tarnb0.dat")));
 }
 
+// A deep base shows with the indentation held at a few levels and the level written out; one deeper
+// than the window can show is refused by show and import alike, with the reason.
+TEST_F(Cli, DeepBasesShowLinearlyOrAreRefused) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    FinalSavePasswords(dir_ / "tarnb0.dat", NestedBaseText(kMaxNodeLevel), "master");
+    TRun run = Run("show Home " + Dir() + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    const std::string deepest = std::string(32, ' ') + "[1000] Deep | diver | *****\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - deepest.size()), deepest);
+    EXPECT_NE(run.out.find("\n    Folder 2/\n"), std::string::npos);  // shallow levels as before
+    EXPECT_LT(run.out.size(), std::size_t(kMaxNodeLevel) * 64);
+
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    TStringList tooDeep = NestedBaseText(kMaxNodeLevel + 1);
+    std::string text;
+    for (const std::string& line : tooDeep) text += line + "\n";
+    EXPECT_EQ(Run("import Home " + Dir() + pw, text).status, 1);
+    EXPECT_NE(err_.find("nest more than 1000 levels deep"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+    FinalSavePasswords(dir_ / "tarnb0.dat", tooDeep, "master");
+    run = Run("show Home " + Dir() + pw);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(err_.find("nest more than 1000 levels deep"), std::string::npos) << err_;
+}
+
 TEST_F(Cli, ImportRefusesABaseTheProgramHasOpen) {
     const std::string before = ReadBytes(dir_ / "tarnb0.dat");
     const std::string pw = " --password-file " + Dir() + "/pw";
@@ -230,12 +260,90 @@ TEST_F(Cli, ExportsWriteFilesOnlyTheOwnerCanReadAlsoWhileTheWindowHasTheBase) {
         0u);
 }
 
+// A killed import leaves its temporary; the next import of that base, holding its lock, removes it.
+TEST_F(Cli, ImportRemovesTheTemporariesDeadImportsLeftOfItsBase) {
+    pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = "tarnb0.dat.tmp" + std::to_string(dead) + "-1";
+    const std::vector<std::string> kept = {"tarnb0.dat.tmp" + std::to_string(::getpid()) + "-1",  // at work
+                                           "tarnb1.dat.tmp" + std::to_string(dead) + "-1"};  // not locked
+    const std::string import = "import Home " + Dir() + " --password-file " + Dir() + "/pw";
+    {
+        std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");  // as the window does
+        WriteBytes(dir_ / stale, "half a base");
+        for (const std::string& name : kept) WriteBytes(dir_ / name, "x");
+        EXPECT_EQ(Run(import, "/optionviewmode 3\r\n").status, 1);
+        EXPECT_TRUE(std::filesystem::exists(dir_ / stale)) << "removed without the base's lock";
+    }
+    EXPECT_EQ(Run(import, "/optionviewmode 3\r\n").status, 0) << err_;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / stale));
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
+}
+
 TEST_F(Cli, WrongUsageExitsWithTwo) {
     for (const std::string args :
          {"", "frobnicate", "export", "list a b", "show Home --bogus", "export Home --show-passwords",
-          "import Home --password-file -", "export Home --password-file"})
+          "import Home --password-file -", "export Home --password-file", "generate --words 99"}) {
         EXPECT_EQ(Run(args).status, 2) << args;
+        // The reason on one line, then where the help is.
+        const std::size_t lineEnd = err_.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos) << args;
+        EXPECT_EQ(err_.rfind("tarnwick-cli: ", 0), 0u) << args << ": " << err_;
+        EXPECT_EQ(err_.substr(lineEnd + 1), "Try 'tarnwick-cli --help'\n") << args << ": " << err_;
+    }
     EXPECT_EQ(Run("--help").status, 0);
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenFailsAndSaysWhy) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    for (const std::string& args :
+         std::vector<std::string>{"export Home " + Dir() + pw, "show Home --show-passwords " + Dir() + pw,
+                                  "list " + Dir(), "generate", "--help", "--version"}) {
+        EXPECT_EQ(Run(args + " > /dev/full").status, 1) << args;
+        EXPECT_EQ(err_, "tarnwick-cli: cannot write to standard output: No space left on device\n") << args;
+    }
+}
+
+// A password line is read up to 4096 bytes and no further, from a file and from standard input alike.
+TEST_F(Cli, PasswordLinesAreBoundedAt4096Bytes) {
+    const std::string export_ = "export Home " + Dir() + " --password-file ";
+    const std::string tooLongForABase = "the master password is 4096 bytes long";
+    const std::string noLine = "has no line of at most 4096 bytes";
+    const struct {
+        std::size_t Length;
+        const std::string& Said;
+    } cases[] = {{4096, tooLongForABase}, {4097, noLine}};
+    for (const auto& c : cases) {
+        const std::string line = std::string(c.Length, 'p') + "\n";
+        WriteBytes(dir_ / "long", line);
+        EXPECT_EQ(Run(export_ + Dir() + "/long").status, 1) << c.Length;
+        EXPECT_NE(err_.find(c.Said), std::string::npos) << c.Length << ": " << err_;
+        EXPECT_EQ(Run(export_ + "-", line).status, 1) << c.Length;
+        EXPECT_NE(err_.find(c.Said), std::string::npos) << c.Length << " on standard input: " << err_;
+    }
+}
+
+TEST_F(Cli, MasterPasswordsPastTheCipherLimitAreNamedAsSuch) {
+    TTempDir fresh;
+    const std::string into = " '" + fresh.Path().string() + "' --password-file " + Dir() + "/long";
+    const std::string text = "/optionviewmode 3\r\n";
+    // 56 bytes is the cipher's whole key; a letter outside ASCII counts its bytes.
+    WriteBytes(dir_ / "long", std::string(56, 'k') + "\n");
+    WriteBytes(fresh / "new.dat", "");
+    EXPECT_EQ(Run("import new.dat" + into, text).status, 0) << err_;
+    EXPECT_EQ(Run("export new.dat" + into).out, text) << err_;
+    for (const std::string& longer : {std::string(57, 'k'), std::string(55, 'k') + "\xc3\xa9"}) {
+        WriteBytes(dir_ / "long", longer + "\n");
+        for (const std::string command : {"export new.dat", "show new.dat", "import new.dat"}) {
+            EXPECT_EQ(Run(command + into, text).status, 1) << command;
+            EXPECT_EQ(err_,
+                      "tarnwick-cli: the master password is 57 bytes long; a base takes at most 56 bytes\n")
+                << command;
+        }
+        EXPECT_EQ(Run("export Home " + Dir() + " --password-file " + Dir() + "/long").status, 1);
+        EXPECT_EQ(err_.find("Wrong Password"), std::string::npos) << err_;
+    }
 }
 
 TEST_F(Cli, ImportWritesOnlyBasesNeverTheProgramsOwnFiles) {
@@ -251,6 +359,20 @@ TEST_F(Cli, ImportWritesOnlyBasesNeverTheProgramsOwnFiles) {
         EXPECT_NE(err_.find("is a file of the program"), std::string::npos) << name << ": " << err_;
         EXPECT_EQ(ReadBytes(fresh / name), "") << name;
     }
+    // Also through a catalogue entry that names one, to read or to write.
+    TTempDir listed;
+    TNodeTree catalogue;
+    testing::AddCatalogueEntry(catalogue, "Lock", "tarnwick.lock");
+    SaveBase(listed.Path(), catalogue);
+    WriteBytes(listed / "tarnwick.lock", "");
+    for (const std::string command : {"export", "import"}) {
+        EXPECT_EQ(
+            Run(command + " Lock '" + listed.Path().string() + "' --password-file " + Dir() + "/pw", text)
+                .status,
+            1);
+        EXPECT_NE(err_.find("\"tarnwick.lock\" is a file of the program"), std::string::npos) << err_;
+    }
+    EXPECT_EQ(ReadBytes(listed / "tarnwick.lock"), "");
     // A mistyped display name is no new file.
     EXPECT_EQ(Run("import Hmoe " + Dir() + " --password-file " + Dir() + "/pw", text).status, 1);
     EXPECT_NE(err_.find("no base \"Hmoe\""), std::string::npos) << err_;
@@ -281,10 +403,13 @@ TEST_F(Cli, ImportRefusesATextWithAZeroByte) {
 
 TEST_F(Cli, MissingFoldersBasesAndPasswordFilesAreNamed) {
     WriteBytes(dir_ / "long", std::string(5000, 'a'));
+    std::filesystem::create_directory(dir_ / "shared");
+    std::filesystem::permissions(dir_ / "shared", std::filesystem::perms::all);
     const std::string pw = " --password-file " + Dir() + "/pw";
     const std::pair<std::string, std::string> cases[] = {
         {"list /nonexistent", "the folder /nonexistent does not exist"},
         {"list " + Dir() + "/pw", "/pw is not a folder"},
+        {"list " + Dir() + "/shared", "other users may write in the folder"},
         {"show Home /nonexistent" + pw, "the folder /nonexistent does not exist"},
         {"show tarnb1.dat " + Dir() + pw, "/tarnb1.dat of the base \"Twin\" does not exist"},
         {"export nothing.dat " + Dir() + pw, "no base \"nothing.dat\""},
@@ -514,34 +639,43 @@ TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
 #endif
-    const char* const secrets[] = {"Zq7#kX9w", "a-long-password-that-no-small-buffer-holds-9f3e",
-                                   "the-master-password-of-the-exit-scan-7Qx-long"};
+    // Passwords of every length up to past a few cipher blocks, each its own secret: the last ones read
+    // are those a stack buffer of the cipher or the reader still holds whole.
+    std::vector<std::string> secrets = {"Zq7#kX9w", "a-long-password-that-no-small-buffer-holds-9f3e",
+                                        "the-master-password-of-the-exit-scan-7Qx-long"};
+    const std::string letters = "qwertyuiopasdfghjkzxcvbnm";
+    for (std::size_t i = 0; i < 40; ++i) {
+        std::string password = "S" + std::to_string(10 + i) + "#";
+        for (std::size_t k = 0; k < 5 + i; ++k) password += letters[(i * 7 + k * 3) % letters.size()];
+        secrets.push_back(password);
+    }
     TNodeTree tree;
     TNode* root = tree.AddChild(nullptr);
     root->Record.Kind = nkBase;
-    for (int i = 0; i < 30; ++i) {
+    for (std::size_t i = 0; i < 40; ++i) {
         TNode* record = tree.AddChild(root);
         record->Record.Kind = nkPassword;
-        record->Record.ID = i + 1;
+        record->Record.ID = static_cast<int>(i + 1);
         record->Record.Name = "r" + std::to_string(i);
-        record->Record.Password = secrets[i % 2];
+        record->Record.Password = secrets[3 + i];
         record->Record.Description = TStringList{std::string("note ") + secrets[1]};
         record->Record.History.emplace_back();
         record->Record.History.back().Password = secrets[0];
     }
     const std::string text = JoinLines(SavePasswords(tree, 1));
     FinalSavePasswords(dir_ / "tarnb0.dat", SplitLines(text), secrets[2]);
-    WriteBytes(dir_ / "master", std::string(secrets[2]) + "\n");
+    WriteBytes(dir_ / "master", secrets[2] + "\n");
 
-    const std::string scan = std::string("TARNWICK_SCAN_SECRETS='") + secrets[0] + "\n" + secrets[1] + "\n" +
-                             secrets[2] + "' TARNWICK_SCAN_REPORT='" + (dir_ / "report").string() +
-                             "' LD_PRELOAD='" + TARNWICK_EXIT_SCAN_PATH + "' ";
+    std::string joined;
+    for (const std::string& secret : secrets) joined += (joined.empty() ? "" : "\n") + secret;
+    const std::string scan = "TARNWICK_SCAN_SECRETS='" + joined + "' TARNWICK_SCAN_REPORT='" +
+                             (dir_ / "report").string() + "' LD_PRELOAD='" + TARNWICK_EXIT_SCAN_PATH + "' ";
     const std::string pw = " " + Dir() + " --password-file " + Dir() + "/master";
     const std::pair<std::string, std::string> commands[] = {
         {"import Home" + pw, text},
         {"export Home" + pw, ""},
         {"show Home --show-passwords" + pw, ""},
-        {"show Home --password-file -  " + Dir(), std::string(secrets[2]) + "\n"},
+        {"show Home --password-file -  " + Dir(), secrets[2] + "\n"},
     };
     for (const auto& [args, input] : commands) {
         std::filesystem::remove(dir_ / "report");
@@ -563,19 +697,83 @@ TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
     if (child == 0) {
         ::setsid();
         ::ioctl(terminal.Slave(), TIOCSCTTY, 0);
-        const std::string joined = std::string(secrets[0]) + "\n" + secrets[1] + "\n" + secrets[2];
         ::setenv("TARNWICK_SCAN_SECRETS", joined.c_str(), 1);
         ::setenv("TARNWICK_SCAN_REPORT", (dir_ / "report").c_str(), 1);
         ::setenv("LD_PRELOAD", TARNWICK_EXIT_SCAN_PATH, 1);
         ExecOnTerminal(terminal, dir_.Path().string());
     }
     ASSERT_TRUE(terminal.WaitFor("Master password: "));
-    terminal.Type(std::string(secrets[2]) + "\n");
+    terminal.Type(secrets[2] + "\n");
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_TRUE(std::filesystem::exists(dir_ / "report")) << "the scan did not run";
     EXPECT_EQ(ReadBytes(dir_ / "report"), "") << "typed at the prompt";
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST_F(Cli, ProtectConvertsBothWaysAndEveryCommandReadsEither) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    TRun run = Run("protect Home " + Dir() + " --strong" + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_NE(err_.find("now in the strong format"), std::string::npos) << err_;
+    const std::string strong = ReadBytes(dir_ / "tarnb0.dat");
+    EXPECT_EQ(strong.substr(0, kStrongMagic.size()), kStrongMagic);
+    EXPECT_EQ(strong.find("hunter2"), std::string::npos);
+
+    EXPECT_EQ(Run("export Home " + Dir() + pw).out, JoinLines(text_));
+    EXPECT_NE(Run("show Home " + Dir() + pw + " --show-passwords").out.find("Webmail | alice | hunter2"),
+              std::string::npos);
+    run = Run("show Home " + Dir() + " --password-file " + Dir() + "/wrong");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(err_, "tarnwick-cli: wrong password or damaged file\n");
+    EXPECT_EQ(Run("protect Home " + Dir() + " --strong" + pw).status, 0);  // already: nothing written
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), strong);
+
+    // Import replaces the text and keeps the format.
+    const std::string text = "/optionviewmode 2\r\n/Item 1 0\r\nName Bank\r\nPassword pin\r\n/End\r\n";
+    WriteBytes(dir_ / "pw-import", "master\n");
+    run = Run("import Home " + Dir() + " --password-file " + Dir() + "/pw-import", text);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat").substr(0, kStrongMagic.size()), kStrongMagic);
+    EXPECT_EQ(Run("export Home " + Dir() + pw).out, text);
+
+    // A changed byte is refused by every reader.
+    std::string changed = ReadBytes(dir_ / "tarnb0.dat");
+    changed[changed.size() / 2] ^= 0x01;
+    WriteBytes(dir_ / "tarnb1.dat", changed);
+    for (const std::string command : {"export", "show", "protect"}) {
+        run = Run(command + " tarnb1.dat " + Dir() + pw + (command == "protect" ? " --classic" : ""));
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(err_, "tarnwick-cli: wrong password or damaged file\n") << command;
+    }
+
+    // And back: the classic file of the same text, byte for byte as the classic writer makes it.
+    run = Run("protect Home " + Dir() + " --classic" + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), EncryptText(text, "master"));
+}
+
+TEST_F(Cli, ProtectRefusesWhatTheTargetCannotTake) {
+    EXPECT_EQ(Run("protect Home " + Dir() + " --password-file " + Dir() + "/pw").status, 2);
+    EXPECT_EQ(Run("protect Home " + Dir() + " --strong --classic --password-file " + Dir() + "/pw").status,
+              2);
+    EXPECT_EQ(Run("show Home " + Dir() + " --strong --password-file " + Dir() + "/pw").status, 2);
+    // A strong base under a 60-byte password cannot become classic: the cipher takes 56 bytes.
+    const std::string longPassword(60, 'p');
+    WriteBytes(dir_ / "long", longPassword + "\n");
+    const auto cheap = MakeStrongFormat({1, 8});
+    const std::string before = cheap->EncodeText(JoinLines(text_), *cheap->NewState(longPassword));
+    WriteBytes(dir_ / "tarnb0.dat", before);
+    const TRun run = Run("protect Home " + Dir() + " --classic --password-file " + Dir() + "/long");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(err_.find("at most 56 bytes"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -37,9 +38,15 @@ struct TRun {
     std::string err;
 };
 
+// Run as an ordinary user, the tests take their copy of the tool: the build tree may be out of its reach.
+std::string CliPath() {
+    const char* copies = std::getenv("TARNWICK_TEST_BIN_DIR");
+    return copies ? (fs::path(copies) / fs::path(TARNWICK_CLI_PATH).filename()).string() : TARNWICK_CLI_PATH;
+}
+
 TRun RunCli(const std::string& args, const fs::path& scratch, const std::string& input = "") {
     WriteBytes(scratch / "stdin", input);
-    const std::string command = std::string("'") + TARNWICK_CLI_PATH + "' " + args + " < '" +
+    const std::string command = "'" + CliPath() + "' " + args + " < '" +
                                 (scratch / "stdin").string() + "' 2>'" + (scratch / "stderr").string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
@@ -87,6 +94,13 @@ pid_t StartAsUser(
     return child;
 }
 
+// Makes folder the own of the user StartAsUser runs programs as.
+void GiveToTheUser(const fs::path& folder) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0) << folder;
+    }
+}
+
 // Waits until ready() or the child ends; true when ready.
 bool WaitUntil(pid_t child, const std::function<bool()>& ready) {
     for (;;) {
@@ -107,12 +121,14 @@ void ExpectHardened(pid_t pid) {
 // Each program is caught once it has begun its work: by then it has hardened itself.
 TEST(ProgramProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
     TTempDir dir;
-    fs::permissions(dir.Path(), fs::perms::all);  // the ordinary user reaches the pipe
+    GiveToTheUser(dir.Path());  // it reaches the pipe and keeps its bases in a folder of its own
     const fs::path fifo = dir / "password";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ::chmod(fifo.c_str(), 0666);
     WriteBytes(dir / "tarnb0.dat", "");  // a base that exists, so it goes on to ask for the password
-    const pid_t child = StartAsUser(TARNWICK_CLI_PATH,
+    // A copy the ordinary user can reach wherever the build tree lies.
+    fs::copy_file(CliPath(), dir / "tarnwick-cli");
+    const pid_t child = StartAsUser((dir / "tarnwick-cli").c_str(),
                                     {"export", "tarnb0.dat", dir.Path().string(), "--password-file", fifo});
     ASSERT_GT(child, 0);
     int writer = -1;
@@ -133,8 +149,8 @@ TEST(ProgramProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
 TEST(ProgramProcess, WindowProgramNotDumpableOnceItRuns) {
     // A copy of the window program in a folder of its own, marked portable: its program's directory.
     TTempDir dir;
-    fs::permissions(dir.Path(), fs::perms::all);
     fs::copy_file(TARNWICK_WINDOW_PATH, dir / "tarnwick");
+    GiveToTheUser(dir.Path());
     WriteBytes(dir / "portable", "");
     const fs::path runtime = dir / "runtime";
     const pid_t child = StartAsUser((dir / "tarnwick").c_str(), {}, [&] {

@@ -86,6 +86,7 @@ TEST(OpenBase, AFailedOpenKeepsNothing) {
     FinalSavePasswords(dir / "good.dat", kBase, "pw");
     FinalSavePasswords(dir / "damaged.dat", kDamaged, "pw");
     WriteBytes(dir / "junk.dat", std::string(64, 'j'));
+    WriteBytes(dir / "empty.dat", "");
     std::optional<TBaseLock> held = TBaseLock::TryAcquire(dir / "held.dat");
     FinalSavePasswords(dir / "held.dat", kBase, "pw");
     const std::string tooLong(57, 'k');  // a key the cipher refuses
@@ -98,6 +99,9 @@ TEST(OpenBase, AFailedOpenKeepsNothing) {
     const TCase cases[] = {
         {"good.dat", "PW", TBaseError::WrongPassword, ""},
         {"good.dat", tooLong.c_str(), TBaseError::WrongPassword, ""},
+        // An empty file opens under any password the cipher takes, and under no other.
+        {"empty.dat", tooLong.c_str(), TBaseError::WrongPassword, ""},
+        {"empty.dat", "", TBaseError::WrongPassword, ""},
         {"junk.dat", "pw", TBaseError::WrongPassword, "not a password list"},
         {"missing.dat", "pw", TBaseError::FileError, std::strerror(ENOENT)},
         {"held.dat", "pw", TBaseError::Busy, ""},

@@ -27,6 +27,16 @@ TEST(FoldForSearch, IgnoresCaseAndAccentsAndKeepsOtherBytes) {
         {"e\xCC\x81"
          "cole",
          "ecole"},  // e + combining acute
+        // The whole combining block U+0300..U+036F goes, its neighbours stay.
+        {"a\xCC\x80"
+         "b\xCD\xAF"
+         "c",
+         "abc"},  // U+0300, U+036F
+        {"a\xCB\xBF"
+         "b",
+         "a\xCB\xBF"
+         "b"},                     // U+02FF
+        {"\xCD\xB0", "\xCD\xB1"},  // U+0370 folds to its small letter, not away
         {"\xC5\x81\xC3\xB3"
          "d\xC5\xBA",
          "\xC5\x82odz"},  // Łódź: ł is a letter of its own

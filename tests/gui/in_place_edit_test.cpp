@@ -400,6 +400,9 @@ void InPlaceEditTest::ContextMenuActsOnTheOpenEdit() {
     QVERIFY(QTest::qWaitForWindowExposed(Control<QMenu>(*f.Form, "RxPopupMenu3")));
     QVERIFY(f.Form->IsEditing());
     QVERIFY(Action(*f.Form, "Paste1")->isVisible());
+    // Copying the record's values is for the tree; in the editor Copy copies its selection.
+    for (const char* item : {"CopyUserName2", "CopyPassword2", "CopySeparator2"})
+        QVERIFY2(!Action(*f.Form, item)->isVisible(), item);
     Action(*f.Form, "Paste1")->trigger();
     Control<QMenu>(*f.Form, "RxPopupMenu3")->close();
     QVERIFY(f.Form->IsEditing());

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/security/secure_string.h"
+#include "core/storage/add_base.h"
 #include "core/storage/base_bytes.h"
 #include "core/storage/file_io.h"
 
@@ -10,28 +11,42 @@ namespace tarnwick {
 
 namespace {
 
-// Lock, then bytes, then decode: the steps Open and CheckPassword share.
-TDecoded LockAndDecode(const std::filesystem::path& file, std::string_view password, const std::string& name,
-                       TNodeTree& tree, std::optional<TBaseLock>& lock, const TBaseFormat*& format,
-                       const std::function<void()>& beforeBuild, TFileIdentity* identity = nullptr) {
-    try {
-        // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
-        lock = TBaseLock::TryAcquire(file);
-    } catch (const std::exception& error) {
-        return {TBaseError::LockFailed, error.what(), {}};
+// The lock (unless the caller holds it already), then the bytes: the steps every reader shares. On
+// failure the error is set and the lock released.
+std::optional<std::string> LockAndRead(const std::filesystem::path& file, std::optional<TBaseLock>& lock,
+                                       TDecoded& error, TFileIdentity* identity = nullptr) {
+    if (!lock) {
+        try {
+            // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
+            lock = TBaseLock::TryAcquire(file);
+        } catch (const std::exception& failure) {
+            error = {TBaseError::LockFailed, failure.what(), {}};
+            return std::nullopt;
+        }
+        if (!lock) {
+            error = {TBaseError::Busy, "the base is being changed by another program", {}};
+            return std::nullopt;
+        }
     }
-    if (!lock) return {TBaseError::Busy, "the base is being changed by another program", {}};
-    std::string bytes;
     try {
-        bytes = ReadBaseBytes(file, identity);
-    } catch (const std::exception& error) {
+        return ReadBaseBytes(file, identity);
+    } catch (const std::exception& failure) {
         lock.reset();
-        return {TBaseError::FileError, error.what(), {}};
+        error = {TBaseError::FileError, failure.what(), {}};
+        return std::nullopt;
     }
-    format = &FormatFor(bytes);
-    TDecoded decoded = format->Decode(std::move(bytes), password, name, tree, beforeBuild);
-    if (!decoded) lock.reset();
-    return decoded;
+}
+
+TDecodedBase LockAndDecode(const std::filesystem::path& file, std::string_view password,
+                           const std::string& name, TNodeTree& tree, std::optional<TBaseLock>& lock,
+                           const std::function<void()>& beforeBuild, const TSlowRunner& slow,
+                           TFileIdentity* identity = nullptr) {
+    TDecodedBase result;
+    std::optional<std::string> bytes = LockAndRead(file, lock, result.Decoded, identity);
+    if (!bytes) return result;
+    result = DecodeBase(std::move(*bytes), password, name, tree, beforeBuild, slow);
+    if (!result.Decoded) lock.reset();
+    return result;
 }
 
 }  // namespace
@@ -40,23 +55,23 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
                          const std::function<void()>& beforeBuild) {
     Close();
     std::optional<TBaseLock> lock;
-    const TBaseFormat* format = nullptr;
     TFileIdentity identity;
-    TDecoded decoded =
-        LockAndDecode(file, password.View(), name, tree_, lock, format, beforeBuild, &identity);
-    if (!decoded) {
+    TDecodedBase opened = LockAndDecode(file, password.View(), name, tree_, lock, beforeBuild, slow_, &identity);
+    if (!opened.Decoded) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
-        if (decoded.Error == TBaseError::Damaged) WipeRecords(tree_);
-        return decoded;  // password is wiped as it goes
+        if (opened.Decoded.Error == TBaseError::Damaged || opened.Decoded.Error == TBaseError::TooDeep)
+            WipeRecords(tree_);
+        return opened.Decoded;  // password is wiped as it goes
     }
     lock_ = std::move(lock);
-    format_ = format;
+    format_ = opened.Format;
+    state_ = std::move(opened.State);
     file_ = file;
     identity_ = identity;
     name_ = name;
     password_ = std::move(password);
     SetModified(false);
-    return decoded;
+    return opened.Decoded;
 }
 
 void TOpenBase::Save(int viewMode, bool overwrite) {
@@ -65,7 +80,7 @@ void TOpenBase::Save(int viewMode, bool overwrite) {
     if (!lock_->Writable()) throw EFileError(lock_->WriteRefusal());
     // Our lock keeps Tarnwick out, not a sync tool or another machine: their change is never lost unasked.
     if (!overwrite && ChangedOnDisk()) throw EBaseChanged();
-    const std::string bytes = format_->Encode(tree_, viewMode, password_.View());
+    const std::string bytes = format_->Encode(tree_, viewMode, *state_);
     WriteFileAtomic(file_, bytes);
     try {
         identity_ = CurrentIdentity(file_);
@@ -80,6 +95,7 @@ void TOpenBase::Close() {
     if (!IsOpen()) return;
     WipeRecords(tree_);
     password_.Wipe();
+    state_.reset();
     lock_.reset();
     format_ = nullptr;
     file_.clear();
@@ -88,26 +104,31 @@ void TOpenBase::Close() {
     SetModified(false);
 }
 
-void TOpenBase::SaveAs(const std::filesystem::path& newFile, const std::string& name, int viewMode) {
+TNode* TOpenBase::SaveAs(TNodeTree& catalogue, const std::filesystem::path& programDir, const std::string& name,
+                        int viewMode) {
     if (!IsOpen()) throw EFileError("no password base is open");
-    std::optional<TBaseLock> lock = TBaseLock::TryAcquire(newFile);
-    if (!lock) throw EFileError(newFile.string() + ": the base is being changed by another program");
-    if (!lock->Writable()) throw EFileError(lock->WriteRefusal());
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(newFile, error)))
-        throw EFileError(newFile.string() + ": the file exists already");
-    const std::string bytes = format_->Encode(tree_, viewMode, password_.View());
-    WriteFileAtomic(newFile, bytes);
+    // The base's own format and key: a strong base stays strong under the same master password.
+    const std::string bytes = format_->Encode(tree_, viewMode, *state_);
+    std::optional<TBaseLock> lock;
+    std::filesystem::path file;
+    TNode* entry = AddBase(catalogue, programDir, name, bytes, [&](const std::filesystem::path& newFile) {
+        // Ours before it exists, so no other program opens it between its listing and our next save.
+        lock = TBaseLock::TryAcquire(newFile);
+        if (!lock) throw EFileError(newFile.string() + ": the base is being changed by another program");
+        if (!lock->Writable()) throw EFileError(lock->WriteRefusal());
+        file = newFile;
+    });
     lock_ = std::move(lock);
-    file_ = newFile;
+    file_ = file;
     name_ = name;
     try {
         identity_ = CurrentIdentity(file_);
     } catch (const EFileError&) {
-        identity_ = {};
+        identity_ = {};  // the next save asks before it writes
     }
     tree_.UnChangeAll();
     SetModified(false);
+    return entry;
 }
 
 bool TOpenBase::ChangedOnDisk() const {
@@ -119,11 +140,42 @@ bool TOpenBase::ChangedOnDisk() const {
     }
 }
 
-bool TOpenBase::ChangePassword(TWipedString typed) {
-    if (typed.View() == password_.View()) return false;
+bool TOpenBase::VerifyPassword(std::string_view typed) const {
+    if (!IsOpen()) return false;
+    bool same = false;
+    const std::shared_ptr<const TFormatState> state = state_;  // kept should the base close meanwhile
+    const TBaseFormat* format = format_;
+    RunSlow(SlowFor(*format), [&] { same = format->VerifyPassword(*state, typed); });
+    return same && IsOpen();
+}
+
+bool TOpenBase::ChangePassword(TWipedString typed, const TBaseFormat* format) {
+    if (!IsOpen()) return false;
+    const TBaseFormat& target = format ? *format : *format_;
+    if (&target == format_ && SameSecret(typed.View(), password_.View())) return false;
+    std::unique_ptr<TFormatState> state;
+    RunSlow(SlowFor(target),
+            [&] { state = target.NewState(typed.View()); });  // a new salt for a new password
+    format_ = &target;
+    state_ = std::move(state);
     password_ = std::move(typed);
     MarkModified();
     return true;
+}
+
+void TOpenBase::ConvertTo(const TBaseFormat& format) {
+    if (!IsOpen() || &format == format_) return;
+    std::unique_ptr<TFormatState> state;
+    const TWipedString password(std::string(password_.View()));  // kept should the base close meanwhile
+    RunSlow(SlowFor(format), [&] { state = format.NewState(password.View()); });
+    if (!IsOpen()) return;
+    format_ = &format;
+    state_ = std::move(state);
+    MarkModified();
+}
+
+TSlowRunner TOpenBase::SlowFor(const TBaseFormat& format) const {
+    return format.DerivesKey() ? slow_ : TSlowRunner();
 }
 
 void TOpenBase::SetModified(bool modified) {
@@ -132,13 +184,43 @@ void TOpenBase::SetModified(bool modified) {
     if (onModified_) onModified_(modified);
 }
 
+namespace {
+
+// The bytes of file for a reader without the lock; on failure the result says why.
+std::optional<std::string> ReadUnlocked(const std::filesystem::path& file, TDecodedBase& result,
+                                        TFileIdentity* identity = nullptr) {
+    try {
+        return ReadBaseBytes(file, identity);
+    } catch (const std::exception& failure) {
+        result.Decoded = {TBaseError::FileError, failure.what(), {}};
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+TDecodedBase TOpenBase::ReadText(const std::filesystem::path& file, std::string_view password,
+                                 TWipedString& text, const TSlowRunner& slow, TFileIdentity* identity) {
+    TDecodedBase result;
+    std::optional<std::string> bytes = ReadUnlocked(file, result, identity);
+    if (!bytes) return result;
+    return DecodeBaseText(std::move(*bytes), password, text, slow);
+}
+
+TDecodedBase TOpenBase::ReadTree(const std::filesystem::path& file, std::string_view password,
+                                 const std::string& name, TNodeTree& tree, const TSlowRunner& slow) {
+    TDecodedBase result;
+    std::optional<std::string> bytes = ReadUnlocked(file, result);
+    if (!bytes) return result;
+    return DecodeBase(std::move(*bytes), password, name, tree, {}, slow);
+}
+
 TDecoded TOpenBase::CheckPassword(const std::filesystem::path& file, std::string_view password,
-                                  std::optional<TBaseLock>& lock) {
+                                  std::optional<TBaseLock>& lock, const TSlowRunner& slow) {
     TNodeTree proof;
-    const TBaseFormat* format = nullptr;
-    TDecoded decoded = LockAndDecode(file, password, "", proof, lock, format, {});
+    TDecodedBase decoded = LockAndDecode(file, password, "", proof, lock, {}, slow);
     WipeRecords(proof);
-    return decoded;
+    return decoded.Decoded;
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 // Reading a base file's bytes for opening it.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -12,5 +13,8 @@ namespace tarnwick {
 // nothing can be saved there anyway, and saving is refused with the reason.
 // identity, when given, is the file's as it was read.
 std::string ReadBaseBytes(const std::filesystem::path& file, TFileIdentity* identity = nullptr);
+// At most the first size bytes of file, for telling its format from its header; empty when it cannot be
+// read.
+std::string ReadBaseStart(const std::filesystem::path& file, std::size_t size);
 
 }  // namespace tarnwick

@@ -166,16 +166,11 @@ bool TBaseCommands::SaveAsNewBase() {
     // users.dat as it is now: another program may have changed it since it was listed.
     TNodeTree catalogue;
     LoadBases(programDir_, catalogue);
-    const std::string file = GetBaseName(catalogue, programDir_);
     const QDate today = QDate::currentDate();
     const std::string name = base_.Name() + " (conflict " + std::to_string(today.month()) + "-" +
                              std::to_string(today.day()) + "-" + std::to_string(today.year()) + ")";
-    base_.SaveAs(BaseFilePath(programDir_, file), name, host_.CurrentViewMode());
-    TNode* entry = catalogue.AddChild(nullptr);
-    entry->Record.Kind = nkBase;
-    entry->Record.Name = name;
-    entry->Record.Password = file;
-    SaveBase(programDir_, catalogue);
+    // The new file and its users.dat entry together: a failed users.dat write leaves no unlisted file.
+    base_.SaveAs(catalogue, programDir_, name, host_.CurrentViewMode());
     if (TNode* root = BaseRoot(tree_)) {
         root->Record.Name = "\"" + name + "\"";
         host_.TreeModel().NodeChanged(root);
