@@ -260,6 +260,32 @@ TEST_F(Cli, ExportsWriteFilesOnlyTheOwnerCanReadAlsoWhileTheWindowHasTheBase) {
         0u);
 }
 
+// The records commands on a strong base: its own password limit, its format kept by an import, its
+// records read by an export, and a wrong password refused without a write.
+TEST_F(Cli, ImportAndExportOfRecordsKeepAStrongBaseStrong) {
+    const std::string password(60, 'k');  // past what a classic base takes
+    const std::unique_ptr<TBaseFormat> strong = MakeStrongFormat({1, 8});
+    WriteBytes(dir_ / "tarnb0.dat", strong->EncodeText(JoinLines(text_), *strong->NewState(password)));
+    WriteBytes(dir_ / "pw-long", password + "\n");
+    const std::string pw = " --password-file " + Dir() + "/pw-long";
+    const std::string chrome = std::string(" '") + TARNWICK_CORE_FIXTURES + "/interchange/chrome.csv' ";
+
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    EXPECT_EQ(Run("import-csv Home" + chrome + Dir() + " --password-file " + Dir() + "/pw").status, 1);
+    EXPECT_EQ(err_, "tarnwick-cli: wrong password or damaged file\n");
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+
+    TRun run = Run("import-csv Home" + chrome + Dir() + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    const std::string after = ReadBytes(dir_ / "tarnb0.dat");
+    EXPECT_EQ(after.substr(0, kStrongMagic.size()), kStrongMagic);
+    EXPECT_EQ(after.find("carol"), std::string::npos);
+    run = Run("export-csv Home - " + Dir() + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_NE(run.out.find("Mail,Webmail,alice,hunter2"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(",example.com,carol,hunter2"), std::string::npos) << run.out;
+}
+
 // A killed import leaves its temporary; the next import of that base, holding its lock, removes it.
 TEST_F(Cli, ImportRemovesTheTemporariesDeadImportsLeftOfItsBase) {
     pid_t dead = ::fork();

@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include "core/format/base_file.h"
+#include "core/format/strong_format.h"
+#include "core/session/open_base.h"
 #include "core/storage/file_io.h"
 #include "test_support.h"
 
@@ -22,13 +24,23 @@ namespace {
 
 const QString kFixtures = QStringLiteral(TARNWICK_CORE_FIXTURES "/interchange/");
 
+// Strong bases at a cost the tests can afford; the window reads every cost.
+const TBaseFormat& CheapStrong() {
+    static const std::unique_ptr<TBaseFormat> format = MakeStrongFormat({1, 8});
+    return *format;
+}
+
 struct TFixture {
     TTestEnvironment Env;
     TScriptedPrompts Prompts;
     std::unique_ptr<TMainForm> Form;
-    explicit TFixture(bool open = true) {
+    explicit TFixture(bool open = true, bool strong = false) {
         WriteCatalogue(Env, {{"Home", "tarnb0.dat"}});
-        WriteBase(Env, "tarnb0.dat", SampleBaseText(), "pw");
+        if (strong)
+            WriteFileAtomic(Env.File("tarnb0.dat"),
+                            CheapStrong().EncodeText(JoinLines(SampleBaseText()), *CheapStrong().NewState("pw")));
+        else
+            WriteBase(Env, "tarnb0.dat", SampleBaseText(), "pw");
         Form = MakeForm(Env, Prompts);
         if (!open) return;
         FocusRow(*Form, 0);
@@ -70,10 +82,15 @@ void ReplacedByAnotherProcess(const std::filesystem::path& file) {
     });
 }
 
+// The lines of a base under "pw", in either format.
 TStringList Lines(const std::filesystem::path& file) {
-    TStringList lines;
-    if (!ReadBaseFile(file, "pw", lines).Accepted) return {"(not readable)"};
-    return lines;
+    TWipedString text;
+    if (!TOpenBase::ReadText(file, "pw", text).Decoded) return {"(not readable)"};
+    return SplitLines(text.View());
+}
+
+bool IsStrong(const std::filesystem::path& file) {
+    return ReadWholeFile(file).substr(0, kStrongMagic.size()) == kStrongMagic;
 }
 
 bool Holds(const TStringList& lines, const std::string& line) {
@@ -90,6 +107,7 @@ private slots:
     void ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads();
     void SaveOverAChangedFileAsks_data();
     void SaveOverAChangedFileAsks();
+    void SaveAsANewBaseThatCannotBeListedAddsNothing();
     void ComingBackToTheWindowOffersToReadAChangedFile();
     void ACatalogueChangedOnDiskIsReadAgainBeforeItIsChanged();
     void ConflictCopiesAreNamedInTheStatusBar();
@@ -157,14 +175,18 @@ void InterchangeWindowTest::ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads() {
 
 void InterchangeWindowTest::SaveOverAChangedFileAsks_data() {
     QTest::addColumn<int>("answer");
-    QTest::newRow("Overwrite") << 0;
-    QTest::newRow("Save as a new base") << 1;
-    QTest::newRow("Cancel") << 2;
+    QTest::addColumn<bool>("strong");
+    QTest::newRow("Overwrite") << 0 << false;
+    QTest::newRow("Save as a new base") << 1 << false;
+    QTest::newRow("Cancel") << 2 << false;
+    QTest::newRow("strong, Overwrite") << 0 << true;
+    QTest::newRow("strong, Save as a new base") << 1 << true;
 }
 
 void InterchangeWindowTest::SaveOverAChangedFileAsks() {
     QFETCH(int, answer);
-    TFixture f;
+    QFETCH(bool, strong);
+    TFixture f(true, strong);
     f.Form->FocusNode(f.Form->Tree().TopLevel(0));
     f.Prompts.AnswerInput(QString("Ours"));
     Action(*f.Form, "CreateFolder1")->trigger();
@@ -184,6 +206,7 @@ void InterchangeWindowTest::SaveOverAChangedFileAsks() {
         home.begin(), home.end(), [](const std::string& l) { return l.find("Ours") != std::string::npos; });
     QCOMPARE(oursInHome, answer == 0);
     QCOMPARE(Holds(home, "Name Theirs"), answer != 0);  // their change is lost only when asked to
+    if (answer == 0) QCOMPARE(IsStrong(f.Env.File("tarnb0.dat")), strong);
     QCOMPARE(f.Form->IsModified(), answer == 2);
     const auto catalogue = ReadCatalogue(f.Env);
     if (answer == 1) {
@@ -195,6 +218,7 @@ void InterchangeWindowTest::SaveOverAChangedFileAsks() {
         const TStringList copy = Lines(f.Env.File(catalogue[1].File));
         QVERIFY(std::any_of(copy.begin(), copy.end(),
                             [](const std::string& l) { return l.find("Ours") != std::string::npos; }));
+        QCOMPARE(IsStrong(f.Env.File(catalogue[1].File)), strong);  // its format, under its password
         QCOMPARE(f.Form->Session().Name(), name);
         // The new base is the open one now: a further save goes there without a question.
         Action(*f.Form, "SecretMode1")->trigger();
@@ -205,6 +229,35 @@ void InterchangeWindowTest::SaveOverAChangedFileAsks() {
     } else {
         QCOMPARE(catalogue.size(), std::size_t(1));
     }
+}
+
+// users.dat cannot take the new entry: the new file goes with it, and the base stays open on its old file
+// with every change.
+void InterchangeWindowTest::SaveAsANewBaseThatCannotBeListedAddsNothing() {
+    TFixture f;
+    f.Form->FocusNode(f.Form->Tree().TopLevel(0));
+    f.Prompts.AnswerInput(QString("Ours"));
+    Action(*f.Form, "CreateFolder1")->trigger();
+    ReplacedByAnotherProcess(f.Env.File("tarnb0.dat"));
+    const std::string theirs = ReadWholeFile(f.Env.File("tarnb0.dat"));
+    const std::string listed = ReadWholeFile(f.Env.File("users.dat"));
+
+    f.Prompts.ClearLog();
+    f.Prompts.AnswerMessage(1);  // Save as a new base
+    int renames = 0;             // the new base file is renamed into place first, then users.dat
+    SetWriteFaultHook([&](std::string_view step) { return step == "rename" && ++renames == 2 ? ENOSPC : 0; });
+    Click(*f.Form, "SpeedButton1");
+    SetWriteFaultHook(nullptr);
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(2));
+    QCOMPARE(f.Prompts.Messages[1].Kind, TMessageKind::Error);
+    QVERIFY(f.Prompts.Messages[1].Text.contains("your changes are kept"));
+    QVERIFY(!std::filesystem::exists(f.Env.File("tarnb1.dat")));  // no file that no entry names
+    QCOMPARE(ReadWholeFile(f.Env.File("users.dat")), listed);
+    QCOMPARE(ReadWholeFile(f.Env.File("tarnb0.dat")), theirs);
+    QVERIFY(f.Form->IsModified());
+    QVERIFY(FindByName(*f.Form, "Ours"));
+    QCOMPARE(f.Form->Session().Name(), std::string("Home"));
+    QCOMPARE(f.Form->Tree().TopLevel(0)->Record.Name, std::string("\"Home\""));
 }
 
 // The user goes to another window and comes back.
