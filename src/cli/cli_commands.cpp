@@ -100,7 +100,8 @@ const TBaseFormat& FormatOfFile(const std::filesystem::path& file) {
 
 // No base of a format holds a password longer than the format takes: saying "Wrong Password !" would send
 // the user hunting for a typo.
-void AskPassword(const TOptions& options, std::istream& in, std::string& password, const TBaseFormat& format) {
+void AskPassword(const TOptions& options, std::istream& in, std::string& password,
+                 const TBaseFormat& format) {
     if (options.PasswordFile)
         ReadPasswordFile(*options.PasswordFile, in, password);
     else

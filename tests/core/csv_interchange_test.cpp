@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/format/password_list.h"
 #include "core/interchange/csv_records.h"
 #include "core/interchange/csv_table.h"
+#include "core/interchange/imported_records.h"
 #include "core/interchange/interchange_time.h"
 #include "interchange_test_support.h"
 
@@ -145,12 +147,32 @@ TEST(CsvRecords, TakesTimesWhereTheyCanBeRead) {
     EXPECT_EQ(batch.Kept, std::vector<std::string>{"the column TOTP"});
 }
 
+// A group path of depth folders: "f/f/.../f".
+std::string Nested(int depth) {
+    std::string path = "f";
+    for (int i = 1; i < depth; ++i) path += "/f";
+    return path;
+}
+
+// The deepest group a base can hold comes in and the base it makes loads again.
+TEST(CsvRecords, TakesGroupsAsDeepAsABaseHolds) {
+    TImportBatch batch = ReadCsvRecords("group,title\n" + Nested(kMaxNodeLevel - 1) + ",deep\n");
+    TNodeTree tree;
+    LoadPasswords(TStringList{}, "Home", tree, nullptr);
+    AddImported(tree, tree.GetFirst(), batch);
+    TNodeTree again;
+    EXPECT_NO_THROW(LoadPasswords(SavePasswords(tree, 2), "Home", again, nullptr));
+    EXPECT_EQ(again.TotalCount(), tree.TotalCount());
+}
+
 TEST(CsvRecords, RefusesFilesThatAreNotARecordTable) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "line 1: the file is empty"},
         {"colour,size\nred,1\n", "line 1: the first line names no title, user name or password column"},
         {"title,password\na,b\nc,d,e\n", "line 3: 3 fields where the first line names 2"},
         {"title,password\n\"a,b\n", "line 2: a quoted field is not closed"},
+        {"group,title\nx,a\n" + Nested(kMaxNodeLevel) + ",b\n",
+         "line 3: the group nests 1000 folders deep; a base takes 999 at most"},
     };
     for (const auto& [text, message] : cases) {
         try {

@@ -37,8 +37,8 @@ struct TFixture {
     explicit TFixture(bool open = true, bool strong = false) {
         WriteCatalogue(Env, {{"Home", "tarnb0.dat"}});
         if (strong)
-            WriteFileAtomic(Env.File("tarnb0.dat"),
-                            CheapStrong().EncodeText(JoinLines(SampleBaseText()), *CheapStrong().NewState("pw")));
+            WriteFileAtomic(Env.File("tarnb0.dat"), CheapStrong().EncodeText(JoinLines(SampleBaseText()),
+                                                                             *CheapStrong().NewState("pw")));
         else
             WriteBase(Env, "tarnb0.dat", SampleBaseText(), "pw");
         Form = MakeForm(Env, Prompts);

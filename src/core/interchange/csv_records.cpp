@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/format/password_list.h"
 #include "core/interchange/csv_table.h"
 #include "core/interchange/interchange_time.h"
 #include "core/interchange/record_paths.h"
@@ -122,6 +123,11 @@ TImportBatch ReadCsvRecords(std::string_view text) {
             switch (columns[i]) {
                 case TCsvColumn::Path:
                     item.Path = SplitFolderPath(value);
+                    // A base holding a record deeper than kMaxNodeLevel would be refused when opened again.
+                    if (item.Path.size() >= static_cast<std::size_t>(kMaxNodeLevel))
+                        throw EImportError("line " + std::to_string(row.Line) + ": the group nests " +
+                                           std::to_string(item.Path.size()) + " folders deep; a base takes " +
+                                           std::to_string(kMaxNodeLevel - 1) + " at most");
                     break;
                 case TCsvColumn::Title:
                     item.Title = value;

@@ -56,7 +56,8 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     Close();
     std::optional<TBaseLock> lock;
     TFileIdentity identity;
-    TDecodedBase opened = LockAndDecode(file, password.View(), name, tree_, lock, beforeBuild, slow_, &identity);
+    TDecodedBase opened =
+        LockAndDecode(file, password.View(), name, tree_, lock, beforeBuild, slow_, &identity);
     if (!opened.Decoded) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
         if (opened.Decoded.Error == TBaseError::Damaged || opened.Decoded.Error == TBaseError::TooDeep)
@@ -104,8 +105,8 @@ void TOpenBase::Close() {
     SetModified(false);
 }
 
-TNode* TOpenBase::SaveAs(TNodeTree& catalogue, const std::filesystem::path& programDir, const std::string& name,
-                        int viewMode) {
+TNode* TOpenBase::SaveAs(TNodeTree& catalogue, const std::filesystem::path& programDir,
+                         const std::string& name, int viewMode) {
     if (!IsOpen()) throw EFileError("no password base is open");
     // The base's own format and key: a strong base stays strong under the same master password.
     const std::string bytes = format_->Encode(tree_, viewMode, *state_);
