@@ -18,7 +18,8 @@ for purpose in "${purposes[@]}"; do
       packages+=(cmake ninja-build g++ pkg-config
         qt6-base-dev libgl-dev # the window
         libchm-dev fp-utils    # help.chm: read with chmlib, compiled with chmcmd
-        wamerican)             # the word list of generated passphrases
+        wamerican              # the word list of generated passphrases
+        libzxcvbn-dev libsodium-dev) # password health: strength estimates, keyed hashes to compare
       ;;
     test)
       packages+=(libgtest-dev
@@ -29,7 +30,8 @@ for purpose in "${purposes[@]}"; do
         dpkg-dev lintian)                  # the package test
       ;;
     package) packages+=(dpkg-dev lintian) ;;
-    bench) packages+=(libbenchmark-dev libssl-dev libbotan-2-dev libcrypto++-dev) ;;
+    bench) packages+=(libbenchmark-dev libssl-dev libbotan-2-dev libcrypto++-dev
+      keepassxc) ;; # keepassxc-cli analyze, the peer of the health report's benchmark
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *)
       echo "install-deps.sh: unknown purpose $purpose (program, test, package, bench, fuzz)" >&2
