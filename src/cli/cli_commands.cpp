@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "cli/analyze_command.h"
 #include "cli/cli_options.h"
 #include "cli/password_input.h"
 #include "cli/visible_text.h"
@@ -253,6 +254,7 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
             err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
             return kExitRefused;
     }
+    if (options.Command == "analyze") return PrintHealth(tree, options, out);
     ShowTree(tree, options.ShowPasswords, out);
     return kExitOk;
 }

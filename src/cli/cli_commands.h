@@ -26,6 +26,8 @@ struct TOptions {
     std::vector<std::string> Arguments;  // BASE and DIR
     std::optional<std::string> PasswordFile;
     bool ShowPasswords = false;
+    bool Json = false;                       // analyze: one JSON document
+    std::optional<std::string> MaxAgeYears;  // analyze --years
     TGenerateOptions Generate;
 };
 

@@ -64,7 +64,8 @@ bool WeighPasswords(const std::vector<THealthRecord>& records, const std::vector
 
 std::string RecordPath(const TNode& node) {
     std::vector<const TNode*> chain;
-    for (const TNode* at = &node; at; at = at->Parent()) chain.push_back(at);
+    for (const TNode* at = &node; at; at = at->Parent())
+        if (at->Record.Kind != nkBase) chain.push_back(at);  // a base's own node is not part of a path
     std::string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (!path.empty()) path += '/';

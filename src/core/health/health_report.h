@@ -18,7 +18,7 @@ namespace tarnwick {
 // (or close) while the report is computed elsewhere. The passwords are wiped with the record.
 struct THealthRecord {
     const TNode* Node = nullptr;  // only an identity: look it up with FindHealthNode before use
-    std::string Path;             // captions from the top, "/" between them, a "/" inside one as "\/"
+    std::string Path;             // captions below the base, "/" between them, a "/" inside one as "\/"
     TWipedString Password;
     std::vector<TWipedString> History;  // the old passwords
     TDateTime LastChange = 0;           // the last password change, else the creation stamp; 0 unknown
