@@ -215,8 +215,8 @@ TEST(PasswordStrength, OnlyTheBeginningOfAVeryLongPasswordIsWeighed) {
 TEST_F(HealthFixture, NewPasswordChecksNameTheRecordsThatUsedIt) {
     auto find = [&](const std::string& name) {
         for (TNode* node = tree_.GetFirst(); node; node = tree_.GetNext(node))
-            if (node->Record.Name == name) return node;
-        return static_cast<TNode*>(nullptr);
+            if (node->Record.Name == name) return &node->Record;
+        return static_cast<TPassNode*>(nullptr);
     };
     struct Case {
         const char* name;

@@ -172,6 +172,11 @@ THealthReport AnalyzeHealth(std::vector<THealthRecord> records, const THealthOpt
                          if (a.Flags != b.Flags) return a.Flags > b.Flags;
                          return a.Strength.Guesses < b.Strength.Guesses;
                      });
+    // The report names records; the copies of their passwords are not kept with it.
+    for (THealthRecord& record : records) {
+        record.Password.Wipe();
+        record.History.clear();
+    }
     report.Records = std::move(records);
     return report;
 }

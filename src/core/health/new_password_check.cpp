@@ -5,7 +5,7 @@
 
 namespace tarnwick {
 
-TNewPasswordCheck CheckNewPassword(const TNodeTree& tree, std::string_view password, const TNode* self) {
+TNewPasswordCheck CheckNewPassword(const TNodeTree& tree, std::string_view password, const TPassNode* self) {
     TNewPasswordCheck check;
     if (password.empty()) return check;
     check.Strength = EstimateStrength(password);
@@ -20,7 +20,7 @@ TNewPasswordCheck CheckNewPassword(const TNodeTree& tree, std::string_view passw
     for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
         const TPassNode& record = node->Record;
         if (record.Kind != nkPassword) continue;
-        if (node != self && !record.Password.empty() && hasher.Digest(record.Password) == wanted) {
+        if (&record != self && !record.Password.empty() && hasher.Digest(record.Password) == wanted) {
             note(*node, false);
             continue;  // one mention for each record
         }

@@ -25,7 +25,7 @@ struct TNewPasswordCheck {
 
 // `self` is the record that gets the password: its current password does not count as a use (its
 // history does: an old password coming back). An empty password is never checked.
-TNewPasswordCheck CheckNewPassword(const TNodeTree& tree, std::string_view password, const TNode* self);
+TNewPasswordCheck CheckNewPassword(const TNodeTree& tree, std::string_view password, const TPassNode* self);
 // What to tell the user, or "" when there is nothing to say.
 std::string NewPasswordWarning(const TNewPasswordCheck& check);
 
