@@ -54,7 +54,8 @@ const std::filesystem::path& PasswordFile() {
 void HealthCli(benchmark::State& state) {
     const std::filesystem::path& file = BenchBaseFile(kHealthRecords, TLineEnds::CrLf);
     const std::string command = std::string("'") + TARNWICK_CLI_PATH + "' analyze " + Quote(file.filename()) +
-                                " --dir " + Quote(file.parent_path()) + " --password-file " + Quote(PasswordFile());
+                                " --dir " + Quote(file.parent_path()) + " --password-file " +
+                                Quote(PasswordFile());
     for (auto _ : state)
         if (!RunQuietly(command)) state.SkipWithError("tarnwick-cli analyze failed");
     state.counters["records"] = static_cast<double>(kHealthRecords);
@@ -65,11 +66,20 @@ std::string XmlText(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -105,10 +115,12 @@ const std::filesystem::path& KeePassFile() {
     static const std::filesystem::path file = []() -> std::filesystem::path {
         if (!RunQuietly("command -v keepassxc-cli")) return {};
         TBenchBase& base = BenchBase(kHealthRecords);
-        const std::filesystem::path xmlPath = BenchFolder() / "health.xml", kdbx = BenchFolder() / "health.kdbx";
+        const std::filesystem::path xmlPath = BenchFolder() / "health.xml",
+                                    kdbx = BenchFolder() / "health.kdbx";
         {
             std::ofstream xml(xmlPath);
-            xml << "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<KeePassFile><Meta><Generator>"
+            xml << "<?xml version=\"1.0\" encoding=\"utf-8\" "
+                   "standalone=\"yes\"?>\n<KeePassFile><Meta><Generator>"
                    "bench</Generator></Meta><Root><Group><UUID>"
                 << Uuid(1) << "</UUID><Name>Root</Name>\n";
             std::size_t id = 2;
@@ -156,13 +168,17 @@ void KeePassXCRow(benchmark::State& state, const char* what) {
         state.SkipWithError("keepassxc-cli is not installed (Debian package keepassxc)");
         return;
     }
-    const std::string verb = std::string(what) == "analyze" ? "analyze -q -H " + Quote(HibpFile()) : "db-info -q";
+    const std::string verb =
+        std::string(what) == "analyze" ? "analyze -q -H " + Quote(HibpFile()) : "db-info -q";
     const std::string command = "keepassxc-cli " + verb + " " + Quote(kdbx) + " < " + Quote(PasswordFile());
     for (auto _ : state)
         if (!RunQuietly(command)) state.SkipWithError("keepassxc-cli failed");
     state.counters["records"] = static_cast<double>(kHealthRecords);
 }
-BENCHMARK_CAPTURE(KeePassXCRow, analyze, "analyze")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(KeePassXCRow, analyze, "analyze")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(KeePassXCRow, open, "db-info")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -10,9 +10,7 @@
 #include "core/health/health_report.h"
 
 namespace tarnwick::cli {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int MaxAgeYears(const TOptions& options) {
     if (!options.MaxAgeYears) return kDefaultMaxAgeYears;
@@ -94,9 +92,10 @@ void WriteJsonMentions(std::ostream& out, const THealthReport& report, const TRe
 
 void PrintJson(const THealthReport& report, int years, std::ostream& out) {
     const THealthCounts& c = report.Counts;
-    out << "{\"records\":" << c.Records << ",\"maxAgeYears\":" << years << ",\"counts\":{\"empty\":" << c.Empty
-        << ",\"reused\":" << c.Reused << ",\"reusedFromHistory\":" << c.ReusedFromHistory
-        << ",\"weak\":" << c.Weak << ",\"old\":" << c.Old << "},\"findings\":[";
+    out << "{\"records\":" << c.Records << ",\"maxAgeYears\":" << years
+        << ",\"counts\":{\"empty\":" << c.Empty << ",\"reused\":" << c.Reused
+        << ",\"reusedFromHistory\":" << c.ReusedFromHistory << ",\"weak\":" << c.Weak << ",\"old\":" << c.Old
+        << "},\"findings\":[";
     for (std::size_t i = 0; i < report.Findings.size(); ++i) {
         const THealthFinding& finding = report.Findings[i];
         const THealthRecord& record = report.Records[finding.Record];
@@ -130,7 +129,8 @@ void PrintMentions(std::ostream& out, const THealthReport& report, const char* l
         if (i) out << ", ";
         WriteVisible(out, report.Records[mentions.Named[i]].Path);
     }
-    if (mentions.Count > mentions.Named.size()) out << " and " << mentions.Count - mentions.Named.size() << " more";
+    if (mentions.Count > mentions.Named.size())
+        out << " and " << mentions.Count - mentions.Named.size() << " more";
     out << '\n';
 }
 
@@ -138,8 +138,8 @@ void PrintMentions(std::ostream& out, const THealthReport& report, const char* l
 // path can be taken for a column; lines under it start with a tab.
 void PrintText(const THealthReport& report, std::ostream& out) {
     const THealthCounts& c = report.Counts;
-    out << c.Records << " records: " << c.Empty << " empty, " << c.Reused << " reused, " << c.ReusedFromHistory
-        << " reused from history, " << c.Weak << " weak, " << c.Old << " old\n";
+    out << c.Records << " records: " << c.Empty << " empty, " << c.Reused << " reused, "
+        << c.ReusedFromHistory << " reused from history, " << c.Weak << " weak, " << c.Old << " old\n";
     for (const THealthFinding& finding : report.Findings) {
         const THealthRecord& record = report.Records[finding.Record];
         bool first = true;

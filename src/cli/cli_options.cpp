@@ -111,9 +111,8 @@ void CheckCommand(const TOptions& options) {
     if (options.Command == "generate") return CheckGenerate(options);
     if (GenerateOptionGiven(options.Generate))
         throw std::invalid_argument("the generator's options go with generate");
-    const bool needsBase =
-        options.Command == "export" || options.Command == "import" || options.Command == "show" ||
-        options.Command == "analyze";
+    const bool needsBase = options.Command == "export" || options.Command == "import" ||
+                           options.Command == "show" || options.Command == "analyze";
     if (options.Command == "list") {
         if (options.Arguments.size() > 1) throw std::invalid_argument("list takes at most DIR");
     } else if (needsBase) {

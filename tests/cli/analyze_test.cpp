@@ -1,9 +1,9 @@
 // tarnwick-cli analyze on the real binary: a base with every kind of finding, as text and as JSON.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 
@@ -65,7 +65,8 @@ protected:
 
     TRun Run(const std::string& args) {
         const std::string command = std::string("'") + TARNWICK_CLI_PATH + "' " + args + " --dir '" +
-                                    dir_.Path().string() + "' </dev/null 2>'" + (dir_ / "stderr").string() + "'";
+                                    dir_.Path().string() + "' </dev/null 2>'" + (dir_ / "stderr").string() +
+                                    "'";
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string out;
         char buffer[4096];

@@ -100,7 +100,8 @@ TEST_F(HealthFixture, EveryKindOfFindingWorstFirstAndTheCounts) {
 TEST_F(HealthFixture, FindingsNameTheOtherRecords) {
     const THealthReport report = Analyze();
     std::map<std::string, const THealthFinding*> byPath;
-    for (const THealthFinding& finding : report.Findings) byPath[report.Records[finding.Record].Path] = &finding;
+    for (const THealthFinding& finding : report.Findings)
+        byPath[report.Records[finding.Record].Path] = &finding;
     auto path = [&](std::size_t record) { return report.Records[record].Path; };
 
     const THealthFinding& webmail = *byPath.at("Mail/Webmail");
@@ -131,13 +132,13 @@ TEST_F(HealthFixture, TheAgeLimitIsASetting) {
 
 TEST_F(HealthFixture, StoppingGivesNoReportAndProgressReachesTheTotal) {
     std::size_t last = 0, total = 0;
-    const THealthReport full = AnalyzeHealth(CollectHealthRecords(tree_), {},
-                                             [&](std::size_t done, std::size_t all) {
-                                                 EXPECT_GE(done, last);
-                                                 last = done;
-                                                 total = all;
-                                                 return true;
-                                             });
+    const THealthReport full =
+        AnalyzeHealth(CollectHealthRecords(tree_), {}, [&](std::size_t done, std::size_t all) {
+            EXPECT_GE(done, last);
+            last = done;
+            total = all;
+            return true;
+        });
     EXPECT_EQ(total, 7u);  // the distinct non-empty current passwords
     EXPECT_EQ(last, total);
     EXPECT_FALSE(full.Findings.empty());
@@ -184,9 +185,9 @@ TEST(PasswordStrength, ZxcvbnOnKnownPasswords) {
         {"password", 0, 0},
         {"123456", 0, 0},
         {"qwertyuiop", 0, 1},  // a keyboard row
-        {"abcdefgh", 0, 0},      // a sequence
-        {"P@ssw0rd", 0, 1},      // leet spelling of a common word
-        {"Julia1985", 0, 1},     // a name and a year
+        {"abcdefgh", 0, 0},    // a sequence
+        {"P@ssw0rd", 0, 1},    // leet spelling of a common word
+        {"Julia1985", 0, 1},   // a name and a year
         {"correcthorsebatterystaple", 3, 4},
         {"x8#Kp2$vQz9!mW4&", 4, 4},
     };

@@ -85,7 +85,8 @@ private slots:
         QTest::keyClick(dialog->FindingsList, Qt::Key_Return);
         QTRY_VERIFY(!dialog);  // closed and deleted
         QCOMPARE(f.Form->FocusedNode(), f.Node("Forum"));
-        QCOMPARE(f.Form->focusWidget(), static_cast<QWidget*>(View(*f.Form)));  // once the window is active again
+        QCOMPARE(f.Form->focusWidget(),
+                 static_cast<QWidget*>(View(*f.Form)));  // once the window is active again
         QVERIFY(f.Prompts.Messages.empty());
     }
 
@@ -158,7 +159,8 @@ private slots:
         const TScriptedPrompts::TMessage& warning = f.Prompts.Messages[0];
         QCOMPARE(warning.Kind, TMessageKind::Warning);
         QCOMPARE(warning.Buttons, mbYes | mbNo);
-        QVERIFY2(warning.Text.contains("used before by \"Mail/Webmail\", \"Mail/Forum\"."), qPrintable(warning.Text));
+        QVERIFY2(warning.Text.contains("used before by \"Mail/Webmail\", \"Mail/Forum\"."),
+                 qPrintable(warning.Text));
         QVERIFY(!warning.Text.contains(kShared));
         QCOMPARE(f.Record("Card").Password, std::string(kShared));
     }

@@ -58,7 +58,7 @@ struct THealthOptions {
 };
 
 struct THealthReport {
-    std::vector<THealthRecord> Records;  // their passwords already wiped
+    std::vector<THealthRecord> Records;    // their passwords already wiped
     std::vector<THealthFinding> Findings;  // worst first; records without a finding are left out
     THealthCounts Counts;
 };

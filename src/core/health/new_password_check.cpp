@@ -46,7 +46,8 @@ std::string NewPasswordWarning(const TNewPasswordCheck& check) {
         text += "This password was used before by ";
         for (std::size_t i = 0; i < check.Uses.size(); ++i) {
             if (i) text += ", ";
-            text += "\"" + check.Uses[i].Path + "\"" + (check.Uses[i].OldPassword ? " (an old password)" : "");
+            text +=
+                "\"" + check.Uses[i].Path + "\"" + (check.Uses[i].OldPassword ? " (an old password)" : "");
         }
         if (check.UseCount > check.Uses.size())
             text += " and " + std::to_string(check.UseCount - check.Uses.size()) + " other records";

@@ -12,7 +12,7 @@
 namespace tarnwick {
 
 struct TPasswordUse {
-    std::string Path;        // the record, as RecordPath writes it
+    std::string Path;          // the record, as RecordPath writes it
     bool OldPassword = false;  // in its history rather than its current password
 };
 

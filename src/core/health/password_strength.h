@@ -18,6 +18,8 @@ TPasswordStrength EstimateStrength(std::string_view password);
 // zxcvbn's score for a number of guesses.
 int ScoreOfGuesses(double guesses);
 // Below score 3 a password falls to an offline attack on a stolen base within days.
-inline bool IsWeak(const TPasswordStrength& strength) { return strength.Score < 3; }
+inline bool IsWeak(const TPasswordStrength& strength) {
+    return strength.Score < 3;
+}
 
 }  // namespace tarnwick

@@ -101,7 +101,8 @@ TPasswordHealthDialog::TPasswordHealthDialog(const TNodeTree& tree, QAbstractIte
 
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
     // activated: Enter on the current row, or a double click, as the platform's style has it.
-    connect(FindingsList, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { Activate(item); });
+    connect(FindingsList, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { Activate(item); });
     connect(YearsEdit, &QSpinBox::valueChanged, this, [this](int years) {
         TSettings store;
         store.Write(settings::OldPasswordYears, years);
@@ -146,14 +147,15 @@ void TPasswordHealthDialog::Analyze() {
     stop_ = stop;
     const int run = ++run_;  // what an earlier run still had queued is dropped
     worker_ = QThread::create([this, records, stop, options, run] {
-        auto report = std::make_shared<THealthReport>(
-            AnalyzeHealth(std::move(*records), options, [this, stop, run](std::size_t done, std::size_t total) {
+        auto report = std::make_shared<THealthReport>(AnalyzeHealth(
+            std::move(*records), options, [this, stop, run](std::size_t done, std::size_t total) {
                 QMetaObject::invokeMethod(
                     this, [this, done, total, run] { ShowProgress(run, done, total); }, Qt::QueuedConnection);
                 return !stop->load();
             }));
         if (stop->load()) return;
-        QMetaObject::invokeMethod(this, [this, report, run] { ShowReport(run, report); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, report, run] { ShowReport(run, report); }, Qt::QueuedConnection);
     });
     worker_->start();
 }
@@ -186,7 +188,8 @@ void TPasswordHealthDialog::ShowReport(int run, std::shared_ptr<THealthReport> r
         auto* item = new QTreeWidgetItem;
         item->setText(0, ToQ(report_->Records[finding.Record].Path));
         item->setText(1, FindingsText(finding.Flags));
-        item->setText(2, finding.Flags & hfEmpty ? QString("-") : QString("%1 of 4").arg(finding.Strength.Score));
+        item->setText(
+            2, finding.Flags & hfEmpty ? QString("-") : QString("%1 of 4").arg(finding.Strength.Score));
         item->setText(3, DetailsText(*report_, finding));
         item->setData(0, kRecordRole, QVariant::fromValue(static_cast<qulonglong>(finding.Record)));
         items << item;
