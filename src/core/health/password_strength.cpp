@@ -24,6 +24,7 @@ TPasswordStrength EstimateStrength(std::string_view password) {
     // zxcvbn reads a C string: the copy lives on the stack and is wiped, never on the heap.
     std::array<char, kStrengthLimit + 1> text{};
     std::size_t length = password.size() < kStrengthLimit ? password.size() : kStrengthLimit;
+    if (length == 0) return {};  // an empty view may have no data at all
     if (const void* zero = std::memchr(password.data(), 0, length))
         length = static_cast<std::size_t>(static_cast<const char*>(zero) - password.data());
     std::memcpy(text.data(), password.data(), length);
