@@ -33,6 +33,13 @@ const TCommandInfo kCommands[] = {
      "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
      "password, the password as ***** unless --show-passwords is given.\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+    {"protect", "protect BASE [DIR] --strong|--classic",
+     "convert the base to the strong or the classic format",
+     "Rewrites the base in the other format under the same master password. --strong: Argon2id and\n"
+     "XChaCha20-Poly1305, slow to guess and any change detected; older versions cannot open it.\n"
+     "--classic: Blowfish as before, which older versions open, fast to guess (master password of at\n"
+     "most 56 bytes). Not while Tarnwick has the base open.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
     {"analyze", "analyze BASE [DIR] [--json] [--years N]",
      "password health: empty, reused, weak and old passwords, worst first",
      "Prints the password health of the base's records, worst first, after a line of counts: each\n"
@@ -112,7 +119,8 @@ void CheckCommand(const TOptions& options) {
     if (GenerateOptionGiven(options.Generate))
         throw std::invalid_argument("the generator's options go with generate");
     const bool needsBase = options.Command == "export" || options.Command == "import" ||
-                           options.Command == "show" || options.Command == "analyze";
+                           options.Command == "show" || options.Command == "protect" ||
+                           options.Command == "analyze";
     if (options.Command == "list") {
         if (options.Arguments.size() > 1) throw std::invalid_argument("list takes at most DIR");
     } else if (needsBase) {
@@ -124,6 +132,10 @@ void CheckCommand(const TOptions& options) {
     }
     if (options.ShowPasswords && options.Command != "show")
         throw std::invalid_argument("--show-passwords goes with show");
+    if (options.Command == "protect" && !options.Protect)
+        throw std::invalid_argument("protect needs --strong or --classic");
+    if (options.Protect && options.Command != "protect")
+        throw std::invalid_argument("--strong and --classic go with protect");
     if ((options.Json || options.MaxAgeYears) && options.Command != "analyze")
         throw std::invalid_argument("--json and --years go with analyze");
     MaxAgeYears(options);
@@ -161,6 +173,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             options.Generate.NoLookAlikes = true;
         } else if (arg == "--json") {
             options.Json = true;
+        } else if (arg == "--strong" || arg == "--classic") {
+            const std::string format = arg.substr(2);
+            if (options.Protect && *options.Protect != format)
+                throw std::invalid_argument("--strong and --classic do not go together");
+            options.Protect = format;
         } else if (arg == "--show-passwords") {
             options.ShowPasswords = true;
         } else if (arg == "--help" || arg == "-h") {

@@ -15,14 +15,18 @@
 
 #include "cli/visible_text.h"
 #include "common/files.h"
+#include "common/sample_bases.h"
+#include "common/tree_builder.h"
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
+#include "core/format/strong_format.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/program_lock.h"
 
 namespace tarnwick {
 namespace {
 
+using testing::NestedBaseText;
 using testing::ReadBytes;
 using testing::TTempDir;
 using testing::WriteBytes;
@@ -162,6 +166,32 @@ TEST_F(Cli, ShowOpensAsTheWindowDoesAndSaysWhyItCannot) {
     EXPECT_FALSE(std::filesystem::exists(TBaseLock::LockFileFor(dir_ / "tarnb0.dat")));
 }
 
+// A deep base shows with the indentation held at a few levels and the level written out; one deeper
+// than the window can show is refused by show and import alike, with the reason.
+TEST_F(Cli, DeepBasesShowLinearlyOrAreRefused) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    FinalSavePasswords(dir_ / "tarnb0.dat", NestedBaseText(kMaxNodeLevel), "master");
+    TRun run = Run("show Home " + Dir() + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    const std::string deepest = std::string(32, ' ') + "[1000] Deep | diver | *****\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - deepest.size()), deepest);
+    EXPECT_NE(run.out.find("\n    Folder 2/\n"), std::string::npos);  // shallow levels as before
+    EXPECT_LT(run.out.size(), std::size_t(kMaxNodeLevel) * 64);
+
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    TStringList tooDeep = NestedBaseText(kMaxNodeLevel + 1);
+    std::string text;
+    for (const std::string& line : tooDeep) text += line + "\n";
+    EXPECT_EQ(Run("import Home " + Dir() + pw, text).status, 1);
+    EXPECT_NE(err_.find("nest more than 1000 levels deep"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+    FinalSavePasswords(dir_ / "tarnb0.dat", tooDeep, "master");
+    run = Run("show Home " + Dir() + pw);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(err_.find("nest more than 1000 levels deep"), std::string::npos) << err_;
+}
+
 TEST_F(Cli, ImportRefusesABaseTheProgramHasOpen) {
     const std::string before = ReadBytes(dir_ / "tarnb0.dat");
     const std::string pw = " --password-file " + Dir() + "/pw";
@@ -175,6 +205,27 @@ TEST_F(Cli, ImportRefusesABaseTheProgramHasOpen) {
     open->Release();
     EXPECT_EQ(Run("import Home " + Dir() + pw, "/optionviewmode 3\r\n").status, 0) << err_;
     EXPECT_FALSE(std::filesystem::exists(TBaseLock::LockFileFor(dir_ / "tarnb0.dat")));
+}
+
+// A killed import leaves its temporary; the next import of that base, holding its lock, removes it.
+TEST_F(Cli, ImportRemovesTheTemporariesDeadImportsLeftOfItsBase) {
+    pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = "tarnb0.dat.tmp" + std::to_string(dead) + "-1";
+    const std::vector<std::string> kept = {"tarnb0.dat.tmp" + std::to_string(::getpid()) + "-1",  // at work
+                                           "tarnb1.dat.tmp" + std::to_string(dead) + "-1"};  // not locked
+    const std::string import = "import Home " + Dir() + " --password-file " + Dir() + "/pw";
+    {
+        std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");  // as the window does
+        WriteBytes(dir_ / stale, "half a base");
+        for (const std::string& name : kept) WriteBytes(dir_ / name, "x");
+        EXPECT_EQ(Run(import, "/optionviewmode 3\r\n").status, 1);
+        EXPECT_TRUE(std::filesystem::exists(dir_ / stale)) << "removed without the base's lock";
+    }
+    EXPECT_EQ(Run(import, "/optionviewmode 3\r\n").status, 0) << err_;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / stale));
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
 }
 
 TEST_F(Cli, WrongUsageExitsWithTwo) {
@@ -255,6 +306,20 @@ TEST_F(Cli, ImportWritesOnlyBasesNeverTheProgramsOwnFiles) {
         EXPECT_NE(err_.find("is a file of the program"), std::string::npos) << name << ": " << err_;
         EXPECT_EQ(ReadBytes(fresh / name), "") << name;
     }
+    // Also through a catalogue entry that names one, to read or to write.
+    TTempDir listed;
+    TNodeTree catalogue;
+    testing::AddCatalogueEntry(catalogue, "Lock", "tarnwick.lock");
+    SaveBase(listed.Path(), catalogue);
+    WriteBytes(listed / "tarnwick.lock", "");
+    for (const std::string command : {"export", "import"}) {
+        EXPECT_EQ(
+            Run(command + " Lock '" + listed.Path().string() + "' --password-file " + Dir() + "/pw", text)
+                .status,
+            1);
+        EXPECT_NE(err_.find("\"tarnwick.lock\" is a file of the program"), std::string::npos) << err_;
+    }
+    EXPECT_EQ(ReadBytes(listed / "tarnwick.lock"), "");
     // A mistyped display name is no new file.
     EXPECT_EQ(Run("import Hmoe " + Dir() + " --password-file " + Dir() + "/pw", text).status, 1);
     EXPECT_NE(err_.find("no base \"Hmoe\""), std::string::npos) << err_;
@@ -285,10 +350,13 @@ TEST_F(Cli, ImportRefusesATextWithAZeroByte) {
 
 TEST_F(Cli, MissingFoldersBasesAndPasswordFilesAreNamed) {
     WriteBytes(dir_ / "long", std::string(5000, 'a'));
+    std::filesystem::create_directory(dir_ / "shared");
+    std::filesystem::permissions(dir_ / "shared", std::filesystem::perms::all);
     const std::string pw = " --password-file " + Dir() + "/pw";
     const std::pair<std::string, std::string> cases[] = {
         {"list /nonexistent", "the folder /nonexistent does not exist"},
         {"list " + Dir() + "/pw", "/pw is not a folder"},
+        {"list " + Dir() + "/shared", "other users may write in the folder"},
         {"show Home /nonexistent" + pw, "the folder /nonexistent does not exist"},
         {"show tarnb1.dat " + Dir() + pw, "/tarnb1.dat of the base \"Twin\" does not exist"},
         {"export nothing.dat " + Dir() + pw, "no base \"nothing.dat\""},
@@ -588,6 +656,71 @@ TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_TRUE(std::filesystem::exists(dir_ / "report")) << "the scan did not run";
     EXPECT_EQ(ReadBytes(dir_ / "report"), "") << "typed at the prompt";
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST_F(Cli, ProtectConvertsBothWaysAndEveryCommandReadsEither) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    TRun run = Run("protect Home " + Dir() + " --strong" + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_NE(err_.find("now in the strong format"), std::string::npos) << err_;
+    const std::string strong = ReadBytes(dir_ / "tarnb0.dat");
+    EXPECT_EQ(strong.substr(0, kStrongMagic.size()), kStrongMagic);
+    EXPECT_EQ(strong.find("hunter2"), std::string::npos);
+
+    EXPECT_EQ(Run("export Home " + Dir() + pw).out, JoinLines(text_));
+    EXPECT_NE(Run("show Home " + Dir() + pw + " --show-passwords").out.find("Webmail | alice | hunter2"),
+              std::string::npos);
+    run = Run("show Home " + Dir() + " --password-file " + Dir() + "/wrong");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(err_, "tarnwick-cli: wrong password or damaged file\n");
+    EXPECT_EQ(Run("protect Home " + Dir() + " --strong" + pw).status, 0);  // already: nothing written
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), strong);
+
+    // Import replaces the text and keeps the format.
+    const std::string text = "/optionviewmode 2\r\n/Item 1 0\r\nName Bank\r\nPassword pin\r\n/End\r\n";
+    WriteBytes(dir_ / "pw-import", "master\n");
+    run = Run("import Home " + Dir() + " --password-file " + Dir() + "/pw-import", text);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat").substr(0, kStrongMagic.size()), kStrongMagic);
+    EXPECT_EQ(Run("export Home " + Dir() + pw).out, text);
+
+    // A changed byte is refused by every reader.
+    std::string changed = ReadBytes(dir_ / "tarnb0.dat");
+    changed[changed.size() / 2] ^= 0x01;
+    WriteBytes(dir_ / "tarnb1.dat", changed);
+    for (const std::string command : {"export", "show", "protect"}) {
+        run = Run(command + " tarnb1.dat " + Dir() + pw + (command == "protect" ? " --classic" : ""));
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(err_, "tarnwick-cli: wrong password or damaged file\n") << command;
+    }
+
+    // And back: the classic file of the same text, byte for byte as the classic writer makes it.
+    run = Run("protect Home " + Dir() + " --classic" + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), EncryptText(text, "master"));
+}
+
+TEST_F(Cli, ProtectRefusesWhatTheTargetCannotTake) {
+    EXPECT_EQ(Run("protect Home " + Dir() + " --password-file " + Dir() + "/pw").status, 2);
+    EXPECT_EQ(Run("protect Home " + Dir() + " --strong --classic --password-file " + Dir() + "/pw").status,
+              2);
+    EXPECT_EQ(Run("show Home " + Dir() + " --strong --password-file " + Dir() + "/pw").status, 2);
+    // A strong base under a 60-byte password cannot become classic: the cipher takes 56 bytes.
+    const std::string longPassword(60, 'p');
+    WriteBytes(dir_ / "long", longPassword + "\n");
+    const auto cheap = MakeStrongFormat({1, 8});
+    const std::string before = cheap->EncodeText(JoinLines(text_), *cheap->NewState(longPassword));
+    WriteBytes(dir_ / "tarnb0.dat", before);
+    const TRun run = Run("protect Home " + Dir() + " --classic --password-file " + Dir() + "/long");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(err_.find("at most 56 bytes"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
 }
 
 }  // namespace

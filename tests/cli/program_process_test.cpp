@@ -94,6 +94,13 @@ pid_t StartAsUser(
     return child;
 }
 
+// Makes folder the own of the user StartAsUser runs programs as.
+void GiveToTheUser(const fs::path& folder) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0) << folder;
+    }
+}
+
 // Waits until ready() or the child ends; true when ready.
 bool WaitUntil(pid_t child, const std::function<bool()>& ready) {
     for (;;) {
@@ -114,7 +121,7 @@ void ExpectHardened(pid_t pid) {
 // Each program is caught once it has begun its work: by then it has hardened itself.
 TEST(ProgramProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
     TTempDir dir;
-    fs::permissions(dir.Path(), fs::perms::all);  // the ordinary user reaches the pipe
+    GiveToTheUser(dir.Path());  // it reaches the pipe and keeps its bases in a folder of its own
     const fs::path fifo = dir / "password";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ::chmod(fifo.c_str(), 0666);
@@ -142,8 +149,8 @@ TEST(ProgramProcess, NotDumpableAndNoCoreFileWhileItWaitsForThePassword) {
 TEST(ProgramProcess, WindowProgramNotDumpableOnceItRuns) {
     // A copy of the window program in a folder of its own, marked portable: its program's directory.
     TTempDir dir;
-    fs::permissions(dir.Path(), fs::perms::all);
     fs::copy_file(TARNWICK_WINDOW_PATH, dir / "tarnwick");
+    GiveToTheUser(dir.Path());
     WriteBytes(dir / "portable", "");
     const fs::path runtime = dir / "runtime";
     const pid_t child = StartAsUser((dir / "tarnwick").c_str(), {}, [&] {

@@ -16,6 +16,8 @@ public:
         path_ = std::filesystem::temp_directory_path() /
                 ("tarnwick-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
         std::filesystem::create_directories(path_);
+        // As mkdtemp makes it: the program refuses a folder others may write in, whatever the umask.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
     }
     ~TTempDir() {
         std::error_code ignored;

@@ -200,5 +200,62 @@ TEST(Catalogue, OnlyBareFileNamesNameABase) {
     EXPECT_EQ(BaseFilePath("/p", "tarnb0.dat"), std::filesystem::path("/p/tarnb0.dat"));
 }
 
+// An empty lock file would open as an empty base under any password, and its save would replace the lock.
+TEST(Catalogue, TheProgramsOwnFilesNameNoBase) {
+    for (const char* own : {"users.dat", "tarnwick.lock", "tarnb0.dat.lock", "x.lock", "help.chm",
+                            "tarnb0.dat.tmp12-345", "home.pbb.tmp1-2"}) {
+        EXPECT_TRUE(IsProgramFileName(own)) << own;
+        try {
+            BaseFilePath("/p", own);
+            ADD_FAILURE() << own << " was taken for a base";
+        } catch (const EFileError& error) {
+            EXPECT_EQ(std::string(error.what()), "\"" + std::string(own) +
+                                                     "\" is a file of the program, not a "
+                                                     "password base");
+        }
+    }
+    for (const char* base : {"tarnb0.dat", "last.dat", ".lock", "x.locked", "lock", "a.tmp", "a.tmp1-",
+                             "a.tmp-1", "a.tmp1-2x", "Users.dat"}) {
+        EXPECT_FALSE(IsProgramFileName(base)) << base;
+        EXPECT_EQ(BaseFilePath("/p", base), std::filesystem::path("/p") / base);
+    }
+}
+
+TEST(Catalogue, ALineIsBoundedWhenReadAndANameCutToFitWhenWritten) {
+    const std::string fits(kMaxCatalogueLine - 5, 'a');  // "Base " + name
+    TNodeTree tree;
+    ParseBases(ScrambledFile({"Base " + fits, "PasswordFile a.dat"}), tree);
+    ASSERT_EQ(tree.TopLevelCount(), 1);
+    EXPECT_EQ(tree.TopLevel(0)->Record.Name, fits);
+
+    AddCatalogueEntry(tree, "stale", "x.dat");
+    try {
+        ParseBases(
+            ScrambledFile({"Base ok", "PasswordFile a.dat", "Base " + fits + "a", "PasswordFile b.dat"}),
+            tree);
+        ADD_FAILURE() << "an overlong line was read";
+    } catch (const EFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("users.dat: line 3 holds more than 4096 bytes"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(tree.TotalCount(), 0);
+
+    // A name typed or pasted too long for its line is cut where a character starts, so the catalogue
+    // written always reads back.
+    for (const std::string& name :
+         {std::string(kMaxCatalogueLine, 'b'), std::string(kMaxCatalogueLine - 6, 'c') + "\u00e9"}) {
+        TNodeTree written;
+        AddCatalogueEntry(written, name, "tarnb0.dat");
+        TNodeTree read;
+        ParseBases(CatalogueText(written), read);
+        ASSERT_EQ(read.TopLevelCount(), 1);
+        const std::string& kept = read.TopLevel(0)->Record.Name;
+        EXPECT_LE(kept.size(), kMaxCatalogueLine - 5);
+        EXPECT_EQ(kept, name.substr(0, name[0] == 'b' ? kMaxCatalogueLine - 5 : kMaxCatalogueLine - 6));
+        EXPECT_EQ(read.TopLevel(0)->Record.Password, "tarnb0.dat");
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -80,15 +80,21 @@ TEST(FileIo, ReadingIsBoundedBySizeAndByWhatIsRead) {
     // A size that says nothing of what comes: /proc files report 0 bytes and then give more.
     EXPECT_NE(ErrorOf([&] { ReadWholeFile("/proc/self/status", 16); }).find("larger than 16 bytes"),
               std::string::npos);
-    // A sparse file just past the default bound is refused from its size, before anything is read.
-    {
-        const int fd = ::open((dir / "users.dat").c_str(), O_WRONLY | O_CREAT, 0600);
+    // A sparse file just past the bound is refused from its size, before anything is read: the default
+    // bound, and the catalogue's own.
+    for (const auto& [name, bound] :
+         {std::pair{"tarnb0.dat", kMaxFileBytes}, {"users.dat", kMaxCatalogueBytes}}) {
+        const int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT, 0600);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxFileBytes) + 1), 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bound) + 1), 0);
         ::close(fd);
     }
+    EXPECT_NE(ErrorOf([&] { ReadWholeFile(dir / "tarnb0.dat"); }).find("tarnb0.dat: larger than"),
+              std::string::npos);
     TNodeTree catalogue;
-    EXPECT_NE(ErrorOf([&] { LoadBases(dir.Path(), catalogue); }).find("users.dat: larger than"),
+    EXPECT_NE(ErrorOf([&] {
+                  LoadBases(dir.Path(), catalogue);
+              }).find("users.dat: larger than " + std::to_string(kMaxCatalogueBytes) + " bytes"),
               std::string::npos);
 }
 
@@ -165,6 +171,44 @@ TEST(FileIo, TemporariesOfRunningWritersAreKept) {
     EXPECT_TRUE(std::filesystem::exists(dir / ownTemp));
     EXPECT_TRUE(std::filesystem::exists(dir / otherTemp));
     EXPECT_FALSE(std::filesystem::exists(dir / deadTemp));
+}
+
+// A base the user keeps elsewhere (a synced folder) behind a link stays a link after a save.
+TEST(FileIo, ALinkIsWrittenThroughToItsTargetInTheTargetsFolder) {
+    TTempDir dir, synced;
+    std::filesystem::create_directory(synced / "sub");
+    WriteBytes(synced / "sub" / "home.pbb", "old");
+    std::filesystem::create_symlink("sub/home.pbb", synced / "relative");      // resolved from its folder
+    std::filesystem::create_symlink(synced / "relative", dir / "tarnb0.dat");  // a chain of two
+    EXPECT_EQ(WriteTarget(dir / "tarnb0.dat"), synced / "sub" / "home.pbb");
+    WriteFileAtomic(dir / "tarnb0.dat", "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "tarnb0.dat"));
+    EXPECT_TRUE(std::filesystem::is_symlink(synced / "relative"));
+    EXPECT_EQ(ReadBytes(synced / "sub" / "home.pbb"), "new");
+    // The temporary was renamed within the target's folder: nothing is left anywhere.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(synced / "sub"), {}), 1);
+
+    std::filesystem::create_symlink("loop", dir / "loop");
+    EXPECT_NE(ErrorOf([&] { WriteFileAtomic(dir / "loop", "x"); }).find("Too many levels of symbolic links"),
+              std::string::npos);
+}
+
+// Under a base's lock its own temporaries are known whatever the base is called, also behind a link.
+TEST(FileIo, StaleTemporariesOfOneFileAreRemovedWherePresent) {
+    TTempDir dir, synced;
+    WriteBytes(synced / "home.pbb", "base");
+    std::filesystem::create_symlink(synced / "home.pbb", dir / "tarnb0.dat");
+    const std::string dead = std::to_string(DeadProcess());
+    const std::string alive = std::to_string(::getppid());
+    const std::string removed = "home.pbb.tmp" + dead + "-7";
+    const std::vector<std::string> kept = {"home.pbb.tmp" + alive + "-7", "other.pbb.tmp" + dead + "-7",
+                                           "home.pbb"};
+    WriteBytes(synced / removed, "x");
+    for (const auto& name : kept) WriteBytes(synced / name, "x");
+    EXPECT_EQ(RemoveStaleTemporariesOf(dir / "tarnb0.dat"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(synced / removed));
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(synced / name)) << name;
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <deque>
@@ -187,6 +190,33 @@ TEST(WordList, KeepsLowerCaseAsciiWordsOnce) {
     testing::WriteBytes(dir / "short", "one\nTwo\n");
     EXPECT_THROW(ReadWordList(dir / "short"), std::runtime_error);
     EXPECT_THROW(ReadWordList(dir / "missing"), std::runtime_error);
+}
+
+// A FIFO would wait for ever, /dev/zero would fill memory: refused at once, as every other file read.
+TEST(WordList, OnlyABoundedRegularFileIsRead) {
+    testing::TTempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    {
+        const int fd = ::open((dir / "huge").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxWordListBytes) + 1), 0);  // sparse: costs no disk
+        ::close(fd);
+    }
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {dir / "fifo", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir / "huge", "larger than " + std::to_string(kMaxWordListBytes) + " bytes"},
+    };
+    for (const auto& [file, reason] : cases) {
+        try {
+            ReadWordList(file);
+            ADD_FAILURE() << file << " was read";
+        } catch (const std::runtime_error& error) {
+            const std::string text = error.what();
+            EXPECT_EQ(text.rfind("Cannot read the word list " + file.string() + ": ", 0), 0u) << text;
+            EXPECT_NE(text.find(reason), std::string::npos) << text;
+        }
+    }
 }
 
 TEST(WordList, TheSystemListGivesManyWords) {

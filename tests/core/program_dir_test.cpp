@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "common/files.h"
 
@@ -102,14 +105,83 @@ TEST_F(ProgramDir, NoHomeAndNoDataHomeIsReported) {
     EXPECT_EQ(ResolveProgramDir(inputs_).Source, TProgramDirSource::Portable);  // needs no home
 }
 
-TEST_F(ProgramDir, ReadOnlyProgramFolderIsNotPortable) {
+// A write-protected stick with a catalogue is opened for reading, not passed over for an empty list.
+TEST_F(ProgramDir, ReadOnlyProgramFolderWithACatalogueIsUsedForReading) {
     if (testing::RunningAsRoot()) GTEST_SKIP() << "root may write a read-only folder";
+    WriteBytes(temp_ / "exe" / "portable", "");
+    fs::permissions(temp_ / "exe", fs::perms::owner_read | fs::perms::owner_exec);
+    const TProgramDir markerOnly = ResolveProgramDir(inputs_);  // nothing there to read
+    fs::permissions(temp_ / "exe", fs::perms::owner_all);
+    EXPECT_EQ(markerOnly.Source, TProgramDirSource::UserData);
+    EXPECT_EQ(markerOnly.Dir, UserData());
+
     WriteBytes(temp_ / "exe" / "users.dat", "");
     fs::permissions(temp_ / "exe", fs::perms::owner_read | fs::perms::owner_exec);
-    const TProgramDir dir = ResolveProgramDir(inputs_);
+    const TProgramDir withCatalogue = ResolveProgramDir(inputs_);
     fs::permissions(temp_ / "exe", fs::perms::owner_all);
-    EXPECT_EQ(dir.Source, TProgramDirSource::UserData);
-    EXPECT_EQ(dir.Dir, UserData());
+    EXPECT_EQ(withCatalogue.Source, TProgramDirSource::Portable);
+    EXPECT_EQ(withCatalogue.Dir, temp_ / "exe");
+}
+
+std::string RefusalOf(const TProgramDirInputs& inputs) {
+    try {
+        ResolveProgramDir(inputs);
+    } catch (const EFileError& error) {
+        return error.what();
+    }
+    return "accepted";
+}
+
+// As ssh and gpg: a folder others may write in is never used, whichever rule chose it.
+TEST_F(ProgramDir, AFolderOthersMayWriteInIsRefusedWithTheFix) {
+    const struct {
+        const char* Name;
+        std::function<void(TProgramDirInputs&, const fs::path& temp)> Choose;
+        const char* Dir;
+    } sources[] = {
+        {"--dir", [](TProgramDirInputs& in, const fs::path& t) { in.DirOption = (t / "option").string(); },
+         "option"},
+        {"TARNWICK_DIR",
+         [](TProgramDirInputs& in, const fs::path& t) { in.DirVariable = (t / "variable").string(); },
+         "variable"},
+        {"portable", [](TProgramDirInputs&, const fs::path& t) { WriteBytes(t / "exe" / "users.dat", ""); },
+         "exe"},
+        {"user data", [](TProgramDirInputs&, const fs::path&) {}, "home/.local/share/tarnwick"},
+    };
+    for (const auto& source : sources) {
+        for (const mode_t mode : {0700, 0750, 0755, 0770, 0702, 0777, 01777}) {
+            SCOPED_TRACE(std::string(source.Name) + " " + std::to_string(mode));
+            TTempDir temp;
+            for (const char* dir : {"exe", "option", "variable", "home"}) fs::create_directory(temp / dir);
+            TProgramDirInputs inputs;
+            inputs.ExecutableDir = temp / "exe";
+            inputs.Home = (temp / "home").string();
+            source.Choose(inputs, temp.Path());
+            fs::create_directories(temp / source.Dir);
+            ASSERT_EQ(::chmod((temp / source.Dir).c_str(), mode), 0);
+            const std::string refusal = RefusalOf(inputs);
+            if ((mode & 022) == 0) {
+                EXPECT_EQ(refusal, "accepted");
+            } else {
+                EXPECT_EQ(refusal, "Cannot keep the password bases in " + (temp / source.Dir).string() +
+                                       ": other users may write in the folder, so they could replace the "
+                                       "bases in it. Make it yours alone: chmod go-w '" +
+                                       (temp / source.Dir).string() + "'");
+            }
+        }
+    }
+}
+
+TEST_F(ProgramDir, AFolderOfAnotherUserIsRefusedOneOfRootTaken) {
+    inputs_.DirOption = "/";  // root's, and nobody else may write there
+    EXPECT_EQ(ResolveProgramDir(inputs_).Dir, fs::path("/"));
+    if (!testing::RunningAsRoot()) GTEST_SKIP() << "only root can give a folder to another user";
+    ASSERT_EQ(::chown((temp_ / "option").c_str(), 65534, 65534), 0);
+    inputs_.DirOption = (temp_ / "option").string();
+    const std::string refusal = RefusalOf(inputs_);
+    EXPECT_NE(refusal.find("the folder belongs to another user"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("sudo chown root '" + (temp_ / "option").string() + "'"), std::string::npos)
+        << refusal;
 }
 
 TEST_F(ProgramDir, ReadOnlyUserDataFolderIsReportedClearly) {

@@ -1,10 +1,13 @@
 // Creating, renaming and deleting bases, and changing the master password.
+#include <unistd.h>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+
 #include <functional>
 
 #include "core/format/base_file.h"
@@ -30,6 +33,7 @@ private slots:
     void FailedCreationAddsNothing_data();
     void FailedCreationAddsNothing();
     void UnreadCatalogueIsNeverWritten();
+    void ReadOnlyFolderRefusesCatalogueChangesBeforeAsking();
     void PastedNewBaseNameStaysOneLine();
     void Rename_data();
     void Rename();
@@ -248,6 +252,51 @@ void BaseManagementTest::UnreadCatalogueIsNeverWritten() {
     QCOMPARE(catalogue.size(), std::size_t(2));
     QCOMPARE(catalogue[0].Name, std::string("Kept"));
     QCOMPARE(catalogue[1].Name, std::string("archive"));
+}
+
+// A write-protected stick: every change of the catalogue is refused with the reason before the user
+// types or chooses anything, and the catalogue is left as it was, in the window as on disk.
+void BaseManagementTest::ReadOnlyFolderRefusesCatalogueChangesBeforeAsking() {
+    if (::geteuid() == 0) QSKIP("root writes into a read-only folder");
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "pw");
+    const std::string catalogue = ReadWholeFile(env.File("users.dat"));
+    const QString backup = env.Scratch() + "/archive.pbb";
+    WriteFileAtomic(std::filesystem::path(backup.toStdString()), "");
+    QFile::setPermissions(env.ProgramDir(), QFile::ReadOwner | QFile::ExeOwner);
+    struct TWritableAgain {
+        QString dir;
+        ~TWritableAgain() {
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    } writableAgain{env.ProgramDir()};
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } commands[] = {
+        {"creating a base", [&] { Click(*form, "SpeedButton12"); }},
+        {"renaming a base", [&] { Click(*form, "SpeedButton13"); }},
+        {"deleting a base", [&] { Action(*form, "Delete2")->trigger(); }},
+        {"restoring a backup", [&] { Action(*form, "LoadBackUp1")->trigger(); }},
+    };
+    for (const auto& c : commands) {
+        prompts.ClearLog();
+        FocusRow(*form, 0);
+        c.Run();
+        QVERIFY2(prompts.Dialogs.empty() && prompts.Inputs.empty() && prompts.FileRequests.empty(), c.Name);
+        QCOMPARE(prompts.Messages.size(), std::size_t(1));
+        QCOMPARE(prompts.Messages[0].Kind, TMessageKind::Error);
+        const QString& text = prompts.Messages[0].Text;
+        QVERIFY2(text.startsWith("Tarnwick cannot write in its folder, so " + QString(c.Name)) &&
+                     text.contains("Permission denied"),
+                 qPrintable(text));
+        QCOMPARE(form->Tree().TopLevelCount(), 1);
+        QCOMPARE(form->Model()->index(0, 0).data().toString(), QString("Home"));
+        QCOMPARE(ReadWholeFile(env.File("users.dat")), catalogue);
+    }
 }
 
 void BaseManagementTest::PastedNewBaseNameStaysOneLine() {

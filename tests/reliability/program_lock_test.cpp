@@ -115,6 +115,46 @@ TEST(ProgramLock, TakingTheDirectoryRemovesOnlyTemporariesOfDeadWriters) {
     EXPECT_TRUE(std::filesystem::exists(dir / ("folder.tmp" + std::to_string(dead) + "-1")));
 }
 
+// A lock file planted as a link would make the program create or lock the file it points at.
+TEST(BaseLock, ALinkInPlaceOfALockFileIsRefusedAndItsTargetUntouched) {
+    TTempDir dir, elsewhere;
+    for (const std::filesystem::path& lockFile : {dir / "tarnb0.dat.lock", dir / "tarnwick.lock"})
+        std::filesystem::create_symlink(elsewhere / lockFile.filename(), lockFile);
+    for (const auto& take :
+         std::vector<std::function<void()>>{[&] { TBaseLock::TryAcquire(dir / "tarnb0.dat"); },
+                                            [&] { TProgramLock::TryAcquire(dir.Path()); }}) {
+        try {
+            take();
+            ADD_FAILURE() << "a lock was taken through a link";
+        } catch (const EFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("a symbolic link, where the program keeps a lock file"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()), {}), 0);
+}
+
+// The window and tarnwick-cli alike: whoever takes a base clears what its killed writers left.
+TEST(BaseLock, TakingABaseRemovesOnlyItsTemporariesOfDeadWriters) {
+    TTempDir dir;
+    pid_t dead = 0;
+    {
+        TChild gone([] {});
+        dead = gone.Pid();
+    }
+    TChild alive([] {});
+    const std::string stale = "tarnb0.dat.tmp" + std::to_string(dead) + "-1";
+    const std::vector<std::string> kept = {"tarnb0.dat.tmp" + std::to_string(alive.Pid()) + "-1",
+                                           "tarnb1.dat.tmp" + std::to_string(dead) + "-1"};
+    WriteBytes(dir / stale, "x");
+    for (const std::string& name : kept) WriteBytes(dir / name, "x");
+    std::optional<TBaseLock> held = TBaseLock::TryAcquire(dir / "tarnb0.dat");
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(std::filesystem::exists(dir / stale));
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
 TEST(BaseLock, PerBaseAndAcrossProcesses) {
     TTempDir dir;
     const std::filesystem::path base = dir / "tarnb0.dat";

@@ -322,7 +322,7 @@ mode_t ModeOf(const std::filesystem::path& file) {
     return info.st_mode & 07777;
 }
 
-TEST(SaveModes, NewFilesAreTheOwnersAloneAndReplacedFilesKeepTheirMode) {
+TEST(SaveModes, NewFilesAreTheOwnersAloneAndReplacedFilesKeepTheirModeButNoOthersWrite) {
     const TUmask usual(022);
     for (const TWriter& writer : Writers()) {
         SCOPED_TRACE(writer.Name);
@@ -333,12 +333,17 @@ TEST(SaveModes, NewFilesAreTheOwnersAloneAndReplacedFilesKeepTheirMode) {
             for (const std::string& name : Listing(dir.Path()))  // a restored backup's base and users.dat
                 EXPECT_EQ(ModeOf(dir / name), 0600u) << name;
         }
-        for (const mode_t mode : {0640, 0604, 0660}) {
+        // Write bits for group or others, which someone may have planted to replace the file later, go.
+        for (const auto& [mode, kept] : {std::pair<mode_t, mode_t>{0640, 0640},
+                                         {0604, 0604},
+                                         {0660, 0640},
+                                         {0666, 0644},
+                                         {0602, 0600}}) {
             TTempDir dir, other;
             writer.Old(dir.Path(), other.Path());
             std::filesystem::permissions(dir / writer.Target, static_cast<std::filesystem::perms>(mode));
             writer.Write(dir.Path(), other.Path());
-            EXPECT_EQ(ModeOf(dir / writer.Target), mode) << std::oct << mode;
+            EXPECT_EQ(ModeOf(dir / writer.Target), kept) << std::oct << mode;
         }
     }
 }

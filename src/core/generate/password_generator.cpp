@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <string_view>
 
 #include "core/security/secure_string.h"
+#include "core/storage/file_io.h"
 
 namespace tarnwick {
 
@@ -94,18 +94,24 @@ std::vector<std::filesystem::path> DefaultWordListPaths() {
 }
 
 std::vector<std::string> ReadWordList(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("Cannot read the word list " + path.string() + ".");
+    std::string text;
+    try {
+        text = ReadWholeFile(path, kMaxWordListBytes);
+    } catch (const EFileError& error) {
+        throw std::runtime_error(std::string("Cannot read the word list ") + error.what() + ".");
+    }
     std::vector<std::string> words;
-    std::set<std::string> seen;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::set<std::string, std::less<>> seen;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         if (!std::all_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; })) continue;
-        if (seen.insert(line).second) words.push_back(line);
+        if (seen.emplace(line).second) words.emplace_back(line);
     }
-    if (file.bad()) throw std::runtime_error("Cannot read the word list " + path.string() + ".");
     if (words.size() < 2)
         throw std::runtime_error("The word list " + path.string() + " holds too few words.");
     return words;

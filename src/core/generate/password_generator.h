@@ -1,5 +1,6 @@
 #pragma once
 // Generated passwords and passphrases, and how strong they are.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,9 +37,12 @@ double PasswordStrengthBits(const TPasswordRules& rules);
 
 // The word list of Debian's wamerican package, where it is installed.
 std::vector<std::filesystem::path> DefaultWordListPaths();
+// The most a word list may hold: Debian's largest lists are under 7 MiB.
+inline constexpr std::size_t kMaxWordListBytes = std::size_t{16} << 20;
 // The words of a list, one a line, that are lower-case ASCII letters only (no names, possessives or
 // accented words, which are hard to type), each once, in the list's order. Throws std::runtime_error when
-// the file cannot be read or holds fewer than two such words.
+// the file cannot be read, is no regular file or is larger than kMaxWordListBytes, or holds fewer than
+// two such words.
 std::vector<std::string> ReadWordList(const std::filesystem::path& path);
 // The first of DefaultWordListPaths that can be read; throws std::runtime_error naming them otherwise.
 std::vector<std::string> ReadDefaultWordList();

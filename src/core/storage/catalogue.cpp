@@ -3,6 +3,7 @@
 #include "core/edit/single_line_value.h"
 #include "core/format/word_tokenizer.h"
 #include "core/storage/file_io.h"
+#include "core/storage/program_lock.h"
 
 namespace tarnwick {
 namespace {
@@ -16,6 +17,16 @@ std::string Rotate(std::string_view line, int offset) {
         if (byte >= 32) c = static_cast<char>(32 + ((byte - 32 + offset) % kCodes + kCodes) % kCodes);
     }
     return result;
+}
+
+// A name short enough for its catalogue line, cut where a character starts.
+std::string FittedName(std::string name) {
+    constexpr std::size_t room = kMaxCatalogueLine - 5;  // "Base "
+    if (name.size() <= room) return name;
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+    return name;
 }
 
 std::string Tail(const std::string& line, std::size_t skip) {
@@ -36,16 +47,29 @@ void LoadBases(const std::filesystem::path& programDir, TNodeTree& tree) {
     tree.Clear();
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return;  // first start
-    ParseBases(ReadWholeFile(file), tree);
+    const std::string text = ReadWholeFile(file, kMaxCatalogueBytes);
+    try {
+        ParseBases(text, tree);
+    } catch (const EFileError& refused) {
+        throw EFileError((programDir / refused.what()).string());  // names the folder too
+    }
 }
 
 void ParseBases(std::string_view text, TNodeTree& tree) {
     tree.Clear();
     TNode* current = nullptr;
     std::size_t start = 0;
+    std::size_t number = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
+        ++number;
+        if (end - start > kMaxCatalogueLine) {
+            tree.Clear();
+            throw EFileError(std::string(kCatalogueFileName) + ": line " + std::to_string(number) +
+                             " holds more than " + std::to_string(kMaxCatalogueLine) +
+                             " bytes, more than any base name or file name");
+        }
         const std::string line = UnscrambleLine(text.substr(start, end - start));
         start = end;
         if (start < text.size() && text[start] == '\r') ++start;
@@ -66,7 +90,7 @@ std::string CatalogueText(const TNodeTree& tree) {
     std::string text;
     for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
         // A line break or zero byte in a name would split its entry in two when read back.
-        text += ScrambleLine("Base " + SingleLineValue(node->Record.Name));
+        text += ScrambleLine("Base " + FittedName(SingleLineValue(node->Record.Name)));
         text += "\r\n";
         text += ScrambleLine("PasswordFile " + node->Record.Password);
         text += "\r\n";
@@ -100,9 +124,18 @@ bool IsBareFileName(std::string_view name) {
            name.find_first_of(std::string_view("/\\\0", 3)) == name.npos;
 }
 
+bool IsProgramFileName(std::string_view name) {
+    constexpr std::string_view lock = ".lock";
+    return name == kCatalogueFileName || name == TProgramLock::kFileName || name == "help.chm" ||
+           (name.size() > lock.size() && name.substr(name.size() - lock.size()) == lock) ||
+           IsTemporaryFileName(name);
+}
+
 std::filesystem::path BaseFilePath(const std::filesystem::path& programDir, std::string_view name) {
     if (!IsBareFileName(name))
         throw EFileError("\"" + std::string(name) + "\" is not a file name in the program's folder");
+    if (IsProgramFileName(name))
+        throw EFileError("\"" + std::string(name) + "\" is a file of the program, not a password base");
     return programDir / std::string(name);
 }
 

@@ -27,7 +27,7 @@ TWriteFaultHook& FaultHook() {
 
 [[noreturn]] void TooLarge(const std::filesystem::path& file, std::size_t limit) {
     throw EFileError(file.string() + ": larger than " + std::to_string(limit) +
-                     " bytes, more than a base or catalogue can hold");
+                     " bytes, more than the program reads from one file");
 }
 
 int InjectedFault(std::string_view step) {
@@ -54,43 +54,86 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& file) {
     return temp;
 }
 
-// The process id in a name made by TemporaryNameFor ("<file>.tmp<pid>-<number>") for one of the
-// program's own files, or 0.
-pid_t WriterOfTemporary(const std::string& name) {
-    const std::size_t tmp = name.rfind(".tmp");
-    if (tmp == std::string::npos || tmp == 0) return 0;
-    const std::size_t dash = name.find('-', tmp);
-    auto digits = [&](std::size_t from, std::size_t to) {
-        if (from >= to) return false;
-        for (std::size_t i = from; i < to; ++i)
-            if (name[i] < '0' || name[i] > '9') return false;
-        return true;
-    };
-    if (dash == std::string::npos || !digits(tmp + 4, dash) || !digits(dash + 1, name.size()) ||
-        dash - (tmp + 4) > 9)
-        return 0;
-    const std::string_view target(name.data(), tmp);
-    const bool ours = target == "users.dat" || target == "last.dat" ||
-                      (target.size() > 9 && target.substr(0, 5) == "tarnb" &&
-                       target.substr(target.size() - 4) == ".dat" && digits(5, target.size() - 4));
-    if (!ours) return 0;
-    return static_cast<pid_t>(std::stol(name.substr(tmp + 4, dash - (tmp + 4))));
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-}  // namespace
+// The process id in a temporary's name ("<file>.tmp<pid>-<number>"), or 0; target gets "<file>".
+pid_t WriterOfTemporary(std::string_view name, std::string_view& target) {
+    if (!IsTemporaryFileName(name)) return 0;
+    const std::size_t tmp = name.rfind(".tmp");
+    const std::string_view pid = name.substr(tmp + 4, name.find('-', tmp) - (tmp + 4));
+    if (pid.size() > 9) return 0;
+    target = name.substr(0, tmp);
+    return static_cast<pid_t>(std::stol(std::string(pid)));
+}
 
-std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+bool IsOwnDataFile(std::string_view name) {
+    return name == "users.dat" || name == "last.dat" ||
+           (name.size() > 9 && name.substr(0, 5) == "tarnb" && name.substr(name.size() - 4) == ".dat" &&
+            AllDigits(name.substr(5, name.size() - 9)));
+}
+
+// Removes the temporaries in folder whose target passes ours and whose writer no longer runs.
+std::size_t RemoveStale(const std::filesystem::path& folder,
+                        const std::function<bool(std::string_view)>& ours) {
     std::size_t removed = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const pid_t writer = WriterOfTemporary(entry.path().filename().string());
-        if (writer <= 0 || writer == ::getpid()) continue;
+        const std::string name = entry.path().filename().string();
+        std::string_view target;
+        const pid_t writer = WriterOfTemporary(name, target);
+        if (writer <= 0 || writer == ::getpid() || !ours(target)) continue;
         std::error_code ignored;
         if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) continue;
         if (::kill(writer, 0) == 0 || errno != ESRCH) continue;  // its writer may still be at work
         if (std::filesystem::remove(entry.path(), ignored)) ++removed;
     }
     return removed;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+}  // namespace
+
+bool IsTemporaryFileName(std::string_view name) {
+    const std::size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string_view::npos || tmp == 0) return false;
+    const std::string_view tail = name.substr(tmp + 4);
+    const std::size_t dash = tail.find('-');
+    return dash != std::string_view::npos && AllDigits(tail.substr(0, dash)) &&
+           AllDigits(tail.substr(dash + 1));
+}
+
+std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+    return RemoveStale(folder, IsOwnDataFile);
+}
+
+std::size_t RemoveStaleTemporariesOf(const std::filesystem::path& file) {
+    std::filesystem::path target;
+    try {
+        target = WriteTarget(file);
+    } catch (const EFileError&) {
+        return 0;  // a link loop: reading or writing the file reports it
+    }
+    const std::string name = target.filename().string();
+    return RemoveStale(FolderOf(target), [&](std::string_view of) { return of == name; });
+}
+
+std::filesystem::path WriteTarget(const std::filesystem::path& file) {
+    std::filesystem::path target = file;
+    // As many links as the system itself follows before it gives up with ELOOP.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) return target;
+        const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+        if (error) throw EFileError(target.string() + ": " + error.message());
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    Fail(file, ELOOP);
 }
 
 void SetWriteFaultHook(TWriteFaultHook hook) {
@@ -125,7 +168,9 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit) 
     return data;
 }
 
-void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
+void WriteFileAtomic(const std::filesystem::path& link, std::string_view data) {
+    // A link the user made (into a synced folder, say) stays a link; what it points at gets the data.
+    const std::filesystem::path file = WriteTarget(link);
     TTemporaryFile temp(TemporaryNameFor(file));
     if (int error = InjectedFault("open")) Fail(file, error);
     // Keep the mode of a file being replaced; a new file gets the owner's read and write only.
@@ -135,9 +180,10 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
     if (replacing) {
         // The rename would replace a file we may not write: refuse it as writing it directly would.
         if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) Fail(file, errno);
-        mode = info.st_mode & 07777;
+        // Write bits someone else gave group or others are not carried onto the new file.
+        mode = info.st_mode & 07777 & ~mode_t{S_IWGRP | S_IWOTH};
     }
-    temp.fd_ = ::open(temp.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    temp.fd_ = ::open(temp.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (temp.fd_ < 0) Fail(file, errno);
     // The umask would drop bits of the old mode. Best effort: a folder that cannot take the mode
     // (a FAT stick) still gets the data.
@@ -159,9 +205,7 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
     if (::rename(temp.path_.c_str(), file.c_str()) != 0) Fail(file, errno);
     temp.committed_ = true;
     // Make the rename itself durable.
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

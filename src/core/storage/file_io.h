@@ -25,13 +25,24 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 // larger file or one that grows past limit while read) is refused at once with EFileError naming it.
 std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit = kMaxFileBytes);
 // Replaces file with data. A file that exists and may not be written is refused (EFileError with the
-// system's reason) and left untouched, as a direct write would be.
+// system's reason) and left untouched, as a direct write would be. A file that is a symbolic link stays
+// one: its target is replaced, through a temporary in the target's folder. The new file never lets
+// group or others write, whatever the old one allowed.
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
+// The file a write of file replaces: file itself, or the end of the chain of symbolic links it starts
+// (which may not exist yet). Throws EFileError on a loop.
+std::filesystem::path WriteTarget(const std::filesystem::path& file);
+
+// True for a name WriteFileAtomic gives its temporaries ("<file>.tmp<digits>-<digits>").
+bool IsTemporaryFileName(std::string_view name);
 
 // Removes the temporary files that writes of the program's own files (users.dat, tarnb<n>.dat, last.dat)
 // into folder left behind when their process was killed before the rename (the process that made one no
 // longer runs). Other files are never touched, whatever their names. Returns how many were removed.
 std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
+// The same for the temporaries of one file (of WriteTarget(file); none on a link loop), whatever its name.
+// For the holder of the file's lock, so no other writer of it can be at work.
+std::size_t RemoveStaleTemporariesOf(const std::filesystem::path& file);
 
 // Test seam: when set, called before each step of WriteFileAtomic ("open", "write", "sync", "rename");
 // returning an errno value other than 0 makes that step fail with it.

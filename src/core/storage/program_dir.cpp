@@ -22,6 +22,11 @@ std::optional<std::string> Variable(const char* name) {
     return std::string(value);
 }
 
+std::string UserName() {
+    const passwd* user = ::getpwuid(::geteuid());
+    return user && user->pw_name ? user->pw_name : std::to_string(::geteuid());
+}
+
 bool IsWritableFolder(const fs::path& dir) {
     return ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
@@ -43,11 +48,30 @@ fs::path NamedFolder(const std::string& named) {
     return dir;
 }
 
+// A folder holding a catalogue is the program's, writable or not (a write-protected stick): its bases
+// then open for reading. A marker alone in a folder that cannot be written has nothing to open.
 bool IsPortable(const fs::path& dir) {
     std::error_code error;
-    const bool marked =
-        fs::exists(dir / kCatalogueFileName, error) || fs::exists(dir / kPortableMarker, error);
-    return marked && IsWritableFolder(dir);
+    if (fs::exists(fs::symlink_status(dir / kCatalogueFileName, error))) return true;
+    return fs::exists(dir / kPortableMarker, error) && IsWritableFolder(dir);
+}
+
+// Whoever else may change the folder could replace a base or plant a link where the program writes,
+// so, as ssh and gpg do, only a folder of this user (or root) that nobody else may write is used.
+fs::path RequirePrivate(const fs::path& dir) {
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0) Fail(dir, std::strerror(errno));
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        Fail(dir,
+             "the folder belongs to another user, who could change the bases in it. Use a folder of "
+             "your own (give it with --dir), or make this one yours: sudo chown " +
+                 UserName() + " '" + dir.string() + "'");
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        Fail(dir,
+             "other users may write in the folder, so they could replace the bases in it. Make it "
+             "yours alone: chmod go-w '" +
+                 dir.string() + "'");
+    return dir;
 }
 
 // Creates dir and any missing parent with mode 0700, as the XDG base directory rules ask.
@@ -74,15 +98,20 @@ fs::path UserDataFolder(const TProgramDirInputs& inputs) {
 
 }  // namespace
 
+void RequirePrivateFolder(const fs::path& dir) {
+    RequirePrivate(dir);
+}
+
 TProgramDir ResolveProgramDir(const TProgramDirInputs& inputs) {
-    if (inputs.DirOption) return {NamedFolder(*inputs.DirOption), TProgramDirSource::Option};
-    if (inputs.DirVariable) return {NamedFolder(*inputs.DirVariable), TProgramDirSource::Variable};
+    if (inputs.DirOption) return {RequirePrivate(NamedFolder(*inputs.DirOption)), TProgramDirSource::Option};
+    if (inputs.DirVariable)
+        return {RequirePrivate(NamedFolder(*inputs.DirVariable)), TProgramDirSource::Variable};
     if (!inputs.ExecutableDir.empty() && IsPortable(inputs.ExecutableDir))
-        return {inputs.ExecutableDir, TProgramDirSource::Portable};
+        return {RequirePrivate(inputs.ExecutableDir), TProgramDirSource::Portable};
     const fs::path dir = UserDataFolder(inputs).lexically_normal();
     CreateFolders(dir);
     if (!IsWritableFolder(dir)) Fail(dir, std::strerror(errno));
-    return {dir, TProgramDirSource::UserData};
+    return {RequirePrivate(dir), TProgramDirSource::UserData};
 }
 
 fs::path ExecutableDir() {

@@ -30,11 +30,14 @@ struct TProgramDir {
 };
 
 // In this order: --dir, else TARNWICK_DIR (each must name an existing folder, which may be read-only: its
-// bases are then only read); else the executable's folder
-// when it holds users.dat or the portable marker and can be written; else $XDG_DATA_HOME/tarnwick (default
+// bases are then only read); else the executable's folder when it holds users.dat (read-only too) or
+// the portable marker and can be written; else $XDG_DATA_HOME/tarnwick (default
 // ~/.local/share/tarnwick), created with mode 0700. Throws EFileError naming the folder and the reason when
-// the chosen folder is missing, or is the user data folder and cannot be written.
+// the chosen folder is missing, is the user data folder and cannot be written, or belongs to another user
+// than this one or root, or group or others may write in it (the message says how to fix that).
 TProgramDir ResolveProgramDir(const TProgramDirInputs& inputs);
+// The same check of owner and mode for a folder given otherwise; throws EFileError saying how to fix it.
+void RequirePrivateFolder(const std::filesystem::path& dir);
 
 TProgramDirInputs CurrentProgramDirInputs(std::optional<std::string> dirOption);
 std::filesystem::path ExecutableDir();

@@ -15,6 +15,9 @@ namespace tarnwick {
 namespace {
 
 [[noreturn]] void Fail(const std::filesystem::path& file, int error) {
+    // O_NOFOLLOW says ELOOP for a link: a lock file planted as one would make us create its target.
+    if (error == ELOOP)
+        throw EFileError(file.string() + ": a symbolic link, where the program keeps a lock file; remove it");
     throw EFileError(file.string() + ": " + std::strerror(error));
 }
 
@@ -47,7 +50,7 @@ std::optional<TFileLock> TFileLock::TryAcquire(const std::filesystem::path& lock
     // A holder removes the file before it lets go, so a lock won on a file that is no longer the one
     // at the path was won on a dead file: try again with the new one.
     for (;;) {
-        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) Fail(lockFile, errno);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
@@ -66,7 +69,7 @@ std::optional<TFileLock> TFileLock::TryAcquireForReading(const std::filesystem::
     // Readers share; a writer that took its lock before the folder became read-only still keeps them
     // out. Without a lock file there is no writer to keep out.
     for (;;) {
-        const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return TFileLock(lockFile, -1, std::move(writeRefusal));
         if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
             const int error = errno;
@@ -118,6 +121,7 @@ std::filesystem::path TBaseLock::LockFileFor(const std::filesystem::path& baseFi
 std::optional<TBaseLock> TBaseLock::TryAcquire(const std::filesystem::path& baseFile) {
     std::optional<TFileLock> lock = TFileLock::TryAcquire(LockFileFor(baseFile));
     if (!lock) return std::nullopt;
+    if (lock->Writable()) RemoveStaleTemporariesOf(baseFile);
     return TBaseLock(std::move(*lock));
 }
 

@@ -77,7 +77,9 @@ public:
     static std::filesystem::path LockFileFor(const std::filesystem::path& baseFile);
 
     // nullopt when another holder has the base; throws EFileError when the lock file cannot be made in
-    // a folder that can be written. In a folder that cannot be written the base may be read, not written.
+    // a folder that can be written. Once the base is ours, temporary files left by killed writes of it
+    // are removed (also beside a linked base's target, whatever its name). In a folder that cannot be
+    // written the base may be read, not written.
     static std::optional<TBaseLock> TryAcquire(const std::filesystem::path& baseFile);
     void Release() noexcept { lock_.Release(); }
     bool Writable() const { return lock_.Writable(); }

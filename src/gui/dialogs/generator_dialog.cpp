@@ -18,6 +18,7 @@
 #include "core/security/secure_string.h"
 #include "gui/dialogs/dialog_parts.h"
 #include "gui/dialogs/shown_text.h"
+#include "gui/platform/accessible_role.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/text.h"
 #include "gui/platform/widget_text.h"
@@ -43,7 +44,7 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     PasswordKind = new QRadioButton("&Password", this);
     PasswordKind->setObjectName("PasswordKind");
     PasswordKind->setChecked(true);
-    PassphraseKind = new QRadioButton("Pass&phrase", this);
+    PassphraseKind = new QRadioButton("P&assphrase", this);
     PassphraseKind->setObjectName("PassphraseKind");
 
     Length = new QSpinBox(this);
@@ -67,10 +68,14 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
 
     Result = new QLineEdit(this);
     Result->setObjectName("Result");
+    ShowAsReadOnlyField(*Result);
     Result->setReadOnly(true);
     MakeSecretField(*Result);
     MaskWithAsterisks(*Result, masked);
     Result->setMinimumWidth(Result->fontMetrics().averageCharWidth() * 44);  // a passphrase of six words
+    ShowResult = MakeCheck("Sh&ow", "ShowResult", !masked, this);
+    connect(ShowResult, &QCheckBox::toggled, this,
+            [this](bool shown) { MaskWithAsterisks(*Result, !shown); });
     Strength = new QLabel(this);
     Strength->setObjectName("Strength");
 
@@ -78,7 +83,7 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     OkButton = MakeDialogButton("OK", "OkButton", this);
     CancelButton = MakeDialogButton("Cancel", "CancelButton", this);
 
-    auto* lengthLabel = new QLabel("Len&gth", this);
+    auto* lengthLabel = new QLabel("Leng&th", this);
     lengthLabel->setBuddy(Length);
     auto* wordsLabel = new QLabel("&Words", this);
     wordsLabel->setBuddy(Words);
@@ -102,6 +107,7 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
 
     auto* resultRow = new QHBoxLayout;
     resultRow->addWidget(Result, 1);
+    resultRow->addWidget(ShowResult);
     resultRow->addWidget(RegenerateButton);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -114,8 +120,9 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     layout->addWidget(Strength);
     layout->addLayout(buttons);
 
-    QWidget* order[] = {PasswordKind,   Length, Upper,     Lower,  Digits,           Symbols,  NoLookAlikes,
-                        PassphraseKind, Words,  Separator, Result, RegenerateButton, OkButton, CancelButton};
+    QWidget* order[] = {PasswordKind,     Length,         Upper,       Lower,     Digits, Symbols,
+                        NoLookAlikes,     PassphraseKind, Words,       Separator, Result, ShowResult,
+                        RegenerateButton, OkButton,       CancelButton};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     connect(PasswordKind, &QRadioButton::toggled, this, &TGeneratorDialog::Regenerate);
@@ -192,6 +199,7 @@ void TGeneratorDialog::Regenerate() {
     Result->setCursorPosition(0);  // a passphrase longer than the field shows its beginning
     WipeString(secret);
     Strength->setText(strength);
+    Result->setAccessibleDescription(strength);  // read with the field it is about
     OkButton->setEnabled(!Result->text().isEmpty());
 }
 
@@ -210,6 +218,17 @@ void TGeneratorDialog::reject() {
 }
 
 void TGeneratorDialog::keyPressEvent(QKeyEvent* event) {
+    // A dialog of our own, so the keys every dialog has: Escape cancels, Enter accepts the result (or
+    // presses the focused button).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        done(mrCancel);
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !qobject_cast<QPushButton*>(focusWidget())) {
+        if (OkButton->isEnabled()) done(mrOk);
+        return;
+    }
     if (HandleDialogKey(*this, *event)) return;
     QDialog::keyPressEvent(event);
 }

@@ -25,6 +25,12 @@ public:
     // tree is the window's tree (catalogue or open base); it must outlive the commands.
     TBaseCommands(TBaseHost& host, TPrompts& prompts, TNodeTree& tree, std::filesystem::path programDir);
 
+    // Where key derivations run, so the window does not freeze meanwhile.
+    void SetSlowRunner(TSlowRunner slow) {
+        slowRunner_ = slow;
+        base_.SetSlowRunner(std::move(slow));
+    }
+
     TOpenBase& Base() { return base_; }
     const TOpenBase& Base() const { return base_; }
 
@@ -54,6 +60,8 @@ private:
     bool SaveOpenBase();
     // Back to the catalogue after a failed load, so the partial tree can never be saved.
     void ReturnToCatalogue(int entryRow);
+    // The catalogue entry whose base file is file, or nullptr.
+    TNode* EntryOfFile(const std::filesystem::path& file) const;
     void ApplyExpansion();
     void ApplyViewMode(int mode);
     void ShowFailure(const QString& what, const std::exception& error);
@@ -70,6 +78,7 @@ private:
     TOpenBase base_;
     std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
     bool applyingFileMode_ = false;
+    TSlowRunner slowRunner_;
 };
 
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/health/new_password_check.h"
 #include "core/storage/program_dir.h"
@@ -29,6 +31,9 @@
 #include "gui/main/lock_guard.h"
 #include "gui/main/tree_keys.h"
 #include "gui/main/window_actions.h"
+#include "gui/platform/accessible_role.h"
+#include "gui/platform/accessible_secrets.h"
+#include "gui/platform/busy_work.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/secret_clipboard.h"
@@ -125,6 +130,7 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), programDir_(QFile::encodeName(programDir).toStdString()), prompts_(prompts) {
     setObjectName("TMainForm");
+    GuardSecretFields();  // before the first field is made
     setWindowTitle("Tarnwick");
     setWindowIcon(art::ProgramIcon());
 
@@ -140,11 +146,15 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     Panel1->setFixedHeight(60);
     static_cast<QFrame*>(Panel1)->setFrameShape(QFrame::StyledPanel);
     static_cast<QFrame*>(Panel1)->setFrameShadow(QFrame::Raised);
+    SetAccessibleRole(*Panel1, QAccessible::ToolBar);
+    Panel1->setAccessibleName("Toolbar");
     Panel2 = new QFrame(central);
     Panel2->setObjectName("Panel2");
     Panel2->setFixedWidth(45);
     static_cast<QFrame*>(Panel2)->setFrameShape(QFrame::StyledPanel);
     static_cast<QFrame*>(Panel2)->setFrameShadow(QFrame::Raised);
+    SetAccessibleRole(*Panel2, QAccessible::ToolBar);
+    Panel2->setAccessibleName("Side bar");
 
     actions_ = std::make_unique<TWindowActions>(*this);  // the menus, before the controls they serve
     BuildToolbar();
@@ -175,18 +185,25 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setAccessibleName("Status");
     setStatusBar(StatusBar1);
     // Where the bases live, so a user knows what to back up.
     auto* dirLabel =
         new QLabel(tr("Bases in %1").arg(QDir::toNativeSeparators(QDir(programDir).absolutePath())));
     dirLabel->setObjectName("ProgramDirLabel");
     StatusBar1->addPermanentWidget(dirLabel);
+    FormatLabel = new QLabel(StatusBar1);
+    FormatLabel->setObjectName("FormatLabel");
+    StatusBar1->addPermanentWidget(FormatLabel);
     helpFile_ = QFile::decodeName(FindHelpFile(programDir_, ExecutableDir()).c_str());
 
     move(kFormLeft, kFormTop);
     resize(kFormWidth, kFormHeight);
 
     commands_ = std::make_unique<TBaseCommands>(static_cast<TBaseHost&>(*this), prompts_, tree_, programDir_);
+    commands_->SetSlowRunner([this](const std::function<void()>& work) {
+        RunWithBusyIndicator(this, tr("Working out the key of the master password..."), work);
+    });
     FormCreate();
 
     Form4 = new TForm4(this);
@@ -235,6 +252,7 @@ void TMainForm::BuildToolbar() {
     Bevel1->setFrameShape(QFrame::VLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(234, 6, 4, 49);
+    SetAccessibleRole(*Bevel1, QAccessible::Separator);  // a line, not a frame without a name
 
     RxSpeedButton1 = MakeButton(Panel1, "RxSpeedButton1", "View Mode", "Set View Mode", QIcon(Image3), 48);
     RxSpeedButton1->setIconSize(QSize(48, 32));
@@ -298,6 +316,7 @@ void TMainForm::BuildTree() {
         return !node || VST3Collapsing(node->Record, true);
     });
     search_ = new TTreeSearch(*VST3, *model_, centralWidget(), [this] { EndOpenEdit(); });
+    VST3->OnCurrentChanged([this] { ShowFormat(); });
     auto follow = [this](const QModelIndex& index) {
         if (search_->Filtering()) return;  // the filter's expansion is not the base's
         if (TNode* node = VST3->NodeAt(index)) node->Expanded = VST3->isExpanded(index);
@@ -348,6 +367,20 @@ void TMainForm::ShadeTree() {
 void TMainForm::SwitchProgramMode(int mode) {
     ProgMode = mode;
     SetProgMode(mode);
+    ShowFormat();
+    // Once the command that switched has refilled the tree and chosen the focused node, the keyboard
+    // focus is on the tree and a screen reader hears of the cell, not of one the refill destroyed.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!VST3 || QApplication::activeModalWidget() || !VST3->isVisible()) return;
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || !focused->isVisible() || focused->window() != this)
+                VST3->setFocus(Qt::OtherFocusReason);  // its focus-in tells of the cell
+            else if (focused == VST3)
+                VST3->AnnounceFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::SetProgMode(int mode) {

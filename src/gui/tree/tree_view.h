@@ -75,11 +75,19 @@ public:
     QModelIndex IndexOfNode(const TNode* node, int column = 0) const;
     TTreeDelegate* Delegate() const { return delegate_; }
     bool Editing() const { return state() == EditingState; }
+    // Tells an accessibility client which cell has the focus, as moving the focus does; after the rows
+    // were built anew the cell it last heard of is gone. Only while the tree has the focus.
+    void AnnounceFocus();
+    // A model put in place of another (the filter's) drops the cells an accessibility client was told of,
+    // which would still read through the model that went.
+    void setModel(QAbstractItemModel* model) override;
 
     // Grid lines keep the window colour while the background is shaded.
     void SetGridColour(const QColor& colour) { gridColour_ = colour; }
     QColor GridColour() const { return gridColour_; }
     // Asked before a node collapses; a refusal keeps it expanded.
+    // Called whenever the current node changes, by keyboard, mouse or program.
+    void OnCurrentChanged(std::function<void()> handler) { onCurrentChanged_ = std::move(handler); }
     void SetCollapseCheck(std::function<bool(const QModelIndex&)> check) {
         collapseCheck_ = std::move(check);
     }
@@ -143,6 +151,7 @@ private:
     TDragHandlers dragHandlers_;
     QBasicTimer expandTimer_;
     QPersistentModelIndex expandCandidate_;
+    std::function<void()> onCurrentChanged_;
 };
 
 }  // namespace tarnwick
