@@ -126,6 +126,22 @@ private slots:
         QTRY_VERIFY(!dialog);
     }
 
+    // A lock hides the report with the tree, as any dialog over the base, and unlocking brings it back.
+    void ALockHidesTheReportUntilUnlocked() {
+        THealthFixture f;
+        QPointer<TPasswordHealthDialog> dialog = f.OpenReport();
+        QVERIFY(dialog);
+        Action(*f.Form, "Lock1")->trigger();
+        QVERIFY(dialog && !dialog->isVisible());
+        QTest::keyClicks(Control<QLineEdit>(*f.Form, "UnlockPassword"), "pw");
+        QTest::mouseClick(Control<QPushButton>(*f.Form, "UnlockButton"), Qt::LeftButton);
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->FindingsList->topLevelItemCount(), 3);
+        QTest::keyClick(dialog->FindingsList, Qt::Key_Return);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(f.Form->FocusedNode(), f.Node("Webmail"));
+    }
+
     void TheReportIsOfferedOnlyWithABaseOpen() {
         THealthFixture f;
         QVERIFY(Action(*f.Form, "PasswordHealth1")->isEnabled());
