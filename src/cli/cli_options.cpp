@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cli/analyze_command.h"
 #include "version.h"
 
 namespace tarnwick::cli {
@@ -27,6 +28,25 @@ const TCommandInfo kCommands[] = {
      "has it open.\n"
      "  --password-file FILE   the master password is the first line of FILE (not -: standard input\n"
      "                         carries the text)\n"},
+    {"import-csv", "import-csv BASE FILE [DIR]", "add the records of a CSV export to the base",
+     "Adds the records of another password manager's CSV export (a header row naming the columns:\n"
+     "group or folder, title or name, username or login, password, url, notes, modified, created; any\n"
+     "order and letter case) to the base as new records, and saves it. FILE - is standard input. A file\n"
+     "that does not parse adds nothing. Not while Tarnwick has the base open.\n"
+     "  --password-file FILE   the master password is the first line of FILE\n"},
+    {"import-xml", "import-xml BASE FILE [DIR]", "add the groups and entries of a KeePass 2 XML export",
+     "Adds the groups and entries (with their history) of a KeePass 2 XML export, the recycle bin left\n"
+     "out, to the base as new folders and records, and saves it. FILE - is standard input.\n"
+     "  --password-file FILE   the master password is the first line of FILE\n"},
+    {"export-csv", "export-csv BASE FILE [DIR]", "write the base's records as CSV, passwords in the clear",
+     "Writes every record as a CSV row under the header Group,Title,Username,Password,Notes,Modified,\n"
+     "Created (mode 0600, replaced atomically; - is standard output). The file holds every password in\n"
+     "the clear. Works while Tarnwick has the base open.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+    {"export-xml", "export-xml BASE FILE [DIR]", "write the base as KeePass 2 XML, passwords in the clear",
+     "Writes the base as a KeePass 2 XML file that KeePassXC imports, history included (mode 0600,\n"
+     "replaced atomically; - is standard output). The file holds every password in the clear.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
     {"show", "show BASE [DIR] [--show-passwords]",
      "the base's tree, passwords as ***** unless --show-passwords",
      "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
@@ -38,6 +58,16 @@ const TCommandInfo kCommands[] = {
      "XChaCha20-Poly1305, slow to guess and any change detected; older versions cannot open it.\n"
      "--classic: Blowfish as before, which older versions open, fast to guess (master password of at\n"
      "most 56 bytes). Not while Tarnwick has the base open.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+    {"analyze", "analyze BASE [DIR] [--json] [--years N]",
+     "password health: empty, reused, weak and old passwords, worst first",
+     "Prints the password health of the base's records, worst first, after a line of counts: each\n"
+     "record with a finding gets a line of its findings (empty, reused: the same password as another\n"
+     "record, reused-from-history: an old password of some record, weak: zxcvbn scores it below 3 of 4,\n"
+     "old: not changed for more than N years), a tab, the zxcvbn score (- for none), a tab and its path.\n"
+     "Lines below it, starting with a tab, name the other records. No password is printed.\n"
+     "  --json                 one JSON document instead\n"
+     "  --years N              a password not changed for more than N years is old (default 2)\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
     {"generate", "generate [OPTIONS]", "print a new random password or passphrase",
      "Prints a new random password, drawn from the kernel's random numbers (getrandom), and its\n"
@@ -108,8 +138,14 @@ void CheckCommand(const TOptions& options) {
     if (GenerateOptionGiven(options.Generate))
         throw std::invalid_argument("the generator's options go with generate");
     const bool needsBase = options.Command == "export" || options.Command == "import" ||
-                           options.Command == "show" || options.Command == "protect";
-    if (options.Command == "list") {
+                           options.Command == "show" || options.Command == "protect" ||
+                           options.Command == "analyze";
+    const bool needsFile = options.Command == "import-csv" || options.Command == "import-xml" ||
+                           options.Command == "export-csv" || options.Command == "export-xml";
+    if (needsFile) {
+        if (options.Arguments.size() < 2 || options.Arguments.size() > 3)
+            throw std::invalid_argument(options.Command + " takes BASE, FILE and an optional DIR");
+    } else if (options.Command == "list") {
         if (options.Arguments.size() > 1) throw std::invalid_argument("list takes at most DIR");
     } else if (needsBase) {
         if (options.Arguments.empty() || options.Arguments.size() > 2)
@@ -124,6 +160,9 @@ void CheckCommand(const TOptions& options) {
         throw std::invalid_argument("protect needs --strong or --classic");
     if (options.Protect && options.Command != "protect")
         throw std::invalid_argument("--strong and --classic go with protect");
+    if ((options.Json || options.MaxAgeYears) && options.Command != "analyze")
+        throw std::invalid_argument("--json and --years go with analyze");
+    MaxAgeYears(options);
 }
 
 }  // namespace
@@ -140,7 +179,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (TakeValue(args, i, "--password-file", options.PasswordFile) ||
-                   TakeValue(args, i, "--dir", line.Dir)) {
+                   TakeValue(args, i, "--dir", line.Dir) ||
+                   TakeValue(args, i, "--years", options.MaxAgeYears)) {
         } else if (TakeValue(args, i, "--length", options.Generate.Length) ||
                    TakeValue(args, i, "--words", options.Generate.Words) ||
                    TakeValue(args, i, "--separator", options.Generate.Separator) ||
@@ -155,6 +195,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             options.Generate.NoSymbols = true;
         } else if (arg == "--no-look-alikes") {
             options.Generate.NoLookAlikes = true;
+        } else if (arg == "--json") {
+            options.Json = true;
         } else if (arg == "--strong" || arg == "--classic") {
             const std::string format = arg.substr(2);
             if (options.Protect && *options.Protect != format)
@@ -229,7 +271,8 @@ bool UsesDir(const TOptions& options) {
 
 bool NamesDir(const TOptions& options) {
     if (!UsesDir(options)) return false;
-    return options.Arguments.size() > (options.Command == "list" ? 0u : 1u);
+    const bool withFile = options.Command.starts_with("import-") || options.Command.starts_with("export-");
+    return options.Arguments.size() > (options.Command == "list" ? 0u : withFile ? 2u : 1u);
 }
 
 }  // namespace tarnwick::cli

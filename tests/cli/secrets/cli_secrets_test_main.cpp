@@ -61,7 +61,7 @@ protected:
     testing::TTempDir dir_;
 };
 
-TEST_F(CliSecrets, ImportExportAndShowLeaveNoSecretInFreedMemory) {
+TEST_F(CliSecrets, ImportExportShowAndAnalyzeLeaveNoSecretInFreedMemory) {
     const std::string pw = "--password-file=" + (dir_ / "pw").string();
     struct TCase {
         std::vector<std::string> Args;
@@ -72,6 +72,8 @@ TEST_F(CliSecrets, ImportExportAndShowLeaveNoSecretInFreedMemory) {
         {{"export", "Home", pw}, "base.txt"},
         {{"show", "Home", "--show-passwords", pw}, "base.txt"},
         {{"show", "Home", "--password-file", "-"}, "pw-then-nothing"},
+        {{"analyze", "Home", pw}, "base.txt"},
+        {{"analyze", "Home", "--json", pw}, "base.txt"},
         {{"import", "Home", pw}, "base.txt"},  // over the base of the first import, under its password
     };
     for (const TCase& c : cases) {
@@ -83,6 +85,22 @@ TEST_F(CliSecrets, ImportExportAndShowLeaveNoSecretInFreedMemory) {
     ASSERT_TRUE(ReadBaseFile(dir_ / "tarnb0.dat", testing::kScanMaster, lines).Accepted);
     EXPECT_EQ(JoinLines(lines), JoinLines(testing::SecretBaseLines()));
     WipeStrings(lines);
+}
+
+TEST_F(CliSecrets, OtherFormatsLeaveNoSecretInFreedMemory) {
+    const std::string pw = "--password-file=" + (dir_ / "pw").string();
+    ASSERT_EQ(Scan({"import", "Home", pw}, "base.txt"), cli::kExitOk);
+    const std::vector<std::vector<std::string>> cases = {
+        {"export-csv", "Home", (dir_ / "out.csv").string(), pw},
+        {"export-xml", "Home", (dir_ / "out.xml").string(), pw},
+        {"export-csv", "Home", "-", pw},
+        {"import-csv", "Home", (dir_ / "out.csv").string(), pw},
+        {"import-xml", "Home", (dir_ / "out.xml").string(), pw},
+    };
+    for (const auto& args : cases) {
+        EXPECT_EQ(Scan(args, "base.txt"), cli::kExitOk) << args[0];
+        EXPECT_EQ(testing::FreedSecretBlocks(), 0) << args[0] << ": heap blocks freed with a secret in them";
+    }
 }
 
 }  // namespace
