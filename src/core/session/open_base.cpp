@@ -58,8 +58,11 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     TFileIdentity identity;
     TNodeTree built;  // touched by the open runner's thread only until it returns
     TDecodedBase opened;
-    RunSlow(open_, [&] {
-        opened = LockAndDecode(file, password.View(), name, built, lock, {}, open_ ? TSlowRunner() : slow_,
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(file, sizeError);  // a hint: read under the lock
+    const bool large = open_ && !sizeError && size >= kLargeBaseBytes;
+    RunSlow(large ? open_ : TSlowRunner(), [&] {
+        opened = LockAndDecode(file, password.View(), name, built, lock, {}, large ? TSlowRunner() : slow_,
                                &identity);
     });
     const bool builtAny = opened.Decoded || opened.Decoded.Error == TBaseError::Damaged ||

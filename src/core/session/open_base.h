@@ -3,6 +3,7 @@
 // base's lock, its master password and whether it has changes, and builds its records into a tree the
 // caller gives (the window shows the catalogue and the base in one tree). Whatever it let go of, on
 // close, on a failed open or when it goes, is wiped first.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ public:
     EBaseChanged() : EFileError(std::string(kBaseChangedOnDisk)) {}
 };
 
+// About 8,000 records: below it an open takes a few tens of milliseconds.
+inline constexpr std::uintmax_t kLargeBaseBytes = std::uintmax_t{4} << 20;
+
 class TOpenBase {
 public:
     // tree must outlive the open base; it is the tree Open builds into and Close wipes.
@@ -39,9 +43,10 @@ public:
 
     // Where key derivations run (a window runs them off its thread); here when none is set.
     void SetSlowRunner(TSlowRunner slow) { slow_ = std::move(slow); }
-    // Where a whole open runs (lock, read, key derivation, decryption and the tree's build), so a window
-    // keeps painting through a large base; the slow runner is then not used for it. The records are built
-    // into a tree of the open's own and handed to the tree only afterwards, on the calling thread.
+    // Where the whole open of a base file of kLargeBaseBytes or more runs (lock, read, key derivation,
+    // decryption and the tree's build), so a window keeps painting through it; the slow runner is then
+    // not used for it. The records are built into a tree of the open's own and handed to the tree only
+    // afterwards, on the calling thread. A smaller base opens on the calling thread, in a blink.
     void SetOpenRunner(TSlowRunner open) { open_ = std::move(open); }
 
     // Takes the base's lock, reads the file and decodes it into the tree under password, named name.
