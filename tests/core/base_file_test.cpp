@@ -1,4 +1,5 @@
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
+#include "core/format/classic/classic_file.h"
 
 #include <gtest/gtest.h>
 

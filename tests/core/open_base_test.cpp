@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
 #include "core/security/wiped_string.h"
 #include "core/storage/file_io.h"
 
@@ -42,7 +42,7 @@ bool LockFree(const std::filesystem::path& file) {
 TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
     TTempDir dir;
     const auto file = dir / "tarnb0.dat";
-    FinalSavePasswords(file, kBase, "pw");
+    testing::WriteBase(file, kBase, "pw");
     TNodeTree tree;
     TOpenBase base(tree);
     int notified = 0;
@@ -71,7 +71,7 @@ TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
     EXPECT_EQ(notified, 2);
     EXPECT_EQ(int(tree.TopLevel(0)->Child(0)->Record.Changed), 0);
     TStringList saved;
-    ASSERT_TRUE(ReadBaseFile(file, "new", saved).Accepted);
+    ASSERT_TRUE(testing::ReadBase(file, "new", saved).Decoded);
     EXPECT_EQ(saved.front(), "/optionviewmode 1");
 
     base.Close();
@@ -83,12 +83,12 @@ TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
 
 TEST(OpenBase, AFailedOpenKeepsNothing) {
     TTempDir dir;
-    FinalSavePasswords(dir / "good.dat", kBase, "pw");
-    FinalSavePasswords(dir / "damaged.dat", kDamaged, "pw");
+    testing::WriteBase(dir / "good.dat", kBase, "pw");
+    testing::WriteBase(dir / "damaged.dat", kDamaged, "pw");
     WriteBytes(dir / "junk.dat", std::string(64, 'j'));
     WriteBytes(dir / "empty.dat", "");
     std::optional<TBaseLock> held = TBaseLock::TryAcquire(dir / "held.dat");
-    FinalSavePasswords(dir / "held.dat", kBase, "pw");
+    testing::WriteBase(dir / "held.dat", kBase, "pw");
     const std::string tooLong(57, 'k');  // a key the cipher refuses
     struct TCase {
         const char* file;
@@ -131,7 +131,7 @@ TEST(OpenBase, AFailedOpenKeepsNothing) {
 
 TEST(OpenBase, GoingAwayWipesTheRecordsOfTheTreeItLeaves) {
     TTempDir dir;
-    FinalSavePasswords(dir / "tarnb0.dat", kBase, "pw");
+    testing::WriteBase(dir / "tarnb0.dat", kBase, "pw");
     TNodeTree tree;  // outlives the base, as the window's tree does
     {
         TOpenBase base(tree);
@@ -145,7 +145,7 @@ TEST(OpenBase, GoingAwayWipesTheRecordsOfTheTreeItLeaves) {
 TEST(OpenBase, AFailedSaveKeepsTheFileAndTheChanges) {
     TTempDir dir;
     const auto file = dir / "tarnb0.dat";
-    FinalSavePasswords(file, kBase, "pw");
+    testing::WriteBase(file, kBase, "pw");
     const std::string before = ReadBytes(file);
     TNodeTree tree;
     TOpenBase base(tree);
@@ -163,7 +163,7 @@ TEST(OpenBase, AFailedSaveKeepsTheFileAndTheChanges) {
 TEST(OpenBase, CheckingAPasswordHoldsTheLockOnlyOnSuccess) {
     TTempDir dir;
     const auto file = dir / "tarnb0.dat";
-    FinalSavePasswords(file, kBase, "pw");
+    testing::WriteBase(file, kBase, "pw");
     std::optional<TBaseLock> lock;
     EXPECT_EQ(TOpenBase::CheckPassword(file, "wrong", lock).Error, TBaseError::WrongPassword);
     EXPECT_FALSE(lock);

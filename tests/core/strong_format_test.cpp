@@ -7,7 +7,8 @@
 
 #include "common/files.h"
 #include "core/crypto/blowfish.h"
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
+#include "core/format/classic/classic_file.h"
 #include "core/format/password_list.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"
@@ -80,7 +81,7 @@ TEST(StrongFormat, TextRoundTripsWithANewNonceEverySaveAndANewSaltEveryPassword)
     EXPECT_NE(first.substr(17, kStrongSaltBytes), other.substr(17, kStrongSaltBytes));
 
     for (const std::string& file : {first, second, other}) {
-        TWipedString text;
+        TLockedText text;
         const TDecodedBase read = DecodeBaseText(file, "pässword", text);
         ASSERT_TRUE(read.Decoded) << read.Decoded.Reason;
         EXPECT_EQ(read.Format, &StrongFormat());
@@ -88,7 +89,7 @@ TEST(StrongFormat, TextRoundTripsWithANewNonceEverySaveAndANewSaltEveryPassword)
         EXPECT_TRUE(StrongFormat().VerifyPassword(*read.State, "pässword"));
         EXPECT_FALSE(StrongFormat().VerifyPassword(*read.State, "password"));
     }
-    TWipedString text;
+    TLockedText text;
     EXPECT_EQ(DecodeBaseText(first, "password", text).Decoded.Error, TBaseError::WrongPassword);
     EXPECT_TRUE(text.empty());
 }
@@ -165,7 +166,7 @@ TEST(StrongFormat, PasswordsOfOneTo1023BytesAreTaken) {
     EXPECT_NE(StrongFormat().RefusePassword(std::string(1024, 'a')), "");
     EXPECT_THROW(CheapStrong().NewState(std::string(1024, 'a')), EKeyError);
     const std::string longPassword(1023, 'z');
-    TWipedString text;
+    TLockedText text;
     EXPECT_TRUE(DecodeBaseText(StrongFile(kText, longPassword), longPassword, text).Decoded);
     EXPECT_NE(ClassicFormat().RefusePassword(std::string(57, 'a')), "");
 }

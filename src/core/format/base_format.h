@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/node_tree.h"
+#include "core/security/locked_text.h"
 #include "core/security/wiped_string.h"
 
 namespace tarnwick {
@@ -117,8 +118,9 @@ struct TDecodedBase {
 TDecodedBase DecodeBase(std::string bytes, std::string_view password, const std::string& baseName,
                         TNodeTree& tree, const std::function<void()>& beforeBuild = {},
                         const TSlowRunner& slow = {});
-// DecodeBase without building a tree: the base text, as stored.
-TDecodedBase DecodeBaseText(std::string bytes, std::string_view password, TWipedString& text,
+// DecodeBase without building a tree: the base text, as stored, in text's buffer, locked before any
+// format decrypts into it.
+TDecodedBase DecodeBaseText(std::string bytes, std::string_view password, TLockedText& text,
                             const TSlowRunner& slow = {});
 
 // Runs work through slow, or here when slow is empty.

@@ -2,9 +2,10 @@
 #include <exception>
 
 #include "core/crypto/blowfish.h"
-#include "core/format/base_file.h"
 #include "core/format/base_format.h"
-#include "core/format/encrypted_text.h"
+#include "core/format/base_text.h"
+#include "core/format/classic/classic_file.h"
+#include "core/format/classic/encrypted_text.h"
 #include "core/format/password_list.h"
 #include "core/security/process_hardening.h"
 #include "core/security/secure_string.h"
