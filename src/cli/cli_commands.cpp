@@ -11,7 +11,6 @@
 #include "cli/password_input.h"
 #include "cli/visible_text.h"
 #include "cli/wiped_text.h"
-#include "core/crypto/blowfish.h"
 #include "core/format/base_format.h"
 #include "core/format/base_text.h"
 #include "core/format/password_list.h"
@@ -106,7 +105,7 @@ void AskPassword(const TOptions& options, std::istream& in, std::string& passwor
         ReadPasswordFile(*options.PasswordFile, in, password);
     else
         ReadPasswordFromTerminal("Master password: ", password);
-    const std::size_t limit = &format == &StrongFormat() ? kStrongMaxPasswordBytes : TBlowfish::kMaxKeyBytes;
+    const std::size_t limit = format.MaxPasswordBytes();
     if (password.size() > limit)
         throw std::runtime_error("the master password is " + std::to_string(password.size()) +
                                  " bytes long; a base takes at most " + std::to_string(limit) + " bytes");

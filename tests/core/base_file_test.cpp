@@ -140,7 +140,9 @@ TEST_P(BaseFileIn, RefusedKeyOrFailedWriteLeavesTheOldFile) {
     TTempDir dir;
     testing::WriteBase(dir / "b.dat", kSampleText, "pw", Format());
     const std::string before = ReadBytes(dir / "b.dat");
-    const std::string tooLong(&Format() == &ClassicFormat() ? 57 : 1024, 'x');
+    EXPECT_EQ(Format().MaxPasswordBytes(), &Format() == &ClassicFormat() ? 56u : 1023u);
+    EXPECT_EQ(Format().RefusePassword(std::string(Format().MaxPasswordBytes(), 'x')), "");
+    const std::string tooLong(Format().MaxPasswordBytes() + 1, 'x');
     for (const std::string& refused : {std::string(), tooLong}) {
         EXPECT_FALSE(Format().RefusePassword(refused).empty()) << refused.size();
         EXPECT_THROW(testing::WriteBase(dir / "b.dat", {"/optionviewmode 1"}, refused, Format()), EKeyError);

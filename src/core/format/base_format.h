@@ -64,6 +64,8 @@ public:
     virtual bool DerivesKey() const = 0;
     // Whether bytes could be a file of this format, judged without the password.
     virtual bool Probe(std::string_view bytes) const = 0;
+    // The longest master password the format takes, in bytes.
+    virtual std::size_t MaxPasswordBytes() const = 0;
     // Why password cannot be a master password of this format, as a sentence; empty when it can.
     virtual std::string RefusePassword(std::string_view password) const = 0;
     // A state for a new base or a new password: a new salt. Throws EKeyError for a refused password.

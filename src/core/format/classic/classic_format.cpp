@@ -38,6 +38,8 @@ public:
 
     bool Probe(std::string_view) const override { return true; }  // no header to tell it by
 
+    std::size_t MaxPasswordBytes() const override { return TBlowfish::kMaxKeyBytes; }
+
     std::string RefusePassword(std::string_view password) const override {
         if (password.empty()) return "The password is empty !";
         if (password.size() > TBlowfish::kMaxKeyBytes)
