@@ -90,6 +90,21 @@ protected:
     std::string err_;
 };
 
+// The same commands over a base in each format.
+class CliIn : public Cli, public ::testing::WithParamInterface<const TBaseFormat*> {
+protected:
+    void SetUp() override {
+        Cli::SetUp();
+        testing::WriteBase(dir_ / "tarnb0.dat", text_, "master", *GetParam());
+    }
+};
+
+std::string FormatName(const ::testing::TestParamInfo<const TBaseFormat*>& format) {
+    return std::string(format.param->Name());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, CliIn, ::testing::ValuesIn(testing::EveryFormat()), FormatName);
+
 TEST_F(Cli, ListsTheCatalogue) {
     const TRun run = Run("list " + Dir());
     EXPECT_EQ(run.status, 0);
@@ -98,7 +113,7 @@ TEST_F(Cli, ListsTheCatalogue) {
     EXPECT_EQ(Run("list '" + empty.Path().string() + "'").out, "");
 }
 
-TEST_F(Cli, ExportsTheStoredTextByNameOrFile) {
+TEST_P(CliIn, ExportsTheStoredTextByNameOrFile) {
     for (const std::string base : {"Home", "tarnb0.dat"}) {
         const TRun run = Run("export " + base + " " + Dir() + " --password-file " + Dir() + "/pw");
         EXPECT_EQ(run.status, 0) << err_;
@@ -120,7 +135,7 @@ TEST_F(Cli, RefusesWrongPasswordsAndBadFiles) {
     EXPECT_EQ(Run("export ../tarnb0.dat " + Dir() + " --password-file " + Dir() + "/pw").status, 1);
 }
 
-TEST_F(Cli, ShowMasksPasswordsUnlessAsked) {
+TEST_P(CliIn, ShowMasksPasswordsUnlessAsked) {
     TRun run = Run("show Home " + Dir() + " --password-file " + Dir() + "/pw");
     EXPECT_EQ(run.status, 0) << err_;
     EXPECT_EQ(run.out, "\"Home\"\n  Mail/\n    Webmail | alice | *****\n");
@@ -128,7 +143,7 @@ TEST_F(Cli, ShowMasksPasswordsUnlessAsked) {
     EXPECT_NE(run.out.find("Webmail | alice | hunter2"), std::string::npos);
 }
 
-TEST_F(Cli, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
+TEST_P(CliIn, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
     const std::string before = ReadBytes(dir_ / "tarnb0.dat");
     const std::string pw = " --password-file " + Dir() + "/pw";
     EXPECT_EQ(Run("import Home " + Dir() + pw, "just some text\r\n").status, 1);
@@ -144,7 +159,9 @@ TEST_F(Cli, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
     const std::string text = "/optionviewmode 3\n/Item 1 0\nName imported\n/End\n";
     EXPECT_EQ(Run("import Home " + Dir() + pw, text).status, 0) << err_;
     TStringList lines;
-    ASSERT_TRUE(testing::ReadBase(dir_ / "tarnb0.dat", "master", lines).Decoded);
+    const TDecodedBase read = testing::ReadBase(dir_ / "tarnb0.dat", "master", lines);
+    ASSERT_TRUE(read.Decoded) << read.Decoded.Reason;
+    EXPECT_EQ(read.Format->Name(), GetParam()->Name());  // the base keeps its format
     EXPECT_EQ(lines, (TStringList{"/optionviewmode 3", "/Item 1 0", "Name imported", "/End"}));
 }
 
