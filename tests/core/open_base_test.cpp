@@ -216,7 +216,9 @@ TEST_P(OpenBaseIn, TheTextReadForToolsStaysOutOfSwapWhileItIsHeld) {
     {
         const std::string probe(1 << 20, 'p');
         const TLockedMemory locked(probe.data(), probe.size());
-        if (!locked.Locked() || before < 0) GTEST_SKIP() << "this system locks no memory for us";
+        // Refused by the system, or taken as a no-op (as AddressSanitizer does).
+        if (!locked.Locked() || before < 0 || LockedKiB() - before < 1024)
+            GTEST_SKIP() << "this system locks no memory for us";
     }
     TLockedText text;
     ASSERT_TRUE(TOpenBase::ReadText(file, "pw", text).Decoded);
