@@ -17,6 +17,7 @@
 #include "gui/dialogs/shown_text.h"
 #include "gui/main/base_commands.h"
 #include "gui/main/base_host.h"
+#include "gui/platform/colour_scheme.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/screen_lock_watch.h"
 #include "gui/platform/secret_clipboard.h"
@@ -150,6 +151,7 @@ void TLockGuard::EditSettings() {
         prompts_.ShowError(host_.DialogParent(),
                            "The settings could not be stored; they hold until the program ends.");
     ApplySettings();
+    ApplyColourScheme(static_cast<TColourScheme>(stored.Read(settings::ColourScheme)));
 }
 
 void TLockGuard::ScreenLocked() {

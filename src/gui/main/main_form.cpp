@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -329,8 +330,9 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::ShadeTree() {
+    // From the application's palette: the tree's own holds the shade set last time.
     QPalette palette = VST3->palette();
-    const QColor window = palette.color(QPalette::Active, QPalette::Base);
+    const QColor window = QApplication::palette(VST3).color(QPalette::Active, QPalette::Base);
     const QColor shaded(ShadeChannel(window.red()), ShadeChannel(window.green()),
                         ShadeChannel(window.blue()));
     palette.setColor(QPalette::Base, shaded);
@@ -426,6 +428,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     if (auto* help = findChild<THelpWindow*>("HelpWindow", Qt::FindDirectChildrenOnly)) help->close();
     event->accept();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    const bool newPalette =
+        event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+    if (newPalette && VST3) ShadeTree();
 }
 
 void TMainForm::Exit1Click() {

@@ -124,7 +124,9 @@ public:
     Qt::DropAction VST3DragDrop(QObject* source, const QMimeData* mime, TNode* target, Qt::DropAction effect);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+    void closeEvent(QCloseEvent* event) override;
+    // A new palette (the colours setting or the desktop's) shades the tree anew.
+    void changeEvent(QEvent* event) override;
 
 private:
     // Controls, named as their objectName; tests find them by that name.

@@ -12,7 +12,6 @@
 #include "core/model/pass_node.h"
 #include "gui/main/main_form.h"
 #include "gui/platform/secret_clipboard.h"
-#include "gui/platform/settings.h"
 #include "gui/platform/text.h"
 #include "gui/tree/tree_presentation.h"
 #include "gui/tree/tree_view.h"
@@ -177,9 +176,8 @@ void TTreeKeys::Copy(TPart part) {
         return;
     }
     QString text = ToQ(value);
-    CopySecretText(text);
+    clearAt_ = CopySecretText(text);
     WipeText(text);
-    clearAt_.setRemainingTime(std::chrono::seconds(TSettings().Read(settings::ClipboardClearSeconds)));
     tick_.start();
     CountDown();
 }

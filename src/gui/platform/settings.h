@@ -32,6 +32,8 @@ inline constexpr TIntSetting ClipboardClearSeconds{"ClipboardClearSeconds", 10, 
 inline constexpr TIntSetting LockAfterMinutes{"LockAfterMinutes", 5, 0, 1440};
 // 1: an open base is locked when the screen locks.
 inline constexpr TIntSetting LockOnScreenLock{"LockOnScreenLock", 1, 0, 1};
+// The window's colours, a TColourScheme: 0 the desktop's, 1 light, 2 dark.
+inline constexpr TIntSetting ColourScheme{"ColourScheme", 0, 0, 2};
 }  // namespace settings
 
 class TSettings {
