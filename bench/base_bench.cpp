@@ -50,9 +50,10 @@ void OpenRow(benchmark::State& state, TLineEnds ends) {
 // From the tree to the file on disk (written, flushed and renamed into place).
 void SaveRow(benchmark::State& state) {
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
+    const auto key = ClassicFormat().NewState(kBenchPassword);
     for (auto _ : state) {
         // What the open base's save does: the format's bytes, then the file replaced.
-        WriteFileAtomic(base.File, ClassicFormat().Encode(base.Tree, 2, kBenchPassword));
+        WriteFileAtomic(base.File, ClassicFormat().Encode(base.Tree, 2, *key));
     }
     Bytes(state, base.Text.size());
 }

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     }
     tarnwick::bench::RegisterCipherBenchmarks();
     tarnwick::bench::RegisterBaseBenchmarks();
+    tarnwick::bench::RegisterFormatBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TCollectingReporter reporter;
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     for (const std::string& line : tarnwick::bench::CipherSummary(reporter.results))
         std::printf("  %s\n", line.c_str());
     for (const std::string& line : tarnwick::bench::BaseSummary(reporter.results))
+        std::printf("  %s\n", line.c_str());
+    for (const std::string& line : tarnwick::bench::FormatSummary(reporter.results))
         std::printf("  %s\n", line.c_str());
     return 0;
 }

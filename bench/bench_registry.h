@@ -8,6 +8,7 @@ namespace tarnwick::bench {
 
 void RegisterCipherBenchmarks();
 void RegisterBaseBenchmarks();
+void RegisterFormatBenchmarks();
 
 // One measured row: benchmark name -> real time per iteration (ns) and bytes per second.
 struct TRowResult {
@@ -19,6 +20,7 @@ using TResults = std::map<std::string, TRowResult>;
 // Lines comparing our rows with the peers' rows of the same run.
 std::vector<std::string> CipherSummary(const TResults& results);
 std::vector<std::string> BaseSummary(const TResults& results);
+std::vector<std::string> FormatSummary(const TResults& results);
 
 // Builds a base of that many records, opens it in a fresh run of this program (self) and prints the
 // peak resident size against the size of its text; returns the exit status.

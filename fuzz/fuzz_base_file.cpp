@@ -76,7 +76,7 @@ void CheckBoundary(const std::string& fileBytes, const std::filesystem::path& fi
         }
     }
     TNodeTree decoded;
-    const TDecoded result = FormatFor(fileBytes).Decode(fileBytes, kPassword, "Fuzz", decoded);
+    const TDecoded result = DecodeBase(fileBytes, kPassword, "Fuzz", decoded).Decoded;
     Check(bool(result) == loads, "the format decodes exactly what reads and loads");
     Check(read.Accepted || result.Error == TBaseError::WrongPassword, "a refused file is a wrong password");
     if (!result) {
@@ -90,8 +90,9 @@ void CheckBoundary(const std::string& fileBytes, const std::filesystem::path& fi
     Check(result.ViewMode() == linesMode, "the view mode is the last one the text names");
     if (fuzz::IDsAreUnique(fromLines)) fuzz::CheckSameTree(fromLines, decoded, /*savedBetween=*/false);
     TNodeTree again;
-    const std::string encoded = ClassicFormat().Encode(decoded, result.ViewMode().value_or(2), kPassword);
-    Check(bool(ClassicFormat().Decode(encoded, kPassword, "Fuzz", again)), "an encoded base decodes");
+    const auto key = ClassicFormat().NewState(kPassword);
+    const std::string encoded = ClassicFormat().Encode(decoded, result.ViewMode().value_or(2), *key);
+    Check(bool(ClassicFormat().Decode(encoded, *key, "Fuzz", again)), "an encoded base decodes");
     if (fuzz::IDsAreUnique(decoded)) fuzz::CheckSameTree(decoded, again);
 }
 

@@ -18,6 +18,7 @@ for purpose in "${purposes[@]}"; do
       packages+=(cmake ninja-build g++ pkg-config
         qt6-base-dev libgl-dev # the window
         libchm-dev fp-utils    # help.chm: read with chmlib, compiled with chmcmd
+        libsodium-dev          # the strong base format: Argon2id and XChaCha20-Poly1305
         wamerican)             # the word list of generated passphrases
       ;;
     test)

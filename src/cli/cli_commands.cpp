@@ -12,14 +12,18 @@
 #include "cli/wiped_text.h"
 #include "core/crypto/blowfish.h"
 #include "core/format/base_file.h"
+#include "core/format/base_format.h"
 #include "core/format/password_list.h"
+#include "core/format/strong_format.h"
 #include "core/generate/password_generator.h"
 #include "core/model/date_time.h"
 #include "core/security/process_hardening.h"
 #include "core/security/secure_string.h"
 #include "core/security/stack_burn.h"
 #include "core/session/open_base.h"
+#include "core/storage/base_bytes.h"
 #include "core/storage/catalogue.h"
+#include "core/storage/file_io.h"
 #include "core/storage/program_dir.h"
 #include "core/storage/program_lock.h"
 
@@ -85,17 +89,22 @@ void RequireProgramDir(const std::filesystem::path& dir) {
     RequirePrivateFolder(dir);
 }
 
-// The cipher takes at most kMaxKeyBytes of key, so no base has a longer password: saying "Wrong
-// Password !" would send the user hunting for a typo.
-void AskPassword(const TOptions& options, std::istream& in, std::string& password) {
+// The format the file is in, as its first bytes tell.
+const TBaseFormat& FormatOfFile(const std::filesystem::path& file) {
+    return FormatFor(ReadBaseStart(file, kStrongHeaderBytes));
+}
+
+// No base of a format holds a password longer than the format takes: saying "Wrong Password !" would send
+// the user hunting for a typo.
+void AskPassword(const TOptions& options, std::istream& in, std::string& password, const TBaseFormat& format) {
     if (options.PasswordFile)
         ReadPasswordFile(*options.PasswordFile, in, password);
     else
         ReadPasswordFromTerminal("Master password: ", password);
-    if (password.size() > TBlowfish::kMaxKeyBytes)
+    const std::size_t limit = &format == &StrongFormat() ? kStrongMaxPasswordBytes : TBlowfish::kMaxKeyBytes;
+    if (password.size() > limit)
         throw std::runtime_error("the master password is " + std::to_string(password.size()) +
-                                 " bytes long; a base takes at most " +
-                                 std::to_string(TBlowfish::kMaxKeyBytes) + " bytes");
+                                 " bytes long; a base takes at most " + std::to_string(limit) + " bytes");
 }
 
 std::filesystem::path ProgramDir(const TOptions& options, std::size_t dirIndex,
@@ -117,11 +126,23 @@ int List(const TOptions& options, const std::filesystem::path& dir, std::ostream
     return kExitOk;
 }
 
-// Opens the base as the program does; on refusal prints the program's message.
-bool ReadText(const TBaseChoice& base, std::string_view password, TWipedString& text, std::ostream& err) {
-    const TReadResult result = ReadBaseText(base.File, password, text);
-    if (!result.Accepted) err << kWrongPassword << '\n';
-    return result.Accepted;
+// A password or file refused: the classic format cannot tell a wrong password from a damaged file and
+// answers as the window does; the strong one says both.
+void ReportRefusal(const TDecoded& refused, const TBaseFormat* format, std::ostream& err) {
+    if (refused.Error == TBaseError::UnsupportedVersion)
+        err << "tarnwick-cli: " << Visible(refused.Reason) << '\n';
+    else if (format == &StrongFormat())
+        err << "tarnwick-cli: wrong password or damaged file\n";
+    else
+        err << kWrongPassword << '\n';
+}
+
+// Reads the base's text in whichever format it has; on refusal prints the program's message.
+TDecodedBase ReadText(const TBaseChoice& base, std::string_view password, TWipedString& text,
+                      std::ostream& err) {
+    TDecodedBase read = TOpenBase::ReadText(base.File, password, text);
+    if (!read.Decoded) ReportRefusal(read.Decoded, read.Format, err);
+    return read;
 }
 
 int Export(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out,
@@ -129,9 +150,9 @@ int Export(const TOptions& options, const std::filesystem::path& dir, std::istre
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
     RequireBaseFile(base);
     TWipedString password;
-    AskPassword(options, in, password.Str());
+    AskPassword(options, in, password.Str(), FormatOfFile(base.File));
     TWipedString text;
-    if (!ReadText(base, password.View(), text, err)) return kExitRefused;
+    if (!ReadText(base, password.View(), text, err).Decoded) return kExitRefused;
     const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());  // kept out of swap
     out << text.View();
     return kExitOk;
@@ -176,15 +197,25 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         return kExitRefused;
     }
     TWipedString password;
-    AskPassword(options, in, password.Str());
-    // An existing base is replaced only under its own password, so a typo cannot lock it away.
+    AskPassword(options, in, password.Str(),
+                std::filesystem::exists(base.File) ? FormatOfFile(base.File) : ClassicFormat());
+    // An existing base is replaced only under its own password, so a typo cannot lock it away, and keeps
+    // its format; a new one is classic.
+    const TBaseFormat* format = &ClassicFormat();
+    std::unique_ptr<TFormatState> state;
     std::error_code error;
     if (std::filesystem::exists(base.File, error)) {
         RequireBaseFile(base);
         TWipedString current;  // under the lock held above
-        if (!ReadText(base, password.View(), current, err)) return kExitRefused;
+        TDecodedBase read = ReadText(base, password.View(), current, err);
+        if (!read.Decoded) return kExitRefused;
+        format = read.Format;
+        state = std::move(read.State);
+    } else {
+        state = format->NewState(password.View());  // throws EKeyError for a password it refuses
     }
-    FinalSavePasswords(base.File, lines.Lines, password.Str());
+    const TWipedString plain(JoinLines(lines.Lines));
+    WriteFileAtomic(base.File, format->EncodeText(plain.View(), *state));
     return kExitOk;
 }
 
@@ -213,7 +244,7 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
     RequireBaseFile(base);
     TWipedString password;
-    AskPassword(options, in, password.Str());
+    AskPassword(options, in, password.Str(), FormatOfFile(base.File));
     TNodeTree tree;
     TOpenBase open(tree);  // declared after the tree: its records are wiped before the tree goes
     const TDecoded opened = open.Open(base.File, base.DisplayName, std::move(password));
@@ -222,7 +253,8 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
             break;
         case TBaseError::WrongPassword:
         case TBaseError::Damaged:
-            err << kWrongPassword << '\n';
+        case TBaseError::UnsupportedVersion:
+            ReportRefusal(opened, &FormatOfFile(base.File), err);
             return kExitRefused;
         case TBaseError::Busy:
             err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
@@ -234,6 +266,46 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
             return kExitRefused;
     }
     ShowTree(tree, options.ShowPasswords, out);
+    return kExitOk;
+}
+
+// Converts the base's text, as stored, to the other format under the same password.
+int Protect(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& err) {
+    const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
+    RequireBaseFile(base);
+    const TBaseFormat& target = *FormatNamed(*options.Protect);
+    // Held until the base is rewritten, so the window program cannot open it half way.
+    const std::optional<TBaseLock> lock = TBaseLock::TryAcquire(base.File);
+    if (!lock) {
+        err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
+            << "\" is open in Tarnwick; close it there first\n";
+        return kExitRefused;
+    }
+    if (!lock->Writable()) {
+        err << "tarnwick-cli: cannot convert the base \"" << Visible(base.DisplayName)
+            << "\": its folder cannot be written (" << lock->WriteRefusal() << ")\n";
+        return kExitRefused;
+    }
+    TWipedString password;
+    AskPassword(options, in, password.Str(), FormatOfFile(base.File));
+    TWipedString text;
+    const TDecodedBase read = ReadText(base, password.View(), text, err);
+    if (!read.Decoded) return kExitRefused;
+    const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());
+    if (read.Format == &target) {
+        err << "tarnwick-cli: the base \"" << Visible(base.DisplayName) << "\" is already in the "
+            << target.Name() << " format\n";
+        return kExitOk;
+    }
+    if (const std::string refused = target.RefusePassword(password.View()); !refused.empty()) {
+        err << "tarnwick-cli: the " << target.Name()
+            << " format cannot take this master password: " << refused << '\n';
+        return kExitRefused;
+    }
+    const std::unique_ptr<TFormatState> state = target.NewState(password.View());
+    WriteFileAtomic(base.File, target.EncodeText(text.View(), *state));
+    err << "tarnwick-cli: the base \"" << Visible(base.DisplayName) << "\" is now in the " << target.Name()
+        << " format\n";
     return kExitOk;
 }
 
@@ -304,6 +376,7 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
         if (options.Command == "list") return List(options, dir, out);
         if (options.Command == "export") return Export(options, dir, in, out, err);
         if (options.Command == "import") return Import(options, dir, in, err);
+        if (options.Command == "protect") return Protect(options, dir, in, err);
         return Show(options, dir, in, out, err);
     } catch (const std::invalid_argument& error) {
         err << "tarnwick-cli: " << Visible(error.what()) << '\n' << kTryHelp;

@@ -26,6 +26,7 @@ struct TOptions {
     std::vector<std::string> Arguments;  // BASE and DIR
     std::optional<std::string> PasswordFile;
     bool ShowPasswords = false;
+    std::optional<std::string> Protect;  // protect's target format: "strong" or "classic"
     TGenerateOptions Generate;
 };
 

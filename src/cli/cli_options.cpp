@@ -32,6 +32,13 @@ const TCommandInfo kCommands[] = {
      "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
      "password, the password as ***** unless --show-passwords is given.\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+    {"protect", "protect BASE [DIR] --strong|--classic",
+     "convert the base to the strong or the classic format",
+     "Rewrites the base in the other format under the same master password. --strong: Argon2id and\n"
+     "XChaCha20-Poly1305, slow to guess and any change detected; older versions cannot open it.\n"
+     "--classic: Blowfish as before, which older versions open, fast to guess (master password of at\n"
+     "most 56 bytes). Not while Tarnwick has the base open.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
     {"generate", "generate [OPTIONS]", "print a new random password or passphrase",
      "Prints a new random password, drawn from the kernel's random numbers (getrandom), and its\n"
      "strength in bits on standard error. A password holds each chosen kind of character at least once.\n"
@@ -100,8 +107,8 @@ void CheckCommand(const TOptions& options) {
     if (options.Command == "generate") return CheckGenerate(options);
     if (GenerateOptionGiven(options.Generate))
         throw std::invalid_argument("the generator's options go with generate");
-    const bool needsBase =
-        options.Command == "export" || options.Command == "import" || options.Command == "show";
+    const bool needsBase = options.Command == "export" || options.Command == "import" ||
+                           options.Command == "show" || options.Command == "protect";
     if (options.Command == "list") {
         if (options.Arguments.size() > 1) throw std::invalid_argument("list takes at most DIR");
     } else if (needsBase) {
@@ -113,6 +120,10 @@ void CheckCommand(const TOptions& options) {
     }
     if (options.ShowPasswords && options.Command != "show")
         throw std::invalid_argument("--show-passwords goes with show");
+    if (options.Command == "protect" && !options.Protect)
+        throw std::invalid_argument("protect needs --strong or --classic");
+    if (options.Protect && options.Command != "protect")
+        throw std::invalid_argument("--strong and --classic go with protect");
 }
 
 }  // namespace
@@ -144,6 +155,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             options.Generate.NoSymbols = true;
         } else if (arg == "--no-look-alikes") {
             options.Generate.NoLookAlikes = true;
+        } else if (arg == "--strong" || arg == "--classic") {
+            const std::string format = arg.substr(2);
+            if (options.Protect && *options.Protect != format)
+                throw std::invalid_argument("--strong and --classic do not go together");
+            options.Protect = format;
         } else if (arg == "--show-passwords") {
             options.ShowPasswords = true;
         } else if (arg == "--help" || arg == "-h") {

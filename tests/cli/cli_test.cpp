@@ -18,6 +18,7 @@
 #include "common/tree_builder.h"
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
+#include "core/format/strong_format.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/program_lock.h"
 
@@ -627,6 +628,71 @@ TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_TRUE(std::filesystem::exists(dir_ / "report")) << "the scan did not run";
     EXPECT_EQ(ReadBytes(dir_ / "report"), "") << "typed at the prompt";
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST_F(Cli, ProtectConvertsBothWaysAndEveryCommandReadsEither) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    TRun run = Run("protect Home " + Dir() + " --strong" + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_NE(err_.find("now in the strong format"), std::string::npos) << err_;
+    const std::string strong = ReadBytes(dir_ / "tarnb0.dat");
+    EXPECT_EQ(strong.substr(0, kStrongMagic.size()), kStrongMagic);
+    EXPECT_EQ(strong.find("hunter2"), std::string::npos);
+
+    EXPECT_EQ(Run("export Home " + Dir() + pw).out, JoinLines(text_));
+    EXPECT_NE(Run("show Home " + Dir() + pw + " --show-passwords").out.find("Webmail | alice | hunter2"),
+              std::string::npos);
+    run = Run("show Home " + Dir() + " --password-file " + Dir() + "/wrong");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(err_, "tarnwick-cli: wrong password or damaged file\n");
+    EXPECT_EQ(Run("protect Home " + Dir() + " --strong" + pw).status, 0);  // already: nothing written
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), strong);
+
+    // Import replaces the text and keeps the format.
+    const std::string text = "/optionviewmode 2\r\n/Item 1 0\r\nName Bank\r\nPassword pin\r\n/End\r\n";
+    WriteBytes(dir_ / "pw-import", "master\n");
+    run = Run("import Home " + Dir() + " --password-file " + Dir() + "/pw-import", text);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat").substr(0, kStrongMagic.size()), kStrongMagic);
+    EXPECT_EQ(Run("export Home " + Dir() + pw).out, text);
+
+    // A changed byte is refused by every reader.
+    std::string changed = ReadBytes(dir_ / "tarnb0.dat");
+    changed[changed.size() / 2] ^= 0x01;
+    WriteBytes(dir_ / "tarnb1.dat", changed);
+    for (const std::string command : {"export", "show", "protect"}) {
+        run = Run(command + " tarnb1.dat " + Dir() + pw + (command == "protect" ? " --classic" : ""));
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(err_, "tarnwick-cli: wrong password or damaged file\n") << command;
+    }
+
+    // And back: the classic file of the same text, byte for byte as the classic writer makes it.
+    run = Run("protect Home " + Dir() + " --classic" + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), EncryptText(text, "master"));
+}
+
+TEST_F(Cli, ProtectRefusesWhatTheTargetCannotTake) {
+    EXPECT_EQ(Run("protect Home " + Dir() + " --password-file " + Dir() + "/pw").status, 2);
+    EXPECT_EQ(Run("protect Home " + Dir() + " --strong --classic --password-file " + Dir() + "/pw").status,
+              2);
+    EXPECT_EQ(Run("show Home " + Dir() + " --strong --password-file " + Dir() + "/pw").status, 2);
+    // A strong base under a 60-byte password cannot become classic: the cipher takes 56 bytes.
+    const std::string longPassword(60, 'p');
+    WriteBytes(dir_ / "long", longPassword + "\n");
+    const auto cheap = MakeStrongFormat({1, 8});
+    const std::string before = cheap->EncodeText(JoinLines(text_), *cheap->NewState(longPassword));
+    WriteBytes(dir_ / "tarnb0.dat", before);
+    const TRun run = Run("protect Home " + Dir() + " --classic --password-file " + Dir() + "/long");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(err_.find("at most 56 bytes"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
 }
 
 }  // namespace

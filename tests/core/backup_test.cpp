@@ -82,6 +82,13 @@ TEST(Backup, FailedCopiesAreReportedAndChangeNothing) {
     EXPECT_THROW(LoadBackUp(elsewhere / "missing.pbb", program.Path(), catalogue), EFileError);
     EXPECT_EQ(catalogue.TotalCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(program / "users.dat"));
+
+    // users.dat cannot be replaced (a folder stands there): neither the entry nor the copied file stays.
+    WriteBytes(elsewhere / "home.pbb", "backup bytes");
+    std::filesystem::create_directory(program / "users.dat");
+    EXPECT_THROW(LoadBackUp(elsewhere / "home.pbb", program.Path(), catalogue), EFileError);
+    EXPECT_EQ(catalogue.TotalCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(program / "tarnb0.dat"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "core/storage/file_io.h"
 #include "edit_fixture.h"
@@ -34,9 +35,23 @@ struct TLockFixture : TEditFixture {
     bool Locked() const { return Form->IsLocked(); }
     // Everything that shows the base is out of sight and the lock panel asks for the password.
     bool Hidden() const {
-        return Control<QWidget>(*Form, "VST3")->isHidden() && Control<QWidget>(*Form, "Panel1")->isHidden() &&
-               Control<QWidget>(*Form, "Panel2")->isHidden() && !Form->menuBar()->isEnabled() &&
-               !Control<QWidget>(*Form, "LockPanel")->isHidden();
+        return !Control<QWidget>(*Form, "VST3")->isVisible() &&
+               !Control<QWidget>(*Form, "Panel1")->isVisible() &&
+               !Control<QWidget>(*Form, "Panel2")->isVisible() && !Form->menuBar()->isEnabled() &&
+               Control<QWidget>(*Form, "LockPanel")->isVisible();
+    }
+    void Trigger(const QString& trigger) {
+        if (trigger == "idle")
+            QVERIFY(QMetaObject::invokeMethod(Control<QTimer>(*Form, "IdleLockTimer"), "timeout"));
+        else
+            QVERIFY(QMetaObject::invokeMethod(Control<QObject>(*Form, "ScreenLockWatch"), "ScreenLocked"));
+    }
+    // Which of the client area's controls show: the look of the window in its mode.
+    QMap<QString, bool> Look() const {
+        QMap<QString, bool> shown;
+        for (const QWidget* widget : Control<QWidget>(*Form, "ClientArea")->findChildren<QWidget*>())
+            if (!widget->objectName().isEmpty()) shown[widget->objectName()] = widget->isVisible();
+        return shown;
     }
     void PressLock() { QTest::keyClick(Form.get(), Qt::Key_L, Qt::ControlModifier); }
     void TypeUnlock(const QString& password) {
@@ -60,6 +75,17 @@ void WriteLockSettings(int minutes, int onScreenLock) {
     stored.Sync();
 }
 
+// Runs the dialog's own modal loop for real, with `during` inside it; returns what the dialog ended with.
+TDialogScript RealExec(std::function<void(QDialog&)> during) {
+    return [during](QDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog, during] {
+            during(dialog);
+            if (dialog.isVisible()) dialog.done(mrCancel);  // a failed check leaves no loop running
+        });
+        return dialog.exec();
+    };
+}
+
 }  // namespace
 
 class BaseLockTest : public QObject {
@@ -73,7 +99,12 @@ private slots:
     void Triggers_data();
     void Triggers();
     void InputRestartsTheIdleTimer();
-    void LockWaitsForAnOpenDialog();
+    void LocksOverAnOpenRecordDialog_data();
+    void LocksOverAnOpenRecordDialog();
+    void NestedDialogsComeBackInTheirOrder();
+    void ClosingFromTheLockShowsTheCatalogueAsItIs();
+    void AltKeysDoNotTypeIntoThePassword_data();
+    void AltKeysDoNotTypeIntoThePassword();
     void SettingsDialog_data();
     void SettingsDialog();
 };
@@ -258,18 +289,115 @@ void BaseLockTest::InputRestartsTheIdleTimer() {
     QVERIFY(timer->isActive());
 }
 
-void BaseLockTest::LockWaitsForAnOpenDialog() {
+void BaseLockTest::LocksOverAnOpenRecordDialog_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("time without use") << "idle";
+    QTest::newRow("screen lock") << "screen";
+}
+
+void BaseLockTest::LocksOverAnOpenRecordDialog() {
+    QFETCH(QString, trigger);
     TLockFixture f;
-    QDialog dialog(f.Form.get());
-    dialog.setModal(true);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QWidget beside(f.Form.get(), Qt::Window);  // a window without modality, as the help is
+    f.Prompts.AnswerDialog(RealExec([&f, &beside, trigger](QDialog& dialog) {
+        QTest::keyClick(&dialog, Qt::Key_Tab, Qt::ControlModifier);  // the Password page
+        auto* password = dialog.findChild<QLineEdit*>("Edit5");
+        QTest::mouseClick(password, Qt::LeftButton);
+        QTest::keyClick(password, Qt::Key_End);
+        QTest::keyClicks(password, "X");
+        beside.show();
+
+        f.Trigger(trigger);
+        QVERIFY(f.Locked() && f.Hidden());
+        QVERIFY(!dialog.isVisible());                          // its passwords are off the screen
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);  // and the lock panel can be used
+        QVERIFY(f.Form->Session().IsOpen());                   // the dialog's command still needs its record
+        QTest::keyClick(Control<QLineEdit>(*f.Form, "UnlockPassword"), Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(!f.Form->close());  // the dialog is finished first, and the panel says so
+        QVERIFY(Control<QLabel>(*f.Form, "LockMessage")->text().startsWith("A dialog is open"));
+
+        f.TypeUnlock("pw");
+        QVERIFY(!f.Locked());
+        QVERIFY(dialog.isVisible() && beside.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
+        QCOMPARE(password->text(), QString("secretX"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    }));
+    f.FocusCell("Webmail", 0);
+    QTest::keyClick(View(*f.Form), Qt::Key_Return);
+    QVERIFY(f.Prompts.AllAnswered());
+    QCOMPARE(f.Prompts.MessageTexts(), QStringList());
+    QCOMPARE(f.Record("Webmail").Password, std::string("secretX"));
+    QVERIFY(f.Form->IsModified());
+}
+
+void BaseLockTest::NestedDialogsComeBackInTheirOrder() {
+    TLockFixture f;
+    QString generated;
+    f.Prompts.AnswerDialog(RealExec([&f](QDialog& record) {
+        QTest::keyClick(&record, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::mouseClick(record.findChild<QPushButton*>("GenerateButton"), Qt::LeftButton);
+        // The generator has closed with OK by now.
+        QCOMPARE(QApplication::activeModalWidget(), &record);
+        QTest::mouseClick(record.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    }));
+    f.Prompts.AnswerDialog(RealExec([&f, &generated](QDialog& generator) {
+        auto* record = generator.parentWidget();
+        generated = generator.findChild<QLineEdit*>("Result")->text();
+        f.PressLock();  // the window's shortcut is out of reach under the dialogs
+        QVERIFY(!f.Locked());
+        Action(*f.Form, "Lock1")->trigger();
+        QVERIFY(f.Locked() && f.Hidden());
+        QVERIFY(!generator.isVisible() && !record->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        f.TypeUnlock("pw");
+        QVERIFY(generator.isVisible() && record->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &generator);
+        QCOMPARE(generator.findChild<QLineEdit*>("Result")->text(), generated);
+        QTest::mouseClick(generator.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    }));
+    f.FocusCell("Webmail", 0);
+    QTest::keyClick(View(*f.Form), Qt::Key_Return);
+    QVERIFY(f.Prompts.AllAnswered());
+    QVERIFY(!generated.isEmpty());
+    QCOMPARE(QString::fromStdString(f.Record("Webmail").Password), generated);
+}
+
+void BaseLockTest::ClosingFromTheLockShowsTheCatalogueAsItIs() {
+    TLockFixture f;
+    Click(*f.Form, "SpeedButton2");
+    QCOMPARE(f.Form->ProgramMode(), 0);
+    const QMap<QString, bool> catalogue = f.Look();
+    QVERIFY(!catalogue.value("SearchBar", true));
+    f.Open();
+    QVERIFY(f.Look().value("SearchBar"));
     f.PressLock();
-    Action(*f.Form, "Lock1")->trigger();
-    QVERIFY(!f.Locked());  // what is typed into the dialog is not thrown away under it
-    dialog.reject();
-    QTRY_VERIFY(f.Locked());
-    QVERIFY(f.Hidden());
+    QTest::mouseClick(Control<QPushButton>(*f.Form, "LockCloseButton"), Qt::LeftButton);
+    QVERIFY(!f.Locked());
+    QCOMPARE(f.Look(), catalogue);
+}
+
+void BaseLockTest::AltKeysDoNotTypeIntoThePassword_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Alt+M") << int(Qt::Key_M) << int(Qt::AltModifier);
+    QTest::newRow("Alt+B, a menu's letter") << int(Qt::Key_B) << int(Qt::AltModifier);
+    QTest::newRow("Alt+Shift+Q") << int(Qt::Key_Q) << int(Qt::AltModifier | Qt::ShiftModifier);
+    QTest::newRow("Meta+W") << int(Qt::Key_W) << int(Qt::MetaModifier);
+}
+
+void BaseLockTest::AltKeysDoNotTypeIntoThePassword() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    TLockFixture f;
+    f.PressLock();
+    auto* field = Control<QLineEdit>(*f.Form, "UnlockPassword");
+    QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(field->text(), QString());
+    QTest::keyClicks(field, "pw");
+    QTest::keyClick(field, Qt::Key_U, Qt::AltModifier);  // the Unlock button's letter still works
+    QTRY_VERIFY(!f.Locked());
+    QCOMPARE(f.Prompts.MessageTexts(), QStringList());
 }
 
 void BaseLockTest::SettingsDialog_data() {

@@ -253,6 +253,73 @@ private slots:
         QVERIFY2(g.Strength->text().startsWith(QString("Strength: %1 bits").arg(bits)),
                  qPrintable(g.Strength->text()));
     }
+    // Every letter chooses one control; two controls with one letter make Alt+letter only move the focus.
+    void EveryControlHasALetterOfItsOwn() {
+        TGeneratorDialog g(true);
+        QMap<QChar, QString> taken;
+        QList<QWidget*> controls;
+        for (QAbstractButton* button : g.findChildren<QAbstractButton*>()) controls << button;
+        for (QLabel* label : g.findChildren<QLabel*>()) controls << label;
+        for (QWidget* control : controls) {
+            const QString text = qobject_cast<QLabel*>(control)
+                                     ? static_cast<QLabel*>(control)->text()
+                                     : static_cast<QAbstractButton*>(control)->text();
+            const qsizetype at = text.indexOf('&');
+            if (at < 0 || at + 1 >= text.size()) continue;
+            const QChar letter = text[at + 1].toLower();
+            QVERIFY2(!taken.contains(letter),
+                     qPrintable(taken.value(letter) + " and " + text + " share " + letter));
+            taken[letter] = text;
+        }
+        QVERIFY(taken.contains('g') && taken.contains('o'));  // Generate and Show were looked at
+    }
+
+    void EnterAcceptsAndEscapeCancels_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("Enter in the length") << "Length" << int(Qt::Key_Return) << true;
+        QTest::newRow("keypad Enter on a check box") << "Upper" << int(Qt::Key_Enter) << true;
+        QTest::newRow("Enter on Cancel") << "CancelButton" << int(Qt::Key_Return) << false;
+        QTest::newRow("Escape in the length") << "Length" << int(Qt::Key_Escape) << false;
+        QTest::newRow("Escape on OK") << "OkButton" << int(Qt::Key_Escape) << false;
+    }
+
+    void EnterAcceptsAndEscapeCancels() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, accepted);
+        QLineEdit field("old");
+        TScriptedPrompts prompts;
+        QString generated;
+        int result = 0;
+        prompts.AnswerDialog([&](QDialog& g) {
+            Show(g);
+            Find<QWidget>(g, qPrintable(focus))->setFocus();
+            QTest::keyClick(g.focusWidget(), Qt::Key(key));
+            generated = Find<QLineEdit>(g, "Result")->text();  // Enter in the length draws again
+            return result = g.result();
+        });
+        QCOMPARE(TGeneratorDialog::GenerateInto(field, prompts, nullptr), accepted);
+        QCOMPARE(result, accepted ? mrOk : mrCancel);  // the key closed the dialog
+        QVERIFY(prompts.AllAnswered());
+        QCOMPARE(field.text(), accepted ? generated : QString("old"));
+    }
+
+    void TheResultCanBeShown() {
+        TGeneratorDialog g(true);  // for a masked field: masked until asked
+        Show(g);
+        auto* show = Find<QCheckBox>(g, "ShowResult");
+        QVERIFY(!show->isChecked());
+        QCOMPARE(g.Result->echoMode(), QLineEdit::Password);
+        ClickBox(show);
+        QCOMPARE(g.Result->echoMode(), QLineEdit::Normal);
+        QTest::keyClick(&g, Qt::Key_O, Qt::AltModifier);
+        QTRY_COMPARE(g.Result->echoMode(), QLineEdit::Password);
+        TGeneratorDialog plain(false);
+        QVERIFY(plain.ShowResult->isChecked());
+        QCOMPARE(plain.Result->echoMode(), QLineEdit::Normal);
+    }
 };
 
 QTEST_MAIN(TGeneratorTest)

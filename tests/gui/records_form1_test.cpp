@@ -73,15 +73,50 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.PageControl1->setCurrentIndex(1);
-        form.Edit5->setFocus();
+        form.Edit4->setFocus();
         QList<QWidget*> order;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 6; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget();
         }
-        QCOMPARE(order, (QList<QWidget*>{form.Button1, form.Button2, form.PageControl1->tabBar()}));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form.Edit4);
+        // The password before the button to its right.
+        QCOMPARE(order, (QList<QWidget*>{form.Edit5, form.GenerateButton, form.Button1, form.Button2,
+                                         form.PageControl1->tabBar(), form.Edit4}));
+    }
+
+    // The Password page takes the user name's field however it is reached, whichever field was used last.
+    void ThePasswordPageFocusesTheUserNameEveryTime_data() {
+        QTest::addColumn<int>("ctrlTabs");  // 0: a click on its tab
+        QTest::newRow("Ctrl+Tab") << 1;
+        QTest::newRow("Ctrl+Tab round every page, through the date and time") << 6;
+        QTest::newRow("a click on its tab") << 0;
+    }
+
+    void ThePasswordPageFocusesTheUserNameEveryTime() {
+        QFETCH(int, ctrlTabs);
+        TForm1 form;
+        TScriptedPrompts prompts;
+        TPassNode record = LoadedRecord();
+        QList<QWidget*> focused;
+        auto reachPasswordPage = [&](QDialog& d) {
+            d.show();
+            d.activateWindow();
+            if (!QTest::qWaitForWindowActive(&d)) return -1;
+            QTabBar* tabs = form.PageControl1->tabBar();
+            if (ctrlTabs == 0) QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            for (int i = 0; i < ctrlTabs; ++i)
+                QTest::keyClick(d.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+            if (form.PageControl1->currentIndex() != 1) return -2;
+            focused << d.focusWidget();
+            QTest::mouseClick(form.Edit5, Qt::LeftButton);  // the password used last
+            return TScriptedPrompts::ClickButton(d, "Button1");
+        };
+        prompts.AnswerDialog(reachPasswordPage);
+        prompts.AnswerDialog(reachPasswordPage);
+        QVERIFY(!form.EditPassword(record, 1, prompts));
+        QVERIFY(!form.EditPassword(record, 1, prompts));
+        QVERIFY(prompts.AllAnswered());
+        QCOMPARE(focused, (QList<QWidget*>{form.Edit4, form.Edit4}));
     }
 
     void StartPageChoosesPageAndFocus() {

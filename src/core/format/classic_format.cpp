@@ -4,50 +4,87 @@
 #include "core/crypto/blowfish.h"
 #include "core/format/base_file.h"
 #include "core/format/base_format.h"
-#include "core/format/password_list.h"
 #include "core/security/process_hardening.h"
+#include "core/security/secure_string.h"
 #include "core/security/wiped_string.h"
 
 namespace tarnwick {
 namespace {
 
+// The classic key is the password's own bytes.
+class TClassicState final : public TFormatState {
+public:
+    explicit TClassicState(std::string_view password)
+        : key_(std::string(password)), locked_(key_.Str().data(), key_.Str().capacity()) {}
+    std::string_view Key() const { return key_.View(); }
+
+private:
+    TWipedString key_;
+    TLockedMemory locked_;
+};
+
+const TClassicState& StateOf(const TFormatState& state) {
+    return static_cast<const TClassicState&>(state);
+}
+
 class TClassicFormat final : public TBaseFormat {
 public:
     std::string_view Name() const override { return "classic"; }
 
+    bool DerivesKey() const override { return false; }
+
     bool Probe(std::string_view) const override { return true; }  // no header to tell it by
 
-    TDecoded Decode(std::string bytes, std::string_view password, const std::string& baseName,
-                    TNodeTree& tree, const std::function<void()>& beforeBuild) const override {
-        TWipedString text;
-        const bool emptyFile = bytes.empty();  // a new base: no records yet
+    std::string RefusePassword(std::string_view password) const override {
+        if (password.empty()) return "The password is empty !";
+        if (password.size() > TBlowfish::kMaxKeyBytes)
+            // The cipher takes at most 56 bytes of key; a longer password could never save the base.
+            return "The password is too long: at most " + std::to_string(TBlowfish::kMaxKeyBytes) +
+                   " bytes (a letter outside plain ASCII takes two or more) !";
+        return {};
+    }
+
+    std::unique_ptr<TFormatState> NewState(std::string_view password) const override {
+        TBlowfish probe;
+        probe.SetKey(password);  // throws EKeyError for a key the cipher refuses
+        return std::make_unique<TClassicState>(password);
+    }
+
+    TKeyResult ReadState(std::string_view, std::string_view password) const override {
         try {
-            TBlowfish probe;
-            probe.SetKey(password);  // a key the cipher refuses is refused even for an empty file
-            if (!emptyFile) text = TWipedString(DecryptBaseBytes(std::move(bytes), password));
+            return {TBaseError::None, {}, NewState(password)};
+        } catch (const std::exception& error) {
+            // A key the cipher refuses is refused even for an empty file.
+            return {TBaseError::WrongPassword, error.what(), nullptr};
+        }
+    }
+
+    bool VerifyPassword(const TFormatState& state, std::string_view password) const override {
+        return SameSecret(StateOf(state).Key(), password);
+    }
+
+    TDecoded DecodeText(std::string bytes, const TFormatState& state, TWipedString& text) const override {
+        text.Wipe();
+        if (bytes.empty()) return {};  // a new base: no records yet
+        try {
+            text = TWipedString(DecryptBaseBytes(std::move(bytes), StateOf(state).Key()));
         } catch (const std::exception& error) {
             return {TBaseError::WrongPassword, error.what(), {}};
         }
-        const TLockedMemory locked(text.Str().data(), text.Str().capacity());  // kept out of swap
-        if (!emptyFile && !TextLooksLikePassList(text.View()))
+        // No check but the text itself tells a wrong password.
+        if (!TextLooksLikePassList(text.View())) {
+            text.Wipe();
             return {TBaseError::WrongPassword, "the decrypted text is not a password list", {}};
-        TDecoded decoded;
-        if (beforeBuild) beforeBuild();
-        try {
-            LoadPasswords(text.View(), baseName, tree,
-                          [&decoded](int mode) { decoded.ViewModes.push_back(mode); });
-        } catch (const std::exception& error) {
-            return {TBaseError::Damaged, error.what(), {}};
         }
-        return decoded;
+        return {};
     }
 
-    std::string Encode(const TNodeTree& tree, int viewMode, std::string_view password) const override {
-        TStringList lines = SavePasswords(tree, viewMode);
-        TWipedString plain(JoinLines(lines));
-        WipeStrings(lines);
-        return EncryptText(plain.View(), password);  // throws EKeyError before anything is written
+    std::string EncodeText(std::string_view text, const TFormatState& state) const override {
+        return EncryptText(text, StateOf(state).Key());
     }
+
+    // A classic base without records is an empty file.
+    std::string EmptyBase(const TFormatState&) const override { return {}; }
 };
 
 }  // namespace
@@ -55,11 +92,6 @@ public:
 const TBaseFormat& ClassicFormat() {
     static const TClassicFormat format;
     return format;
-}
-
-const TBaseFormat& FormatFor(std::string_view bytes) {
-    (void)bytes;  // the only format: it takes any bytes
-    return ClassicFormat();
 }
 
 }  // namespace tarnwick

@@ -46,4 +46,12 @@ void WipeRecords(TNodeTree& tree) {
     }
 }
 
+bool SameSecret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference = static_cast<unsigned char>(difference | (a[i] ^ b[i]));
+    return difference == 0;
+}
+
 }  // namespace tarnwick

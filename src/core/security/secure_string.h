@@ -12,6 +12,9 @@ namespace tarnwick {
 
 // Zeroes memory in a way the optimiser may not drop.
 void SecureWipe(void* data, std::size_t size);
+// Whether a and b hold the same bytes, taking as long whatever byte differs, so the time taken says
+// nothing about a secret.
+bool SameSecret(std::string_view a, std::string_view b);
 // Every byte the string holds (its whole capacity) zeroed; the string is left empty.
 void WipeString(std::string& text);
 // text += more; when text has to grow, its old buffer is wiped before it is freed.

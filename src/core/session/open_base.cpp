@@ -10,28 +10,41 @@ namespace tarnwick {
 
 namespace {
 
-// Lock, then bytes, then decode: the steps Open and CheckPassword share.
-TDecoded LockAndDecode(const std::filesystem::path& file, std::string_view password, const std::string& name,
-                       TNodeTree& tree, std::optional<TBaseLock>& lock, const TBaseFormat*& format,
-                       const std::function<void()>& beforeBuild) {
-    try {
-        // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
-        lock = TBaseLock::TryAcquire(file);
-    } catch (const std::exception& error) {
-        return {TBaseError::LockFailed, error.what(), {}};
+// The lock (unless the caller holds it already), then the bytes: the steps every reader shares. On
+// failure the error is set and the lock released.
+std::optional<std::string> LockAndRead(const std::filesystem::path& file, std::optional<TBaseLock>& lock,
+                                       TDecoded& error) {
+    if (!lock) {
+        try {
+            // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
+            lock = TBaseLock::TryAcquire(file);
+        } catch (const std::exception& failure) {
+            error = {TBaseError::LockFailed, failure.what(), {}};
+            return std::nullopt;
+        }
+        if (!lock) {
+            error = {TBaseError::Busy, "the base is being changed by another program", {}};
+            return std::nullopt;
+        }
     }
-    if (!lock) return {TBaseError::Busy, "the base is being changed by another program", {}};
-    std::string bytes;
     try {
-        bytes = ReadBaseBytes(file);
-    } catch (const std::exception& error) {
+        return ReadBaseBytes(file);
+    } catch (const std::exception& failure) {
         lock.reset();
-        return {TBaseError::FileError, error.what(), {}};
+        error = {TBaseError::FileError, failure.what(), {}};
+        return std::nullopt;
     }
-    format = &FormatFor(bytes);
-    TDecoded decoded = format->Decode(std::move(bytes), password, name, tree, beforeBuild);
-    if (!decoded) lock.reset();
-    return decoded;
+}
+
+TDecodedBase LockAndDecode(const std::filesystem::path& file, std::string_view password,
+                           const std::string& name, TNodeTree& tree, std::optional<TBaseLock>& lock,
+                           const std::function<void()>& beforeBuild, const TSlowRunner& slow) {
+    TDecodedBase result;
+    std::optional<std::string> bytes = LockAndRead(file, lock, result.Decoded);
+    if (!bytes) return result;
+    result = DecodeBase(std::move(*bytes), password, name, tree, beforeBuild, slow);
+    if (!result.Decoded) lock.reset();
+    return result;
 }
 
 }  // namespace
@@ -40,27 +53,27 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
                          const std::function<void()>& beforeBuild) {
     Close();
     std::optional<TBaseLock> lock;
-    const TBaseFormat* format = nullptr;
-    TDecoded decoded = LockAndDecode(file, password.View(), name, tree_, lock, format, beforeBuild);
-    if (!decoded) {
+    TDecodedBase opened = LockAndDecode(file, password.View(), name, tree_, lock, beforeBuild, slow_);
+    if (!opened.Decoded) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
-        if (decoded.Error == TBaseError::Damaged) WipeRecords(tree_);
-        return decoded;  // password is wiped as it goes
+        if (opened.Decoded.Error == TBaseError::Damaged) WipeRecords(tree_);
+        return opened.Decoded;  // password is wiped as it goes
     }
     lock_ = std::move(lock);
-    format_ = format;
+    format_ = opened.Format;
+    state_ = std::move(opened.State);
     file_ = file;
     name_ = name;
     password_ = std::move(password);
     SetModified(false);
-    return decoded;
+    return opened.Decoded;
 }
 
 void TOpenBase::Save(int viewMode) {
     if (!IsOpen()) throw EFileError("no password base is open");
     // Nothing keeps another program from writing a base opened for reading, and its folder takes no file.
     if (!lock_->Writable()) throw EFileError(lock_->WriteRefusal());
-    const std::string bytes = format_->Encode(tree_, viewMode, password_.View());
+    const std::string bytes = format_->Encode(tree_, viewMode, *state_);
     WriteFileAtomic(file_, bytes);
     tree_.UnChangeAll();
     SetModified(false);
@@ -70,6 +83,7 @@ void TOpenBase::Close() {
     if (!IsOpen()) return;
     WipeRecords(tree_);
     password_.Wipe();
+    state_.reset();
     lock_.reset();
     format_ = nullptr;
     file_.clear();
@@ -77,11 +91,42 @@ void TOpenBase::Close() {
     SetModified(false);
 }
 
-bool TOpenBase::ChangePassword(TWipedString typed) {
-    if (typed.View() == password_.View()) return false;
+bool TOpenBase::VerifyPassword(std::string_view typed) const {
+    if (!IsOpen()) return false;
+    bool same = false;
+    const std::shared_ptr<const TFormatState> state = state_;  // kept should the base close meanwhile
+    const TBaseFormat* format = format_;
+    RunSlow(SlowFor(*format), [&] { same = format->VerifyPassword(*state, typed); });
+    return same && IsOpen();
+}
+
+bool TOpenBase::ChangePassword(TWipedString typed, const TBaseFormat* format) {
+    if (!IsOpen()) return false;
+    const TBaseFormat& target = format ? *format : *format_;
+    if (&target == format_ && SameSecret(typed.View(), password_.View())) return false;
+    std::unique_ptr<TFormatState> state;
+    RunSlow(SlowFor(target),
+            [&] { state = target.NewState(typed.View()); });  // a new salt for a new password
+    format_ = &target;
+    state_ = std::move(state);
     password_ = std::move(typed);
     MarkModified();
     return true;
+}
+
+void TOpenBase::ConvertTo(const TBaseFormat& format) {
+    if (!IsOpen() || &format == format_) return;
+    std::unique_ptr<TFormatState> state;
+    const TWipedString password(std::string(password_.View()));  // kept should the base close meanwhile
+    RunSlow(SlowFor(format), [&] { state = format.NewState(password.View()); });
+    if (!IsOpen()) return;
+    format_ = &format;
+    state_ = std::move(state);
+    MarkModified();
+}
+
+TSlowRunner TOpenBase::SlowFor(const TBaseFormat& format) const {
+    return format.DerivesKey() ? slow_ : TSlowRunner();
 }
 
 void TOpenBase::SetModified(bool modified) {
@@ -90,13 +135,25 @@ void TOpenBase::SetModified(bool modified) {
     if (onModified_) onModified_(modified);
 }
 
+TDecodedBase TOpenBase::ReadText(const std::filesystem::path& file, std::string_view password,
+                                 TWipedString& text, const TSlowRunner& slow) {
+    std::string bytes;
+    try {
+        bytes = ReadBaseBytes(file);
+    } catch (const std::exception& failure) {
+        TDecodedBase result;
+        result.Decoded = {TBaseError::FileError, failure.what(), {}};
+        return result;
+    }
+    return DecodeBaseText(std::move(bytes), password, text, slow);
+}
+
 TDecoded TOpenBase::CheckPassword(const std::filesystem::path& file, std::string_view password,
-                                  std::optional<TBaseLock>& lock) {
+                                  std::optional<TBaseLock>& lock, const TSlowRunner& slow) {
     TNodeTree proof;
-    const TBaseFormat* format = nullptr;
-    TDecoded decoded = LockAndDecode(file, password, "", proof, lock, format, {});
+    TDecodedBase decoded = LockAndDecode(file, password, "", proof, lock, {}, slow);
     WipeRecords(proof);
-    return decoded;
+    return decoded.Decoded;
 }
 
 }  // namespace tarnwick

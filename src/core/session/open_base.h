@@ -5,6 +5,7 @@
 // close, on a failed open or when it goes, is wiped first.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ public:
     TOpenBase& operator=(const TOpenBase&) = delete;
     ~TOpenBase() { Close(); }  // a base never leaves its records unwiped, however it ends
 
+    // Where key derivations run (a window runs them off its thread); here when none is set.
+    void SetSlowRunner(TSlowRunner slow) { slow_ = std::move(slow); }
+
     // Takes the base's lock, reads the file and decodes it into the tree under password, named name.
     // On success the base is open and unmodified, and the result names the view modes the file sets.
     // On failure nothing is kept: the password wiped, the lock released, the tree's records wiped (the
@@ -31,9 +35,10 @@ public:
     // calls it: only when the password is right, just before the tree changes.
     TDecoded Open(const std::filesystem::path& file, const std::string& name, TWipedString password,
                   const std::function<void()>& beforeBuild = {});
-    // Writes the tree with viewMode under the password, replacing the file atomically; then the base
-    // is unmodified and its Changed marks are cleared. Throws EFileError (the reason), EKeyError, or
-    // EFileError when the base is open for reading only; the file, Modified and the marks stay as they were.
+    // Writes the tree with viewMode in the base's format, under its state (no key derivation), replacing the
+    // file atomically; then the base is unmodified and its Changed marks are cleared. Throws EFileError (the
+    // reason), EKeyError, or EFileError when the base is open for reading only; the file, Modified and the
+    // marks stay as they were.
     void Save(int viewMode);
     // Wipes every record and the password and releases the lock. The tree keeps its (wiped) nodes until
     // the caller clears it, so a view over it can be reset first.
@@ -47,9 +52,18 @@ public:
     bool Writable() const { return !lock_ || lock_->Writable(); }
     std::string WriteRefusal() const { return lock_ ? lock_->WriteRefusal() : std::string(); }
 
+    // The format the next save writes.
+    const TBaseFormat& Format() const { return format_ ? *format_ : ClassicFormat(); }
+    // The master password, for the dialog that changes it (it shows the current one).
     std::string_view Password() const { return password_.View(); }
-    // Takes typed as the new master password; true (and Modified) when it differs from the old one.
-    bool ChangePassword(TWipedString typed);
+    // Whether typed is the master password, checked by the format against its key.
+    bool VerifyPassword(std::string_view typed) const;
+    // Takes typed as the new master password, saved in format (the base's own when null); true (and
+    // Modified) when the password or the format differs from the old one. Throws EKeyError for a password
+    // the format refuses; nothing changes then.
+    bool ChangePassword(TWipedString typed, const TBaseFormat* format = nullptr);
+    // The next save writes format, under the master password. Throws EKeyError as ChangePassword.
+    void ConvertTo(const TBaseFormat& format);
 
     bool Modified() const { return modified_; }
     void MarkModified() { SetModified(true); }
@@ -58,16 +72,27 @@ public:
 
     // Whether password opens the file; nothing read is kept. For commands that need the password's
     // proof without opening the base: on success lock holds the base's lock, so the command finishes
-    // before another program can open it. Busy when the base is open elsewhere.
+    // before another program can open it. Busy when the base is open elsewhere. A lock the caller
+    // already holds is used as it is, and released when the password fails.
     static TDecoded CheckPassword(const std::filesystem::path& file, std::string_view password,
-                                  std::optional<TBaseLock>& lock);
+                                  std::optional<TBaseLock>& lock, const TSlowRunner& slow = {});
+
+    // The base text of file as stored, under password, for tools that handle the text itself (export, and
+    // import's proof of the password); the format and its state come with it. Takes no lock: the caller
+    // holds it where it writes after.
+    static TDecodedBase ReadText(const std::filesystem::path& file, std::string_view password,
+                                 TWipedString& text, const TSlowRunner& slow = {});
 
 private:
     void SetModified(bool modified);
+    TSlowRunner SlowFor(const TBaseFormat& format) const;
 
     TNodeTree& tree_;
     std::optional<TBaseLock> lock_;
     const TBaseFormat* format_ = nullptr;  // the format the base was read in, and is saved in
+    // format_'s key for the master password; shared with a derivation running while the base closes.
+    std::shared_ptr<const TFormatState> state_;
+    TSlowRunner slow_;
     std::filesystem::path file_;
     std::string name_;
     TWipedString password_;

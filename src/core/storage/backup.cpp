@@ -1,6 +1,7 @@
 #include "core/storage/backup.h"
 
 #include "core/edit/single_line_value.h"
+#include "core/storage/add_base.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
 
@@ -38,14 +39,7 @@ void MakeBackUp(const std::filesystem::path& baseFile, const std::filesystem::pa
 
 TNode* LoadBackUp(const std::filesystem::path& backupFile, const std::filesystem::path& programDir,
                   TNodeTree& catalogue) {
-    const std::string fileName = GetBaseName(catalogue, programDir);
-    WriteFileAtomic(programDir / fileName, ReadWholeFile(backupFile));
-    TNode* entry = catalogue.AddChild(nullptr);
-    entry->Record.Kind = nkBase;
-    entry->Record.Name = BackupEntryName(backupFile);
-    entry->Record.Password = fileName;
-    SaveBase(programDir, catalogue);  // on failure the entry stays in the tree, as after any failed SaveBase
-    return entry;
+    return AddBase(catalogue, programDir, BackupEntryName(backupFile), ReadWholeFile(backupFile));
 }
 
 }  // namespace tarnwick

@@ -17,7 +17,7 @@ std::string BackupEntryName(const std::filesystem::path& backupFile);
 void MakeBackUp(const std::filesystem::path& baseFile, const std::filesystem::path& target);
 
 // Copies the backup into a new base file named by GetBaseName, appends its catalogue entry and rewrites
-// users.dat. Throws EFileError; when the copy fails nothing is added. Returns the new entry.
+// users.dat. Throws EFileError; then nothing is added (no file, no entry). Returns the new entry.
 TNode* LoadBackUp(const std::filesystem::path& backupFile, const std::filesystem::path& programDir,
                   TNodeTree& catalogue);
 

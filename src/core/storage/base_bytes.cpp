@@ -1,6 +1,7 @@
 #include "core/storage/base_bytes.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,15 @@ std::string ReadBaseBytes(const std::filesystem::path& file) {
         if (fd.Get() < 0) throw EFileError(file.string() + ": " + std::strerror(errno));
     }
     return bytes;
+}
+
+std::string ReadBaseStart(const std::filesystem::path& file, std::size_t size) {
+    const TDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) return {};
+    std::string start(size, '\0');
+    const ssize_t got = ::read(fd.Get(), start.data(), size);  // one read: a FIFO's writer is not waited for
+    start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return start;
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 // Reading a base file's bytes for opening it.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -9,5 +10,8 @@ namespace tarnwick {
 // written (a base that opens must also save). In a folder that cannot be written it is only read:
 // nothing can be saved there anyway, and saving is refused with the reason.
 std::string ReadBaseBytes(const std::filesystem::path& file);
+// At most the first size bytes of file, for telling its format from its header; empty when it cannot be
+// read.
+std::string ReadBaseStart(const std::filesystem::path& file, std::size_t size);
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "gui/dialogs/form1.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,6 +62,18 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     // The selection, not the current row: a mouse press makes the line current before it selects it.
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1Click);
     DateEdit1->installEventFilter(this);
+    AdvSpinEdit1->installEventFilter(this);
+    // A page shown while the focus is on the page before (Ctrl+Tab, a click on its tab) puts the focus
+    // into its first field, whatever was last used there: on the Password page the user name, so a name
+    // is never typed unseen into the masked password.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* page = PageControl1->widget(index);
+        if (!page || !focus || focus == PageControl1->tabBar() || !PageControl1->isAncestorOf(focus)) return;
+        QWidget* const first[] = {Edit1, Edit4, Memo2, DateEdit1, ListBox1};
+        for (QWidget* field : first)
+            if (page->isAncestorOf(field)) field->setFocus(Qt::TabFocusReason);
+    });
 
     // Every tab caption stays readable, without scroll arrows.
     PageControl1->setMinimumWidth(PageControl1->tabBar()->sizeHint().width() + 4);
@@ -92,9 +105,9 @@ QWidget* TForm1::BuildPasswordPage() {
     connect(GenerateButton, &QPushButton::clicked, this, [this] {
         if (prompts_) TGeneratorDialog::GenerateInto(*Edit5, *prompts_, this);
     });
-    // Before the password in the tab chain: Tab from the page's last field still goes on to the buttons.
-    setTabOrder(Edit4, GenerateButton);
-    setTabOrder(GenerateButton, Edit5);
+    // In the order they stand in: the button to the right of the password after it.
+    setTabOrder(Edit4, Edit5);
+    setTabOrder(Edit5, GenerateButton);
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(Edit5, 1);
     passwordRow->addWidget(GenerateButton);
@@ -290,6 +303,18 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The date and time edits take Ctrl+Tab for a move between their sections; it turns the page here as
+    // everywhere else in the dialog.
+    if ((watched == DateEdit1 || watched == AdvSpinEdit1) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && (key->modifiers() & Qt::ControlModifier)) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            const int count = PageControl1->count();
+            PageControl1->setCurrentIndex((PageControl1->currentIndex() + (back ? count - 1 : 1)) % count);
+            return true;
+        }
+    }
     // The date is picked from the calendar, never typed.
     if (watched == DateEdit1 && FilterDateEditKey(*DateEdit1, *event)) return true;
     return QDialog::eventFilter(watched, event);

@@ -1,10 +1,12 @@
 #include "gui/dialogs/form5.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
-#include "core/crypto/blowfish.h"
+#include "core/security/wiped_string.h"
 #include "gui/dialogs/shown_text.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/text.h"
@@ -17,7 +19,8 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
     setWindowTitle("New Password Base");
     // The labels need more room in Linux fonts than the layout's 56 pixels: the edits sit 12 further right.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(288, 159);
+    // Room below the buttons for the format's check box.
+    setFixedSize(288, 187);
 
     auto label = [this](const char* name, const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
@@ -52,6 +55,15 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
     Button2 = new QPushButton("Cancel", this);
     Button2->setObjectName("Button2");
     Button2->setGeometry(150, 120, 75, 26);
+    CheckBox1 = new QCheckBox("Strong protection (older versions cannot open it)", this);
+    CheckBox1->setObjectName("CheckBox1");
+    CheckBox1->move(16, 156);
+    CheckBox1->adjustSize();
+    // Wider where the font needs it for the box's whole text; the rows above keep their places.
+    setFixedSize(std::max(width(), CheckBox1->x() + CheckBox1->width() + 16), height());
+    CheckBox1->setToolTip(
+        "Slow to guess and any change of the file is detected. Without it the base is saved as it always "
+        "was: older versions open it, but its password can be guessed fast.");
     for (QPushButton* button : {Button1, Button2}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -60,6 +72,7 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, Button1);
     setTabOrder(Button1, Button2);
+    setTabOrder(Button2, CheckBox1);
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
     connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
@@ -72,17 +85,24 @@ void TForm5::Button1Click() {
         error = "You have to Enter Password !";
     else if (Edit2->text() != Edit3->text())
         error = "Re-type password !";
-    else if (Utf8Size(Edit2->text()) > TBlowfish::kMaxKeyBytes)
-        // The cipher takes at most 56 bytes of key; a longer password could never save the base.
-        error = QString(
-                    "The password is too long: at most %1 bytes (a letter outside plain ASCII takes "
-                    "two or more) !")
-                    .arg(TBlowfish::kMaxKeyBytes);
+    if (error.isEmpty()) {
+        // A password the base's format refuses could never save the base.
+        const TWipedString typed(SecretBytes(Edit2->text()));
+        error = ToQ(ChosenFormat().RefusePassword(typed.View()));
+    }
     if (!error.isEmpty()) {
         prompts_.ShowError(this, error);
         return;
     }
     done(mrOk);
+}
+
+const TBaseFormat& TForm5::ChosenFormat() const {
+    return CheckBox1->isChecked() ? StrongFormat() : ClassicFormat();
+}
+
+void TForm5::ChooseFormat(const TBaseFormat& format) {
+    CheckBox1->setChecked(&format == &StrongFormat());
 }
 
 void TForm5::MovePasswordRows(int dy) {

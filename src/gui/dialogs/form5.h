@@ -2,6 +2,9 @@
 // TForm5, the new-base dialog; without its name row it asks for a new master password.
 #include <QDialog>
 
+#include "core/format/base_format.h"
+
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +29,11 @@ public:
     QLineEdit* Edit3;
     QPushButton* Button1;
     QPushButton* Button2;
+    QCheckBox* CheckBox1;  // the strong format
+
+    // The format the base is to be saved in.
+    const TBaseFormat& ChosenFormat() const;
+    void ChooseFormat(const TBaseFormat& format);
 
     // OK: checks the input and closes only when it passes.
     void Button1Click();

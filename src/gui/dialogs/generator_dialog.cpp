@@ -43,7 +43,7 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     PasswordKind = new QRadioButton("&Password", this);
     PasswordKind->setObjectName("PasswordKind");
     PasswordKind->setChecked(true);
-    PassphraseKind = new QRadioButton("Pass&phrase", this);
+    PassphraseKind = new QRadioButton("P&assphrase", this);
     PassphraseKind->setObjectName("PassphraseKind");
 
     Length = new QSpinBox(this);
@@ -71,6 +71,9 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     MakeSecretField(*Result);
     MaskWithAsterisks(*Result, masked);
     Result->setMinimumWidth(Result->fontMetrics().averageCharWidth() * 44);  // a passphrase of six words
+    ShowResult = MakeCheck("Sh&ow", "ShowResult", !masked, this);
+    connect(ShowResult, &QCheckBox::toggled, this,
+            [this](bool shown) { MaskWithAsterisks(*Result, !shown); });
     Strength = new QLabel(this);
     Strength->setObjectName("Strength");
 
@@ -78,7 +81,7 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     OkButton = MakeDialogButton("OK", "OkButton", this);
     CancelButton = MakeDialogButton("Cancel", "CancelButton", this);
 
-    auto* lengthLabel = new QLabel("Len&gth", this);
+    auto* lengthLabel = new QLabel("Leng&th", this);
     lengthLabel->setBuddy(Length);
     auto* wordsLabel = new QLabel("&Words", this);
     wordsLabel->setBuddy(Words);
@@ -102,6 +105,7 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
 
     auto* resultRow = new QHBoxLayout;
     resultRow->addWidget(Result, 1);
+    resultRow->addWidget(ShowResult);
     resultRow->addWidget(RegenerateButton);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -114,8 +118,9 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     layout->addWidget(Strength);
     layout->addLayout(buttons);
 
-    QWidget* order[] = {PasswordKind,   Length, Upper,     Lower,  Digits,           Symbols,  NoLookAlikes,
-                        PassphraseKind, Words,  Separator, Result, RegenerateButton, OkButton, CancelButton};
+    QWidget* order[] = {PasswordKind,     Length,         Upper,       Lower,     Digits, Symbols,
+                        NoLookAlikes,     PassphraseKind, Words,       Separator, Result, ShowResult,
+                        RegenerateButton, OkButton,       CancelButton};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     connect(PasswordKind, &QRadioButton::toggled, this, &TGeneratorDialog::Regenerate);
@@ -210,6 +215,17 @@ void TGeneratorDialog::reject() {
 }
 
 void TGeneratorDialog::keyPressEvent(QKeyEvent* event) {
+    // A dialog of our own, so the keys every dialog has: Escape cancels, Enter accepts the result (or
+    // presses the focused button).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        done(mrCancel);
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !qobject_cast<QPushButton*>(focusWidget())) {
+        if (OkButton->isEnabled()) done(mrOk);
+        return;
+    }
     if (HandleDialogKey(*this, *event)) return;
     QDialog::keyPressEvent(event);
 }

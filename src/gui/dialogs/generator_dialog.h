@@ -43,6 +43,7 @@ public:
     QSpinBox* Words;
     QLineEdit* Separator;
     QLineEdit* Result;
+    QCheckBox* ShowResult;  // the result in clear or masked
     QLabel* Strength;
     QPushButton* RegenerateButton;
     QPushButton* OkButton;

@@ -8,6 +8,7 @@
 
 #include "core/edit/single_line_value.h"
 #include "core/security/process_hardening.h"
+#include "core/storage/add_base.h"
 #include "core/storage/backup.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
@@ -18,6 +19,7 @@
 #include "gui/main/base_host.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/secret_clipboard.h"
+#include "gui/platform/settings.h"
 #include "gui/platform/text.h"
 #include "gui/tree/tree_model.h"
 
@@ -27,6 +29,9 @@ namespace {
 
 const QString kBaseBusy = QStringLiteral(
     "This password base is being changed by another program right now. Try again when it has finished.");
+const QString kNewerVersion = QStringLiteral(
+    "This password base was written by a newer version of Tarnwick, which this one cannot read. "
+    "Open it with that version.");
 const QString kOpenedReadOnly = QStringLiteral(
     "This password base is open for reading only: its folder cannot be written, so no change can be "
     "saved.\n\n");
@@ -137,6 +142,9 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
             return false;
         case TBaseError::Busy:
             prompts_.ShowError(host_.DialogParent(), kBaseBusy);
+            return false;
+        case TBaseError::UnsupportedVersion:
+            prompts_.ShowError(host_.DialogParent(), kNewerVersion);
             return false;
         case TBaseError::LockFailed:
             // Not the password's fault: say what it is.
@@ -261,6 +269,8 @@ void TBaseCommands::CreateNewBase() {
     dialog.Edit1->clear();
     WipeField(*dialog.Edit2);
     WipeField(*dialog.Edit3);
+    TSettings settings;
+    dialog.ChooseFormat(settings.Read(settings::StrongProtection) ? StrongFormat() : ClassicFormat());
     dialog.Edit1->setFocus();
     const int result = prompts_.ExecDialog(dialog);
     const QString name = dialog.Edit1->text();
@@ -269,32 +279,20 @@ void TBaseCommands::CreateNewBase() {
     WipeField(*dialog.Edit3);
     if (result != mrOk) return;
 
-    TNode* entry = tree_.AddChild(nullptr);
-    host_.FocusNode(entry);
-    entry->Record.Kind = nkBase;
-    entry->Record.Name = DisplayName(name);
-    entry->Record.Password.clear();
-    std::filesystem::path file;
+    const TBaseFormat& format = dialog.ChosenFormat();
+    settings.Write(settings::StrongProtection, &format == &StrongFormat() ? 1 : 0);  // the next base's choice
+    settings.Sync();
+    TNode* entry = nullptr;
     try {
-        entry->Record.Password = GetBaseName(tree_, programDir_);
-        file = BaseFilePath(programDir_, entry->Record.Password);
-        WriteFileAtomic(file, "");
+        std::string bytes;
+        RunSlow(format.DerivesKey() ? slowRunner_ : TSlowRunner(),
+                [&] { bytes = format.EmptyBase(*format.NewState(password.View())); });
+        entry = AddBase(tree_, programDir_, DisplayName(name), bytes);
     } catch (const std::exception& error) {
-        // Nothing was written: the entry goes again rather than point at a file that does not exist.
-        tree_.DeleteNode(entry);
         ShowFailure("The new password base could not be created.", error);
         return;
     }
-    try {
-        SaveCatalogue();
-    } catch (const std::exception& error) {
-        // No entry names the new file: it goes too, or it would hold its name against every later base.
-        tree_.DeleteNode(entry);
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        ShowFailure("The catalogue could not be written, so the new password base was not added.", error);
-        return;
-    }
+    host_.FocusNode(entry);
     if (OpenEntry(entry, std::move(password)) && !SaveOpenBase())
         base_.MarkModified();  // closing will offer to save it again
 }
@@ -336,7 +334,7 @@ void TBaseCommands::DeletePasswordBase() {
     TDecoded proof;
     try {
         proof = TOpenBase::CheckPassword(BaseFilePath(programDir_, entry->Record.Password), password.View(),
-                                         lock);
+                                         lock, slowRunner_);
     } catch (const std::exception&) {
         proof.Error = TBaseError::FileError;  // a file name that is not a bare name counts as missing
     }
@@ -374,10 +372,16 @@ void TBaseCommands::ChangeSuperPassword() {
     dialog.ArrangeForPasswordOnly();
     dialog.Edit2->setText(ToQ(base_.Password()));
     dialog.Edit3->setText(ToQ(base_.Password()));
+    dialog.ChooseFormat(base_.Format());
     dialog.Edit2->setFocus();
     const int result = prompts_.ExecDialog(dialog);
     if (result == mrOk) {
-        base_.ChangePassword(TWipedString(SecretBytes(dialog.Edit2->text())));
+        // A format changed with the box converts the base on its next save.
+        try {
+            base_.ChangePassword(TWipedString(SecretBytes(dialog.Edit2->text())), &dialog.ChosenFormat());
+        } catch (const std::exception& error) {
+            ShowFailure("The master password could not be changed.", error);
+        }
         host_.RepaintTree();
     }
     WipeField(*dialog.Edit2);

@@ -25,6 +25,12 @@ public:
     // tree is the window's tree (catalogue or open base); it must outlive the commands.
     TBaseCommands(TBaseHost& host, TPrompts& prompts, TNodeTree& tree, std::filesystem::path programDir);
 
+    // Where key derivations run, so the window does not freeze meanwhile.
+    void SetSlowRunner(TSlowRunner slow) {
+        slowRunner_ = slow;
+        base_.SetSlowRunner(std::move(slow));
+    }
+
     TOpenBase& Base() { return base_; }
     const TOpenBase& Base() const { return base_; }
 
@@ -70,6 +76,7 @@ private:
     TOpenBase base_;
     std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
     bool applyingFileMode_ = false;
+    TSlowRunner slowRunner_;
 };
 
 }  // namespace tarnwick

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <string_view>
@@ -29,15 +31,6 @@ namespace tarnwick {
 
 namespace {
 
-// Takes as long whatever byte differs, so the time taken says nothing about the password.
-bool SameSecret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        difference = static_cast<unsigned char>(difference | (a[i] ^ b[i]));
-    return difference == 0;
-}
-
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
         case QEvent::KeyPress:
@@ -49,6 +42,12 @@ bool IsUserInput(QEvent::Type type) {
         default:
             return false;
     }
+}
+
+// Hides a window without closing it: QDialog's own hiding would end its exec() and so the command that
+// opened it, as if cancelled.
+void HideKeepingItOpen(QWidget& window) {
+    window.QWidget::setVisible(false);
 }
 
 }  // namespace
@@ -67,8 +66,15 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     connect(watch_, &TScreenLockWatch::ScreenLocked, this, &TLockGuard::ScreenLocked);
     dialog_ = new TSettingsDialog(&window);
 
-    QWidget* central = window.centralWidget();
-    panel_ = new QWidget(central);
+    // The panel is a page beside the client area, so unlocking shows the client area exactly as the
+    // program mode left it.
+    pages_ = new QStackedWidget(&window);
+    pages_->setObjectName("LockPages");
+    client_ = window.takeCentralWidget();
+    pages_->addWidget(client_);
+    panel_ = new QWidget(pages_);
+    pages_->addWidget(panel_);
+    window.setCentralWidget(pages_);
     panel_->setObjectName("LockPanel");
     title_ = new QLabel(panel_);
     title_->setObjectName("LockTitle");
@@ -109,8 +115,6 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     layout->addStretch(1);
     QWidget::setTabOrder(password_, unlock_);
     QWidget::setTabOrder(unlock_, closeBase_);
-    static_cast<QBoxLayout*>(central->layout())->addWidget(panel_, 1);
-    panel_->hide();
 
     connect(unlock_, &QPushButton::clicked, this, &TLockGuard::Unlock);
     connect(password_, &QLineEdit::returnPressed, this, &TLockGuard::Unlock);
@@ -161,22 +165,18 @@ void TLockGuard::ScreenLocked() {
 void TLockGuard::Lock() {
     if (locked_) return;
     if (host_.ProgramMode() != 1) {
-        pending_ = false;
         ApplySettings();  // keeps the idle timer watching
         return;
     }
-    if (QApplication::activeModalWidget()) {
-        pending_ = true;
-        return;
-    }
-    pending_ = false;
+    // A dialog open over the base is part of a command that goes on after unlocking, with its record.
+    commandOpen_ = QApplication::activeModalWidget() != nullptr;
     host_.EndOpenEdit();  // a value typed into a cell is a change like any other, and is kept
     Hide();
     ClearCopiedSecrets();
     TOpenBase& base = commands_.Base();
     file_ = base.File();
     title_->setText(QString("The password base \"%1\" is locked.").arg(ToQ(base.Name())));
-    closed_ = !base.Modified();
+    closed_ = !base.Modified() && !commandOpen_;
     closeBase_->setVisible(closed_);
     message_->clear();
     if (closed_) {
@@ -201,7 +201,7 @@ void TLockGuard::Unlock() {
             if (expandedIds_.count(node->Record.ID)) host_.ExpandNode(node);
             if (node->Record.ID == focusedId_) host_.FocusNode(node);
         }
-    } else if (!SameSecret(typed.View(), commands_.Base().Password())) {
+    } else if (!commands_.Base().VerifyPassword(typed.View())) {
         prompts_.ShowError(host_.DialogParent(), kWrongPassword);
         return;
     }
@@ -210,7 +210,8 @@ void TLockGuard::Unlock() {
 
 bool TLockGuard::RefusesClose() {
     if (!locked_ || closed_) return false;
-    message_->setText("The base has unsaved changes: unlock it to save or close it.");
+    message_->setText(commandOpen_ ? "A dialog is open over the base: unlock it to finish there."
+                                   : "The base has unsaved changes: unlock it to save or close it.");
     return true;
 }
 
@@ -218,16 +219,29 @@ void TLockGuard::Hide() {
     locked_ = true;
     // An open menu would still run its commands over the locked window.
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    hidden_.clear();
-    for (QWidget* child : window_.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child == panel_ || child->isHidden()) continue;
-        hidden_.emplace_back(child);
-        child->hide();
+    // Modal windows from the top down: each hidden one lets the one below it become the active modal.
+    hiddenWindows_.clear();
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        HideKeepingItOpen(*modal);
+        if (modal->isVisible()) break;
+        hiddenWindows_.emplace_back(modal);
     }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top == &window_ || !top->isVisible() || type == Qt::ToolTip || type == Qt::Popup) continue;
+        HideKeepingItOpen(*top);
+        hiddenWindows_.emplace_back(top);
+    }
+    pages_->setCurrentWidget(panel_);
     window_.menuBar()->setEnabled(false);
     window_.statusBar()->clearMessage();  // it may name what was copied
-    panel_->show();
     password_->setFocus();
+    // Once the hidden windows are gone from the screen, so the window manager hands the keyboard over.
+    QTimer::singleShot(0, &window_, [this] {
+        if (!locked_) return;
+        window_.activateWindow();
+        password_->setFocus();
+    });
     idle_->stop();
 }
 
@@ -235,25 +249,38 @@ void TLockGuard::Reveal() {
     locked_ = false;
     WipeField(*password_);
     message_->clear();
-    panel_->hide();
-    for (const QPointer<QWidget>& widget : hidden_)
-        if (widget) widget->show();
-    hidden_.clear();
+    pages_->setCurrentWidget(client_);
     window_.menuBar()->setEnabled(true);
     expandedIds_.clear();
+    // Bottom first, so each modal dialog comes back over the one it was opened from.
+    QWidget* top = nullptr;
+    for (auto it = hiddenWindows_.rbegin(); it != hiddenWindows_.rend(); ++it) {
+        if (!*it) continue;
+        (*it)->show();
+        top = *it;
+    }
+    hiddenWindows_.clear();
+    if (top) {
+        top->raise();
+        top->activateWindow();
+    }
     ApplySettings();
 }
 
 bool TLockGuard::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (IsUserInput(type) && idleMinutes_ > 0 && !locked_ && !pending_) idle_->start();
+    if (IsUserInput(type) && idleMinutes_ > 0 && !locked_) idle_->start();
+    if (locked_ && watched == password_ && type == QEvent::KeyPress) {
+        // Alt and Meta combinations are commands, never part of the password; those that are mnemonics
+        // have been taken as shortcuts before the key reaches here.
+        const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+        if (modifiers & (Qt::AltModifier | Qt::MetaModifier)) return true;
+    }
     if (locked_ && type == QEvent::Shortcut) {
         // The window's commands stay out of reach while locked; only the lock panel's own keys work.
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !panel_->isAncestorOf(widget)) return true;
     }
-    if (pending_ && type == QEvent::WindowUnblocked && watched == &window_)
-        QMetaObject::invokeMethod(this, &TLockGuard::Lock, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // TLockGuard: locks the open base when asked (Base menu Lock), after minutes without use and when the
-// screen locks, as the settings say. Locking hides the window's client area and menus at once and shows
-// a panel that asks for the base's master password. A base without unsaved changes is closed on
-// locking, its records and password wiped, and opened again on unlocking; one with unsaved changes
-// keeps them in memory, and locking never saves or drops anything.
+// screen locks, as the settings say, whatever is open. Locking shows a panel that asks for the base's
+// master password in place of the window's client area, disables the menus, and hides every other window
+// of the program (dialogs included, with what was typed into them) until it unlocks. A base without
+// unsaved changes and no dialog open is closed on locking, its records and password wiped, and opened
+// again on unlocking; otherwise the base stays in memory, and locking never saves or drops anything.
 #include <QObject>
 #include <QPointer>
 #include <filesystem>
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QPushButton;
+class QStackedWidget;
 class QTimer;
 class QWidget;
 class TPrompts;
@@ -29,14 +31,13 @@ class TSettingsDialog;
 class TLockGuard : public QObject {
     Q_OBJECT
 public:
-    // window's central widget must have a box layout; the lock panel goes into it.
+    // The window's central widget becomes the first page of a stack whose second page is the lock panel.
     TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& commands, TNodeTree& tree,
                TPrompts& prompts);
     ~TLockGuard() override;
 
     bool IsLocked() const { return locked_; }
-    // Locks an open base; nothing in mode 0 or when locked already. While a modal dialog is open the lock
-    // waits until it closes, so no edit typed into it is thrown away.
+    // Locks an open base; nothing in mode 0 or when locked already.
     void Lock();
     // The password typed into the lock panel: unlocks when it is the base's master password.
     void Unlock();
@@ -62,16 +63,19 @@ private:
     QTimer* idle_;
     TScreenLockWatch* watch_;
     TSettingsDialog* dialog_;
+    QStackedWidget* pages_;
+    QWidget* client_;
     QWidget* panel_;
     QLabel* title_;
     QLabel* message_;
     QLineEdit* password_;
     QPushButton* unlock_;
     QPushButton* closeBase_;
-    std::vector<QPointer<QWidget>> hidden_;  // what the lock hid, shown again on unlocking
+    // The program's other windows the lock hid, topmost modal one first; shown again on unlocking.
+    std::vector<QPointer<QWidget>> hiddenWindows_;
     bool locked_ = false;
-    bool pending_ = false;  // a lock waits for a modal dialog to close
-    bool closed_ = false;   // the base was closed on locking and is opened again on unlocking
+    bool closed_ = false;       // the base was closed on locking and is opened again on unlocking
+    bool commandOpen_ = false;  // a modal dialog was open when it locked
     bool onScreenLock_ = true;
     int idleMinutes_ = 0;  // 0: no lock after time without use
     std::filesystem::path file_;

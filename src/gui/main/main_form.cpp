@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/storage/program_dir.h"
 #include "gui/art/artwork.h"
@@ -29,6 +30,7 @@
 #include "gui/main/lock_guard.h"
 #include "gui/main/tree_keys.h"
 #include "gui/main/window_actions.h"
+#include "gui/platform/busy_work.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/secret_clipboard.h"
@@ -181,12 +183,18 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
         new QLabel(tr("Bases in %1").arg(QDir::toNativeSeparators(QDir(programDir).absolutePath())));
     dirLabel->setObjectName("ProgramDirLabel");
     StatusBar1->addPermanentWidget(dirLabel);
+    FormatLabel = new QLabel(StatusBar1);
+    FormatLabel->setObjectName("FormatLabel");
+    StatusBar1->addPermanentWidget(FormatLabel);
     helpFile_ = QFile::decodeName(FindHelpFile(programDir_, ExecutableDir()).c_str());
 
     move(kFormLeft, kFormTop);
     resize(kFormWidth, kFormHeight);
 
     commands_ = std::make_unique<TBaseCommands>(static_cast<TBaseHost&>(*this), prompts_, tree_, programDir_);
+    commands_->SetSlowRunner([this](const std::function<void()>& work) {
+        RunWithBusyIndicator(this, tr("Working out the key of the master password..."), work);
+    });
     FormCreate();
 
     Form4 = new TForm4(this);
@@ -292,6 +300,7 @@ void TMainForm::BuildTree() {
         return !node || VST3Collapsing(node->Record, true);
     });
     search_ = new TTreeSearch(*VST3, *model_, centralWidget(), [this] { EndOpenEdit(); });
+    VST3->OnCurrentChanged([this] { ShowFormat(); });
     auto follow = [this](const QModelIndex& index) {
         if (search_->Filtering()) return;  // the filter's expansion is not the base's
         if (TNode* node = VST3->NodeAt(index)) node->Expanded = VST3->isExpanded(index);
@@ -343,6 +352,7 @@ void TMainForm::ShadeTree() {
 void TMainForm::SwitchProgramMode(int mode) {
     ProgMode = mode;
     SetProgMode(mode);
+    ShowFormat();
 }
 
 void TMainForm::SetProgMode(int mode) {

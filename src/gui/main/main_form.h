@@ -17,6 +17,7 @@
 class QFrame;
 class QLineEdit;
 class QMimeData;
+class QLabel;
 class QStatusBar;
 class QToolButton;
 class TPrompts;
@@ -134,6 +135,8 @@ private:
     QWidget* Panel2;
     TVirtualTree* VST3;
     QStatusBar* StatusBar1;
+    // The format of the open base, or of the focused entry's file.
+    QLabel* FormatLabel = nullptr;
     QLineEdit* Edit2;             // never seen: the copy box of view mode 1
     QPointer<QLineEdit> EditBox;  // the edit control of the open in-place edit
     QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton6,
@@ -171,6 +174,7 @@ private:
     void ViewModeCommand(int mode);
     // What the base commands use of the window.
     void SwitchProgramMode(int mode) override;
+    void ShowFormat();  // the format in the status bar
     TTreeModel& TreeModel() const override { return *model_; }
     void ExpandNode(TNode* node) override;
     int CurrentViewMode() const override { return ViewMode; }

@@ -2,7 +2,31 @@
 #include "gui/main/base_commands.h"
 #include "gui/main/main_form.h"
 
+#include <QLabel>
+
+#include "core/format/strong_format.h"
+#include "core/storage/base_bytes.h"
+#include "core/storage/catalogue.h"
+
 namespace tarnwick {
+
+void TMainForm::ShowFormat() {
+    if (!FormatLabel) return;
+    const TBaseFormat* format = nullptr;
+    if (ProgMode == 1 && Session().IsOpen()) {
+        format = &Session().Format();
+    } else if (ProgMode == 0 && VST3) {
+        // Told by the file's header alone: no password needed.
+        const TNode* entry = FocusedNode();
+        std::error_code missing;
+        if (entry && entry->Record.Kind == nkBase && IsBareFileName(entry->Record.Password) &&
+            std::filesystem::is_regular_file(programDir_ / entry->Record.Password, missing))
+            format = &FormatFor(ReadBaseStart(programDir_ / entry->Record.Password, kStrongHeaderBytes));
+    }
+    FormatLabel->setText(!format                     ? QString()
+                         : format == &StrongFormat() ? tr("Strong protection")
+                                                     : tr("Classic protection"));
+}
 
 TOpenBase& TMainForm::Session() const {
     return commands_->Base();

@@ -41,6 +41,7 @@ TPropertyEditLink* TMainForm::EditLink() const {
 
 void TMainForm::RepaintTree() {
     VST3->viewport()->update();
+    ShowFormat();  // a save or a new master password may have changed it
 }
 
 void TMainForm::ShowViewMode(int mode) {

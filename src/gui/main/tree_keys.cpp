@@ -39,9 +39,9 @@ TTreeKeys::TTreeKeys(TMainForm& form, TVirtualTree& tree, QMenu& contextMenu)
     : QObject(&form), form_(form), tree_(tree), contextMenu_(contextMenu) {
     if (QMenu* edit = form.menuBar()->findChild<QMenu*>("User1")) {
         edit->addSeparator()->setObjectName("CopySeparator1");
-        QAction* userName = edit->addAction(tr("Copy &User Name"), this, &TTreeKeys::CopyUserName);
+        QAction* userName = edit->addAction(tr("Copy User &Name"), this, &TTreeKeys::CopyUserName);
         userName->setObjectName("CopyUserName1");
-        QAction* password = edit->addAction(tr("Copy Pass&word"), this, &TTreeKeys::CopyPassword);
+        QAction* password = edit->addAction(tr("Copy Pa&ssword"), this, &TTreeKeys::CopyPassword);
         password->setObjectName("CopyPassword1");
         for (auto [action, key] : {std::pair{userName, kCopyUserName}, {password, kCopyPassword}}) {
             action->setShortcutContext(Qt::WidgetShortcut);
@@ -52,9 +52,9 @@ TTreeKeys::TTreeKeys(TMainForm& form, TVirtualTree& tree, QMenu& contextMenu)
     contextSeparator_ = new QAction(this);
     contextSeparator_->setSeparator(true);
     contextSeparator_->setObjectName("CopySeparator2");
-    contextUserName_ = new QAction(tr("Copy &User Name"), this);
+    contextUserName_ = new QAction(tr("Copy User &Name"), this);
     contextUserName_->setObjectName("CopyUserName2");
-    contextPassword_ = new QAction(tr("Copy Pass&word"), this);
+    contextPassword_ = new QAction(tr("Copy Pa&ssword"), this);
     contextPassword_->setObjectName("CopyPassword2");
     connect(contextUserName_, &QAction::triggered, this, &TTreeKeys::CopyUserName);
     connect(contextPassword_, &QAction::triggered, this, &TTreeKeys::CopyPassword);

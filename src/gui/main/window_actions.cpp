@@ -156,7 +156,7 @@ void TWindowActions::BuildMenus(TMainForm& form) {
     item(User1, "Change1", "C&hange", &TMainForm::ChangePasswords, glyph(TGlyph::ChangePassword));
     item(User1, "ViewHistory2", "&View History", &TMainForm::ViewHistory, glyph(TGlyph::History));
     User1->addSeparator();
-    item(User1, "Find1", "&Find...", &TMainForm::Find1Click)->setShortcut(QKeySequence::Find);
+    item(User1, "Find1", "F&ind...", &TMainForm::Find1Click)->setShortcut(QKeySequence::Find);
 
     QMenu* Options1 = menu("Options1", "&Options");
     QMenu* ViewMode1 = Options1->addMenu("View Mode");

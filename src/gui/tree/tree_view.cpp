@@ -285,6 +285,7 @@ void TVirtualTree::currentChanged(const QModelIndex& current, const QModelIndex&
     // The colours of every cell of the old and the new focused node depend on the focus.
     RepaintRow(previous);
     RepaintRow(current);
+    if (onCurrentChanged_) onCurrentChanged_();
 }
 
 void TVirtualTree::RepaintRow(const QModelIndex& index) {

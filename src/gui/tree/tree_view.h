@@ -80,6 +80,8 @@ public:
     void SetGridColour(const QColor& colour) { gridColour_ = colour; }
     QColor GridColour() const { return gridColour_; }
     // Asked before a node collapses; a refusal keeps it expanded.
+    // Called whenever the current node changes, by keyboard, mouse or program.
+    void OnCurrentChanged(std::function<void()> handler) { onCurrentChanged_ = std::move(handler); }
     void SetCollapseCheck(std::function<bool(const QModelIndex&)> check) {
         collapseCheck_ = std::move(check);
     }
@@ -143,6 +145,7 @@ private:
     TDragHandlers dragHandlers_;
     QBasicTimer expandTimer_;
     QPersistentModelIndex expandCandidate_;
+    std::function<void()> onCurrentChanged_;
 };
 
 }  // namespace tarnwick
