@@ -28,6 +28,7 @@
 #include "gui/dialogs/form5.h"
 #include "gui/main/base_commands.h"
 #include "gui/main/lock_guard.h"
+#include "gui/main/record_commands.h"
 #include "gui/main/tree_keys.h"
 #include "gui/main/window_actions.h"
 #include "gui/platform/busy_work.h"
@@ -192,6 +193,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     resize(kFormWidth, kFormHeight);
 
     commands_ = std::make_unique<TBaseCommands>(static_cast<TBaseHost&>(*this), prompts_, tree_, programDir_);
+    records_ = std::make_unique<TRecordCommands>(static_cast<TRecordHost&>(*this), prompts_, tree_);
     commands_->SetSlowRunner([this](const std::function<void()>& work) {
         RunWithBusyIndicator(this, tr("Working out the key of the master password..."), work);
     });

@@ -12,6 +12,7 @@
 #include "core/model/pass_node.h"
 #include "core/session/open_base.h"
 #include "gui/main/base_host.h"
+#include "gui/main/record_host.h"
 #include "gui/tree/edit_host.h"
 
 class QFrame;
@@ -25,6 +26,7 @@ class TPrompts;
 namespace tarnwick {
 
 class TBaseCommands;
+class TRecordCommands;
 class TForm1;
 class TForm2;
 class TForm4;
@@ -38,7 +40,7 @@ class TVirtualTree;
 class TWindowActions;
 struct TWindowState;
 
-class TMainForm : public QMainWindow, private TEditHost, private TBaseHost {
+class TMainForm : public QMainWindow, private TEditHost, private TBaseHost, private TRecordHost {
     Q_OBJECT
 public:
     // programDir: the folder of the data files (help.chm is looked for there first).
@@ -63,7 +65,7 @@ public:
 
     // The focused node and column of VST3, and focusing a cell (the node is also selected).
     TNode* FocusedNode() const override;
-    int FocusedColumn() const;
+    int FocusedColumn() const override;
     void FocusNode(TNode* node, int column = 0) override;
     // Whether an in-place edit is open, and its link while it is.
     bool IsEditing() const;
@@ -184,7 +186,14 @@ private:
     QWidget* DialogParent() override { return this; }
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
     void EndOpenEdit() override;
-    void CancelOpenEdit();
+    void CancelOpenEdit() override;
+    // What the record commands use of the window besides.
+    QLineEdit* OpenEditBox() const override;
+    QLineEdit& CopyBox() override { return *Edit2; }
+    TForm1& RecordDialog() override { return *Form1; }
+    TForm2& ChangeDialog() override { return *Form2; }
+    const QObject* DragSource() const override;
+    bool HasDragSelection() const override;
     // The in-place edit's view of the window.
     bool PasswordsHidden() const override { return ViewMode == 1; }
     void NodeChanged(const TNode* node) override;
@@ -199,6 +208,7 @@ private:
     TNodeTree tree_;
     TTreeModel* model_ = nullptr;
     std::unique_ptr<TBaseCommands> commands_;  // after tree_: the open base wipes it when it goes
+    std::unique_ptr<TRecordCommands> records_;
     QPointer<TPropertyEditLink> editLink_;
     std::unique_ptr<TWindowActions> actions_;
     std::unique_ptr<TLockGuard> lock_;  // after commands_: it may close the open base
