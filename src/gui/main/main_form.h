@@ -212,8 +212,8 @@ private:
     QPointer<TPropertyEditLink> editLink_;
     std::unique_ptr<TWindowActions> actions_;
     std::unique_ptr<TLockGuard> lock_;  // after commands_: it may close the open base
-    TTreeKeys* keys_ = nullptr;  // the tree's keys and the copy commands, a child of the window
-    TTreeSearch* search_ = nullptr;  // owned by the client area, so it outlives VST3
+    TTreeKeys* keys_ = nullptr;         // the tree's keys and the copy commands, a child of the window
+    TTreeSearch* search_ = nullptr;     // owned by the client area, so it outlives VST3
 };
 
 }  // namespace tarnwick

@@ -86,7 +86,8 @@ bool TMainForm::VST3DragAllowed(const TNode* node) const {
 bool TMainForm::VST3DragOver(const TNode* target) const {
     return records_->DragOver(target);
 }
-Qt::DropAction TMainForm::VST3DragDrop(QObject* source, const QMimeData* mime, TNode* target, Qt::DropAction) {
+Qt::DropAction TMainForm::VST3DragDrop(QObject* source, const QMimeData* mime, TNode* target,
+                                       Qt::DropAction) {
     return records_->DragDrop(source, mime, target);
 }
 

@@ -72,7 +72,8 @@ void TRecordCommands::EditFolder() {
 void TRecordCommands::DeleteFolderPassword() {
     TNode* node = host_.FocusedNode();
     if (!node) return;
-    if (node->Record.Kind == nkFolder || node->Record.Kind == nkPassword) host_.EndOpenEdit();  // the question
+    if (node->Record.Kind == nkFolder || node->Record.Kind == nkPassword)
+        host_.EndOpenEdit();  // the question
     const bool deleted = tarnwick::DeleteFolderPassword(tree_, node, [this](const std::string& question) {
         return prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation, ToQ(question),
                                    mbYes | mbNo) == mbYes;
@@ -157,7 +158,8 @@ bool TRecordCommands::DragOver(const TNode* target) const {
 
 Qt::DropAction TRecordCommands::DragDrop(const QObject* source, const QMimeData* mime, TNode* target) {
     // Only the tree's own nodes are taken, and a drop within it always moves.
-    if (!mime || source != host_.DragSource() || !target || !host_.HasDragSelection()) return Qt::IgnoreAction;
+    if (!mime || source != host_.DragSource() || !target || !host_.HasDragSelection())
+        return Qt::IgnoreAction;
     TNode* dragged = host_.TreeModel().NodeOfMimeData(*mime);
     if (!tarnwick::DragAllowed(dragged)) return Qt::IgnoreAction;
     MoveByDrop(tree_, *dragged, *target);  // a drop on itself leaves the record where it is
