@@ -109,9 +109,15 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     inner->addLayout(row);
     inner->addLayout(buttons);
     inner->addWidget(message_);
+    // Centred between stretches, not by alignment: an aligned box is given the height its text takes at
+    // the panel's full width, and a message that wraps in the narrower box would be cut off.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(box);
+    centre->addStretch(1);
     auto* layout = new QVBoxLayout(panel_);
     layout->addStretch(1);
-    layout->addWidget(box, 0, Qt::AlignHCenter);
+    layout->addLayout(centre);
     layout->addStretch(1);
     QWidget::setTabOrder(password_, unlock_);
     QWidget::setTabOrder(unlock_, closeBase_);

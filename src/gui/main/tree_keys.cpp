@@ -90,7 +90,7 @@ TTreeKeys::TTreeKeys(TMainForm& form, TVirtualTree& tree, QMenu& contextMenu)
     connect(&tick_, &QTimer::timeout, this, &TTreeKeys::CountDown);
     // The clearing itself shows at once, not at the next tick.
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this] {
-        if (tick_.isActive() && !SecretClearPending()) CountDown();
+        if (tick_.isActive() && CopiedSecretState() != TCopiedSecret::OnClipboard) CountDown();
     });
 }
 
@@ -183,10 +183,18 @@ void TTreeKeys::Copy(TPart part) {
 }
 
 void TTreeKeys::CountDown() {
-    if (!SecretClearPending()) {
-        tick_.stop();
-        form_.statusBar()->showMessage(tr("Clipboard cleared"), 3000);
-        return;
+    switch (CopiedSecretState()) {
+        case TCopiedSecret::OnClipboard:
+            break;
+        case TCopiedSecret::Cleared:
+            tick_.stop();
+            form_.statusBar()->showMessage(tr("Clipboard cleared"), 3000);
+            return;
+        case TCopiedSecret::Replaced:
+            // Another copy took its place and stays there: there is nothing left to count down or clear.
+            tick_.stop();
+            form_.statusBar()->clearMessage();
+            return;
     }
     // The ticks come about a whole second apart, so the nearest second counts down one by one.
     const qint64 left = std::max<qint64>(1, (clearAt_.remainingTime() + 500) / 1000);

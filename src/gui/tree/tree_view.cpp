@@ -46,6 +46,14 @@ void TTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
         option->palette.setColor(QPalette::Text, colour);
         option->palette.setColor(QPalette::HighlightedText, colour);
     }
+    // The selection bar is shaded until the text on it reads, whatever palette the desktop gives.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = option->palette.color(group, QPalette::HighlightedText);
+        const QColor bar = option->palette.color(group, QPalette::Highlight);
+        const TRgb shaded =
+            ContrastingShade({bar.red(), bar.green(), bar.blue()}, {text.red(), text.green(), text.blue()});
+        option->palette.setColor(group, QPalette::Highlight, QColor(shaded.Red, shaded.Green, shaded.Blue));
+    }
 }
 
 void TTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
