@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/crypto/blowfish.h"
 #include "core/security/secure_string.h"
 #include "core/storage/base_bytes.h"
 #include "core/storage/file_io.h"
@@ -67,17 +68,33 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     name_ = name;
     password_ = std::move(password);
     SetModified(false);
+    for (int mode : opened.Decoded.ViewModes) SetViewMode(mode);  // each line as it is read
     return opened.Decoded;
 }
 
-void TOpenBase::Save(int viewMode) {
-    if (!IsOpen()) throw EFileError("no password base is open");
+TSaveResult TOpenBase::Save() {
+    if (!IsOpen()) return {TSaveError::NotOpen, "no password base is open"};
     // Nothing keeps another program from writing a base opened for reading, and its folder takes no file.
-    if (!lock_->Writable()) throw EFileError(lock_->WriteRefusal());
-    const std::string bytes = format_->Encode(tree_, viewMode, *state_);
-    WriteFileAtomic(file_, bytes);
+    if (!lock_->Writable()) return {TSaveError::ReadOnly, lock_->WriteRefusal()};
+    std::string bytes;
+    try {
+        bytes = format_->Encode(tree_, viewMode_, *state_);
+    } catch (const EKeyError& error) {
+        return {TSaveError::KeyRefused, error.what()};
+    }
+    try {
+        WriteFileAtomic(file_, bytes);
+    } catch (const std::exception& error) {
+        return {TSaveError::WriteFailed, error.what()};
+    }
     tree_.UnChangeAll();
     SetModified(false);
+    return {};
+}
+
+void TOpenBase::SetViewMode(int mode) {
+    viewMode_ = mode;
+    if (onViewMode_) onViewMode_(mode);
 }
 
 void TOpenBase::Close() {

@@ -17,6 +17,20 @@
 
 namespace tarnwick {
 
+// What a save did. Whatever the error, the file, Modified and the Changed marks stay as they were.
+enum class TSaveError {
+    None,
+    NotOpen,      // no base is open
+    ReadOnly,     // the base was opened for reading: its folder cannot be written
+    KeyRefused,   // the format cannot use the master password
+    WriteFailed,  // the file could not be written (disk full, permissions, ...)
+};
+struct TSaveResult {
+    TSaveError Error = TSaveError::None;
+    std::string Reason;  // the system's or the format's words; empty on success
+    explicit operator bool() const { return Error == TSaveError::None; }
+};
+
 class TOpenBase {
 public:
     // tree must outlive the open base; it is the tree Open builds into and Close wipes.
@@ -29,17 +43,16 @@ public:
     void SetSlowRunner(TSlowRunner slow) { slow_ = std::move(slow); }
 
     // Takes the base's lock, reads the file and decodes it into the tree under password, named name.
-    // On success the base is open and unmodified, and the result names the view modes the file sets.
+    // On success the base is open and unmodified, the file's view-mode lines have set the view mode one by
+    // one, and the result names them.
     // On failure nothing is kept: the password wiped, the lock released, the tree's records wiped (the
     // caller clears it). A base already open is closed first. beforeBuild is called as the format
     // calls it: only when the password is right, just before the tree changes.
     TDecoded Open(const std::filesystem::path& file, const std::string& name, TWipedString password,
                   const std::function<void()>& beforeBuild = {});
-    // Writes the tree with viewMode in the base's format, under its state (no key derivation), replacing the
-    // file atomically; then the base is unmodified and its Changed marks are cleared. Throws EFileError (the
-    // reason), EKeyError, or EFileError when the base is open for reading only; the file, Modified and the
-    // marks stay as they were.
-    void Save(int viewMode);
+    // Writes the tree with the view mode in the base's format, under its state (no key derivation),
+    // replacing the file atomically; then the base is unmodified and its Changed marks are cleared.
+    TSaveResult Save();
     // Wipes every record and the password and releases the lock. The tree keeps its (wiped) nodes until
     // the caller clears it, so a view over it can be reset first.
     void Close();
@@ -64,6 +77,14 @@ public:
     bool ChangePassword(TWipedString typed, const TBaseFormat* format = nullptr);
     // The next save writes format, under the master password. Throws EKeyError as ChangePassword.
     void ConvertTo(const TBaseFormat& format);
+
+    // The view mode saved with the base: 1 hides all passwords, 2 shows only the one being edited, 3 shows
+    // all; another number a file holds is kept as it is. It stays when the base closes, so a base whose
+    // file names none opens in the mode the one before had.
+    int ViewMode() const { return viewMode_; }
+    // Sets the mode and tells the handler, also when it is the same; marks nothing modified.
+    void SetViewMode(int mode);
+    void OnViewModeChanged(std::function<void(int)> handler) { onViewMode_ = std::move(handler); }
 
     bool Modified() const { return modified_; }
     void MarkModified() { SetModified(true); }
@@ -98,6 +119,8 @@ private:
     TWipedString password_;
     bool modified_ = false;
     std::function<void(bool)> onModified_;
+    int viewMode_ = 2;
+    std::function<void(int)> onViewMode_;
 };
 
 }  // namespace tarnwick

@@ -57,7 +57,11 @@ TBaseCommands::TBaseCommands(TBaseHost& host, TPrompts& prompts, TNodeTree& tree
     : host_(host), prompts_(prompts), tree_(tree), programDir_(std::move(programDir)), base_(tree) {}
 
 void TBaseCommands::ShowFailure(const QString& what, const std::exception& error) {
-    prompts_.ShowError(host_.DialogParent(), what + "\n\n" + ToQ(error.what()));
+    ShowFailure(what, error.what());
+}
+
+void TBaseCommands::ShowFailure(const QString& what, const std::string& reason) {
+    prompts_.ShowError(host_.DialogParent(), what + "\n\n" + ToQ(reason));
 }
 
 void TBaseCommands::ShowBases() {
@@ -173,8 +177,7 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
             prompts_.ShowError(host_.DialogParent(), kWrongPassword);
             return false;
     }
-    host_.SwitchProgramMode(1);
-    for (int mode : opened.ViewModes) ApplyViewMode(mode);  // each line runs its command, as read
+    host_.SetProgMode(1);
     ApplyExpansion();
     // The keys act at once on the base's root; its caption cell opens no editor.
     if (tree_.TopLevelCount() > 0) host_.FocusNode(tree_.TopLevel(0));
@@ -205,22 +208,15 @@ TNode* TBaseCommands::EntryOfFile(const std::filesystem::path& file) const {
     return nullptr;
 }
 
-void TBaseCommands::ApplyViewMode(int mode) {
-    // The mode the base was saved with is no change of it.
-    applyingFileMode_ = true;
-    host_.ApplyViewModeLine(mode);
-    applyingFileMode_ = false;
-}
-
 void TBaseCommands::MarkModified() {
-    if (!applyingFileMode_) base_.MarkModified();
+    base_.MarkModified();
 }
 
 void TBaseCommands::ReturnToCatalogue(int entryRow) {
     // Nothing of the partial tree may stay where a save could write it, so the window goes back to the
     // catalogue as after closing.
     LeaveBase();
-    host_.SwitchProgramMode(0);
+    host_.SetProgMode(0);
     ShowBases();
     if (entryRow >= 0 && entryRow < tree_.TopLevelCount()) host_.FocusNode(tree_.TopLevel(entryRow));
 }
@@ -230,26 +226,34 @@ void TBaseCommands::ApplyExpansion() {
         if (node->Expanded) host_.ExpandNode(node);
 }
 
-void TBaseCommands::Save() {
+TSaveResult TBaseCommands::Save() {
     // The context menu may still offer Save after the base was closed.
-    if (host_.ProgramMode() != 1) return;
+    if (host_.ProgramMode() != 1) return {TSaveError::NotOpen, "no password base is open"};
     host_.EndOpenEdit();  // what is typed in an open cell is saved with the rest
-    SaveOpenBase();
+    return SaveOpenBase();
 }
 
-bool TBaseCommands::SaveOpenBase() {
-    if (!base_.Writable()) {
-        prompts_.ShowError(host_.DialogParent(), kSaveRefusedReadOnly + ToQ(base_.WriteRefusal()));
-        return false;
+TSaveResult TBaseCommands::SaveOpenBase() {
+    TSaveResult saved = base_.Save();
+    switch (saved.Error) {
+        case TSaveError::None:
+            host_.RepaintTree();
+            break;
+        case TSaveError::ReadOnly:
+            prompts_.ShowError(host_.DialogParent(), kSaveRefusedReadOnly + ToQ(saved.Reason));
+            break;
+        case TSaveError::KeyRefused:
+            ShowFailure(
+                "The password base could not be saved: its format cannot use the master password. "
+                "Set a new one; your changes are kept.",
+                saved.Reason);
+            break;
+        case TSaveError::NotOpen:
+        case TSaveError::WriteFailed:
+            ShowFailure("The password base could not be saved; your changes are kept.", saved.Reason);
+            break;
     }
-    try {
-        base_.Save(host_.CurrentViewMode());
-    } catch (const std::exception& error) {
-        ShowFailure("The password base could not be saved; your changes are kept.", error);
-        return false;
-    }
-    host_.RepaintTree();
-    return true;
+    return saved;
 }
 
 void TBaseCommands::CloseBase() {
@@ -265,7 +269,7 @@ void TBaseCommands::CloseBase() {
     }
     const std::filesystem::path closed = base_.File();
     LeaveBase();
-    host_.SwitchProgramMode(0);
+    host_.SetProgMode(0);
     ShowBases();
     // The entry of the base just closed keeps the focus, so Enter opens it again.
     if (TNode* entry = EntryOfFile(closed)) host_.FocusNode(entry);

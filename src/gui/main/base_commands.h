@@ -34,10 +34,10 @@ public:
     TOpenBase& Base() { return base_; }
     const TOpenBase& Base() const { return base_; }
 
-    void ShowBases();  // LoadBases with its failure shown
-    void OpenBase();   // the focused catalogue entry, under the password asked for
-    void Save();       // in mode 1, with an open edit's text
-    void CloseBase();  // offers to save changes first
+    void ShowBases();    // LoadBases with its failure shown
+    void OpenBase();     // the focused catalogue entry, under the password asked for
+    TSaveResult Save();  // in mode 1, with an open edit's text; a failure is shown
+    void CloseBase();    // offers to save changes first
     void CreateNewBase();
     void EditBase();
     void DeletePasswordBase();
@@ -47,7 +47,7 @@ public:
     // Lets go of the open base: records and master password wiped, lock released, copied secrets
     // cleared. For every way out of a base, the window's end included.
     void LeaveBase();
-    // The open base has a change to save (a view mode applied from its file is none).
+    // The open base has a change to save.
     void MarkModified();
     // In mode 0: opens the catalogue's entry for file again under password, as Open does. False with the
     // reason shown when it does not open or is no longer listed.
@@ -56,15 +56,15 @@ public:
 private:
     // Opens entry under password; false with the reason shown when it does not open.
     bool OpenEntry(TNode* entry, TWipedString password);
-    // Writes the open base; a failure is shown and keeps Modified and the Changed marks.
-    bool SaveOpenBase();
+    // Writes the open base; a failure is shown by its kind and keeps Modified and the Changed marks.
+    TSaveResult SaveOpenBase();
     // Back to the catalogue after a failed load, so the partial tree can never be saved.
     void ReturnToCatalogue(int entryRow);
     // The catalogue entry whose base file is file, or nullptr.
     TNode* EntryOfFile(const std::filesystem::path& file) const;
     void ApplyExpansion();
-    void ApplyViewMode(int mode);
     void ShowFailure(const QString& what, const std::exception& error);
+    void ShowFailure(const QString& what, const std::string& reason);
     // users.dat is rewritten whole, so one that could not be read is never written: a rewrite would drop
     // every base it lists. CatalogueWritable shows why the command (action, "creating a base") cannot go
     // on; SaveCatalogue, the window's only writer of users.dat, refuses too.
@@ -77,7 +77,6 @@ private:
     std::filesystem::path programDir_;
     TOpenBase base_;
     std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
-    bool applyingFileMode_ = false;
     TSlowRunner slowRunner_;
 };
 

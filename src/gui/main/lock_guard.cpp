@@ -192,7 +192,7 @@ void TLockGuard::Lock() {
         const TNode* focused = host_.FocusedNode();
         focusedId_ = focused ? focused->Record.ID : -1;
         commands_.LeaveBase();
-        host_.SwitchProgramMode(0);
+        host_.SetProgMode(0);
         commands_.ShowBases();
     }
 }

@@ -194,6 +194,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
 
     commands_ = std::make_unique<TBaseCommands>(static_cast<TBaseHost&>(*this), prompts_, tree_, programDir_);
     records_ = std::make_unique<TRecordCommands>(static_cast<TRecordHost&>(*this), prompts_, tree_);
+    Session().OnViewModeChanged([this](int mode) { ShowViewMode(mode); });
     commands_->SetSlowRunner([this](const std::function<void()>& work) {
         RunWithBusyIndicator(this, tr("Working out the key of the master password..."), work);
     });
@@ -330,13 +331,11 @@ void TMainForm::BuildTree() {
 
 void TMainForm::FormCreate() {
     LoadSettings();
-    ViewMode = 2;
     FolderColumnWidth = VST3->header()->sectionSize(0);
-    ProgMode = 0;
     SetProgMode(0);
     ShowBases();
     ShowModeGlyph();
-    ShowViewMode(2);  // the start-up mode, not a change of anything to save
+    ShowViewMode(Session().ViewMode());  // the start-up mode, not a change of anything to save
     ShadeTree();
 }
 
@@ -351,14 +350,9 @@ void TMainForm::ShadeTree() {
     VST3->SetGridColour(window);
 }
 
-void TMainForm::SwitchProgramMode(int mode) {
-    ProgMode = mode;
-    SetProgMode(mode);
-    ShowFormat();
-}
-
 void TMainForm::SetProgMode(int mode) {
     if (mode != 0 && mode != 1) return;
+    ProgMode = mode;
     const bool open = mode == 1;
     TWindowState state = WindowState();
     state.ProgMode = mode;

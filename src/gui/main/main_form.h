@@ -47,9 +47,6 @@ public:
     TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent = nullptr);
     ~TMainForm() override;  // FormDestroy
 
-    // State of the open base.
-    int ViewMode = 2;  // 1 hide all passwords, 2 show only the one being edited, 3 show all
-
     // The open base (its file, name, master password, lock); not open in mode 0.
     TOpenBase& Session() const;
     // Whether the open base has changes to save, and marking that it has.
@@ -72,7 +69,8 @@ public:
     TPropertyEditLink* EditLink() const;
 
     // Modes and window.
-    void SetProgMode(int mode);
+    // Records the program mode (0 or 1) and lays the window out for it.
+    void SetProgMode(int mode) override;
     void HelpTopics1Click();
     void About1Click();
     void Open1Click();
@@ -171,16 +169,14 @@ private:
     void ShadeTree();
     // What the offered commands depend on, now.
     TWindowState WindowState() const;
-    // Checks the mode's items in both menus and shows it; the command also marks the base modified.
+    // The open base's view mode shown: the model and, for modes 1 to 3, both menus and the glyph follow.
+    // The command also marks the base modified.
     void ShowViewMode(int mode);
     void ViewModeCommand(int mode);
     // What the base commands use of the window.
-    void SwitchProgramMode(int mode) override;
     void ShowFormat();  // the format in the status bar
     TTreeModel& TreeModel() const override { return *model_; }
     void ExpandNode(TNode* node) override;
-    int CurrentViewMode() const override { return ViewMode; }
-    void ApplyViewModeLine(int mode) override;
     TForm4& PasswordPrompt() override { return *Form4; }
     TForm5& NewBaseDialog() override { return *Form5; }
     QWidget* DialogParent() override { return this; }
@@ -195,7 +191,7 @@ private:
     const QObject* DragSource() const override;
     bool HasDragSelection() const override;
     // The in-place edit's view of the window.
-    bool PasswordsHidden() const override { return ViewMode == 1; }
+    bool PasswordsHidden() const override;
     void NodeChanged(const TNode* node) override;
     void CopyFromEdit() override { Copy1Click(); }
     void CutFromEdit() override { Cut1Click(); }
