@@ -163,6 +163,10 @@ private:
     // A new edit link for the cell, prepared and begun; its line edit goes over the cell. nullptr for a
     // cell the link refuses.
     QWidget* VST3CreateEditor(QWidget* parent, const QModelIndex& index);
+    void MakeCommands();
+    void BuildPanels();
+    void BuildLayout();
+    void BuildStatusBar(const QString& programDir);
     void BuildToolbar();
     void BuildSideBar();
     void BuildTree();
