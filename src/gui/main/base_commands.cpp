@@ -136,46 +136,9 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
         std::optional<TTreeModel::TReset> reset;
         opened = base_.Open(file, entryName, std::move(password), [&] { reset.emplace(host_.TreeModel()); });
     }
-    switch (opened.Error) {
-        case TBaseError::None:
-            break;
-        case TBaseError::Damaged:
-            // The text was accepted but its tree could not be built.
-            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
-            ReturnToCatalogue(entryRow);
-            return false;
-        case TBaseError::TooDeep:
-            // The password was right: say why the base stays closed.
-            ShowFailure("The password base cannot be opened: its folders nest deeper than Tarnwick shows.",
-                        std::runtime_error(opened.Reason));
-            ReturnToCatalogue(entryRow);
-            return false;
-        case TBaseError::Busy:
-            prompts_.ShowError(host_.DialogParent(), kBaseBusy);
-            return false;
-        case TBaseError::UnsupportedVersion:
-            prompts_.ShowError(host_.DialogParent(), kNewerVersion);
-            return false;
-        case TBaseError::LockFailed:
-            // Not the password's fault: say what it is.
-            ShowFailure("The password base could not be opened: its lock file cannot be made.",
-                        std::runtime_error(opened.Reason));
-            return false;
-        case TBaseError::FileError: {
-            // A missing file counts as a refused password, as it always has; any other file error says
-            // what it is (not a regular file, permission denied, too large, a read error).
-            std::error_code missing;
-            if (std::filesystem::symlink_status(file, missing).type() !=
-                std::filesystem::file_type::not_found) {
-                ShowFailure("The password base could not be read.", std::runtime_error(opened.Reason));
-                return false;
-            }
-            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
-            return false;
-        }
-        case TBaseError::WrongPassword:
-            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
-            return false;
+    if (!opened) {
+        ShowOpenFailure(opened, file, entryRow);
+        return false;
     }
     host_.SetProgMode(1);
     ApplyExpansion();
@@ -185,6 +148,50 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
         prompts_.MessageBox(host_.DialogParent(), TMessageKind::Warning,
                             kOpenedReadOnly + ToQ(base_.WriteRefusal()), mbOK);
     return true;
+}
+
+void TBaseCommands::ShowOpenFailure(const TDecoded& opened, const std::filesystem::path& file, int entryRow) {
+    switch (opened.Error) {
+        case TBaseError::None:
+            return;
+        case TBaseError::Damaged:
+            // The text was accepted but its tree could not be built.
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
+            ReturnToCatalogue(entryRow);
+            return;
+        case TBaseError::TooDeep:
+            // The password was right: say why the base stays closed.
+            ShowFailure("The password base cannot be opened: its folders nest deeper than Tarnwick shows.",
+                        opened.Reason);
+            ReturnToCatalogue(entryRow);
+            return;
+        case TBaseError::Busy:
+            prompts_.ShowError(host_.DialogParent(), kBaseBusy);
+            return;
+        case TBaseError::UnsupportedVersion:
+            prompts_.ShowError(host_.DialogParent(), kNewerVersion);
+            return;
+        case TBaseError::LockFailed:
+            // Not the password's fault: say what it is.
+            ShowFailure("The password base could not be opened: its lock file cannot be made.",
+                        opened.Reason);
+            return;
+        case TBaseError::FileError: {
+            // A missing file answers as a refused password does; any other file error says
+            // what it is (not a regular file, permission denied, too large, a read error).
+            std::error_code missing;
+            if (std::filesystem::symlink_status(file, missing).type() !=
+                std::filesystem::file_type::not_found) {
+                ShowFailure("The password base could not be read.", opened.Reason);
+                return;
+            }
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
+            return;
+        }
+        case TBaseError::WrongPassword:
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
+            return;
+    }
 }
 
 bool TBaseCommands::Reopen(const std::filesystem::path& file, TWipedString password) {

@@ -56,6 +56,9 @@ public:
 private:
     // Opens entry under password; false with the reason shown when it does not open.
     bool OpenEntry(TNode* entry, TWipedString password);
+    // Why the base of file, the catalogue's row entryRow, did not open; back to the catalogue where a
+    // tree was begun.
+    void ShowOpenFailure(const TDecoded& opened, const std::filesystem::path& file, int entryRow);
     // Writes the open base; a failure is shown by its kind and keeps Modified and the Changed marks.
     TSaveResult SaveOpenBase();
     // Back to the catalogue after a failed load, so the partial tree can never be saved.

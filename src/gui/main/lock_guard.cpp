@@ -65,9 +65,22 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     watch_->setObjectName("ScreenLockWatch");
     connect(watch_, &TScreenLockWatch::ScreenLocked, this, &TLockGuard::ScreenLocked);
     dialog_ = new TSettingsDialog(&window);
+    BuildPanel();
+    connect(unlock_, &QPushButton::clicked, this, &TLockGuard::Unlock);
+    connect(password_, &QLineEdit::returnPressed, this, &TLockGuard::Unlock);
+    connect(closeBase_, &QPushButton::clicked, this, [this] {
+        if (!closed_) return;  // a base with changes is never left without its password
+        Reveal();
+    });
 
+    qApp->installEventFilter(this);
+    ApplySettings();
+}
+
+void TLockGuard::BuildPanel() {
     // The panel is a page beside the client area, so unlocking shows the client area exactly as the
     // program mode left it.
+    QMainWindow& window = window_;
     pages_ = new QStackedWidget(&window);
     pages_->setObjectName("LockPages");
     client_ = window.takeCentralWidget();
@@ -93,12 +106,15 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     message_ = new QLabel(panel_);
     message_->setObjectName("LockMessage");
     message_->setWordWrap(true);
+    LayOutPanel(*prompt);
+}
 
+void TLockGuard::LayOutPanel(QLabel& prompt) {
     // The prompt keeps a form's width in the middle of however large a window.
     auto* box = new QWidget(panel_);
     box->setMaximumWidth(380);
     auto* row = new QHBoxLayout;
-    row->addWidget(prompt);
+    row->addWidget(&prompt);
     row->addWidget(password_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -121,16 +137,6 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     layout->addStretch(1);
     QWidget::setTabOrder(password_, unlock_);
     QWidget::setTabOrder(unlock_, closeBase_);
-
-    connect(unlock_, &QPushButton::clicked, this, &TLockGuard::Unlock);
-    connect(password_, &QLineEdit::returnPressed, this, &TLockGuard::Unlock);
-    connect(closeBase_, &QPushButton::clicked, this, [this] {
-        if (!closed_) return;  // a base with changes is never left without its password
-        Reveal();
-    });
-
-    qApp->installEventFilter(this);
-    ApplySettings();
 }
 
 TLockGuard::~TLockGuard() {

@@ -219,7 +219,7 @@ void TMainForm::BuildStatusBar(const QString& programDir) {
 
 TMainForm::~TMainForm() {
     lock_.reset();           // its panel and filter go before the controls it hides
-    SaveSettings();          // FormDestroy
+    SaveSettings();          // the placement, for the next start
     CancelOpenEdit();        // an open edit must not store into a tree that is going away
     commands_->LeaveBase();  // also when the program ends without closing the base
     ClearCopiedSecrets();    // nothing copied is left on the clipboard when the program ends

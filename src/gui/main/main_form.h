@@ -1,6 +1,10 @@
 #pragma once
 // TMainForm, the main window: the catalogue (mode 0) or the open base (mode 1) in the tree VST3, with the
-// toolbar Panel1, the side bar Panel2, the menus and the tree's context menu. It owns all state.
+// toolbar Panel1, the side bar Panel2, the menus and the tree's context menu. It holds the controls, the
+// program mode and the placement, and is the host the commands work through: the base and catalogue
+// commands (TBaseCommands, which owns the open base and its view mode), the record commands
+// (TRecordCommands), the lock (TLockGuard) and the menus built from the action table (TWindowActions).
+// Its public commands, named as the menu items' handlers, only forward to those objects.
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -45,7 +49,7 @@ class TMainForm : public QMainWindow, private TEditHost, private TBaseHost, priv
 public:
     // programDir: the folder of the data files (help.chm is looked for there first).
     TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent = nullptr);
-    ~TMainForm() override;  // FormDestroy
+    ~TMainForm() override;  // stores the placement and lets go of the open base
 
     // The open base (its file, name, master password, lock); not open in mode 0.
     TOpenBase& Session() const;

@@ -37,8 +37,8 @@ private:
     void CountDown();
     // The context menu, as it opens, offers the copy items for a record with no editor open.
     void OfferCopyItems();
-    // Enter, Ctrl+B and Ctrl+C act on a cell that opens no editor; on a User Name or Password cell those
-    // keys have stayed without effect since the editor is where its text is copied.
+    // Enter, Ctrl+B and Ctrl+C act on a cell that opens no editor; on a User Name or Password cell the
+    // editor takes those keys, since it is where its text is copied.
     bool OnPlainCell() const;
     void Enter();
     void Rename();
