@@ -22,12 +22,14 @@ public:
             if (run.error_occurred) continue;
             // With repetitions the median stands for the row; otherwise each run does.
             const bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate && run.aggregate_name != "median") continue;
             std::string name = run.run_name.str();
             const std::size_t suffix = name.find("/real_time");
             if (suffix != std::string::npos) name.erase(suffix);
-            tarnwick::bench::TRowResult& row = results[name];
             const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (aggregate && run.aggregate_name == "stddev")
+                results[name].StddevNs = run.GetAdjustedRealTime() * toNs;
+            if (aggregate && run.aggregate_name != "median") continue;
+            tarnwick::bench::TRowResult& row = results[name];
             row.NanosecondsPerIteration = run.GetAdjustedRealTime() * toNs;
             auto bytes = run.counters.find("bytes_per_second");
             row.BytesPerSecond = bytes != run.counters.end() ? double(bytes->second) : 0;

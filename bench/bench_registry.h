@@ -14,6 +14,8 @@ void RegisterFormatBenchmarks();
 struct TRowResult {
     double NanosecondsPerIteration = 0;
     double BytesPerSecond = 0;
+    double StddevNs = 0;  // with repetitions: the standard deviation of the time per iteration
+    double Spread() const { return NanosecondsPerIteration > 0 ? StddevNs / NanosecondsPerIteration : 0; }
 };
 using TResults = std::map<std::string, TRowResult>;
 

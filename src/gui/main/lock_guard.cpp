@@ -19,6 +19,7 @@
 #include "gui/dialogs/shown_text.h"
 #include "gui/main/base_commands.h"
 #include "gui/main/base_host.h"
+#include "gui/platform/announcement.h"
 #include "gui/platform/colour_scheme.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/screen_lock_watch.h"
@@ -224,6 +225,7 @@ bool TLockGuard::RefusesClose() {
     if (!locked_ || closed_) return false;
     message_->setText(commandOpen_ ? "A dialog is open over the base: unlock it to finish there."
                                    : "The base has unsaved changes: unlock it to save or close it.");
+    Announce(*message_, message_->text());
     return true;
 }
 
@@ -272,11 +274,14 @@ void TLockGuard::Reveal() {
         top = *it;
     }
     hiddenWindows_.clear();
+    ApplySettings();
     if (top) {
         top->raise();
         top->activateWindow();
+    } else if (auto* tree = window_.findChild<QWidget*>("VST3")) {
+        // The hidden password field would keep the focus, and the keys with it.
+        tree->setFocus(Qt::OtherFocusReason);
     }
-    ApplySettings();
 }
 
 bool TLockGuard::eventFilter(QObject* watched, QEvent* event) {

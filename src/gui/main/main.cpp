@@ -1,6 +1,7 @@
 // Program entry: the main window (whose creation runs the start-up) and its dialogs, then the message loop.
 #include <QApplication>
 #include <QFile>
+#include <QStatusBar>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -85,10 +86,13 @@ int main(int argc, char* argv[]) {
     const std::string notHardened = tarnwick::HardenProcess();
     if (!notHardened.empty()) std::fputs(("tarnwick: " + notHardened).c_str(), stderr);
     if (std::optional<int> answered = AnswerBeforeStart(argc, argv)) return *answered;
+    // The window's instance name (the first word of WM_CLASS), which the desktop entry's StartupWMClass
+    // names, whatever the program file is called; X11 reads it from RESOURCE_NAME.
+    if (!qEnvironmentVariableIsSet("RESOURCE_NAME")) qputenv("RESOURCE_NAME", tarnwick::kWindowClass);
     QApplication app(argc, argv);
-    // The settings name their store themselves; the application name is the window's class (WM_CLASS),
-    // which the desktop entry's StartupWMClass matches.
-    QApplication::setApplicationName(tarnwick::kWindowClass);
+    // The name a person and a screen reader meet; the settings keep their own place (TSettings).
+    QApplication::setOrganizationName(tarnwick::kSettingsOrganisation);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(tarnwick::kVersion);
     // The desktop entry's id: the window gets the installed icon and groups with its launcher.
     QGuiApplication::setDesktopFileName(tarnwick::kApplicationId);
@@ -113,6 +117,13 @@ int main(int argc, char* argv[]) {
     std::optional<tarnwick::TProgramLock> lock;  // held until the program ends
     if (!tarnwick::ClaimProgramDir(programDir, prompts, lock)) return 1;
     tarnwick::TMainForm form(programDir, prompts);
+    // Said once: a base the locked-memory limit cannot take may reach swap.
+    tarnwick::SetLockRefusedHandler([&form](const std::string& why) {
+        std::fprintf(stderr, "tarnwick: %s\n", why.c_str());
+        form.statusBar()->showMessage(tarnwick::ToQ(why));
+    });
     form.show();
-    return app.exec();
+    const int status = app.exec();
+    tarnwick::SetLockRefusedHandler(nullptr);
+    return status;
 }

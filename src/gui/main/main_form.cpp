@@ -31,6 +31,8 @@
 #include "gui/main/record_commands.h"
 #include "gui/main/tree_keys.h"
 #include "gui/main/window_actions.h"
+#include "gui/platform/accessible_role.h"
+#include "gui/platform/accessible_secrets.h"
 #include "gui/platform/busy_work.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
@@ -128,6 +130,7 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), programDir_(QFile::encodeName(programDir).toStdString()), prompts_(prompts) {
     setObjectName("TMainForm");
+    GuardSecretFields();  // before the first field is made
     setWindowTitle("Tarnwick");
     setWindowIcon(art::ProgramIcon());
     Image2 = art::ViewModePicture(1);
@@ -168,16 +171,18 @@ void TMainForm::BuildPanels() {
     auto* central = new QWidget(this);
     central->setObjectName("ClientArea");
     setCentralWidget(central);
-    auto panel = [central](const char* name) {
+    auto panel = [central](const char* name, const char* accessibleName) {
         auto* frame = new QFrame(central);
         frame->setObjectName(name);
         frame->setFrameShape(QFrame::StyledPanel);
         frame->setFrameShadow(QFrame::Raised);
+        SetAccessibleRole(*frame, QAccessible::ToolBar);
+        frame->setAccessibleName(accessibleName);
         return frame;
     };
-    Panel1 = panel("Panel1");
+    Panel1 = panel("Panel1", "Toolbar");
     Panel1->setFixedHeight(60);
-    Panel2 = panel("Panel2");
+    Panel2 = panel("Panel2", "Side bar");
     Panel2->setFixedWidth(45);
 }
 
@@ -206,6 +211,7 @@ void TMainForm::BuildLayout() {
 void TMainForm::BuildStatusBar(const QString& programDir) {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setAccessibleName("Status");
     setStatusBar(StatusBar1);
     // Where the bases live, so a user knows what to back up.
     auto* dirLabel =
@@ -253,6 +259,7 @@ void TMainForm::BuildToolbar() {
     Bevel1->setFrameShape(QFrame::VLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(234, 6, 4, 49);
+    SetAccessibleRole(*Bevel1, QAccessible::Separator);  // a line, not a frame without a name
     actions_->Govern(*Bevel1, 0, kBaseOpen);
 
     RxSpeedButton1 = MakeButton(Panel1, "RxSpeedButton1", "View Mode", "Set View Mode", QIcon(Image3), 48);
@@ -369,6 +376,22 @@ void TMainForm::ShadeTree() {
     VST3->SetGridColour(window);
 }
 
+void TMainForm::FocusTreeAfterModeChange() {
+    // Once the command that switched has refilled the tree and chosen the focused node, the keyboard
+    // focus is on the tree and a screen reader hears of the cell, not of one the refill destroyed.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!VST3 || QApplication::activeModalWidget() || !VST3->isVisible()) return;
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || !focused->isVisible() || focused->window() != this)
+                VST3->setFocus(Qt::OtherFocusReason);  // its focus-in tells of the cell
+            else if (focused == VST3)
+                VST3->AnnounceFocus();
+        },
+        Qt::QueuedConnection);
+}
+
 void TMainForm::SetProgMode(int mode) {
     if (mode != 0 && mode != 1) return;
     ProgMode = mode;
@@ -412,6 +435,7 @@ void TMainForm::SetProgMode(int mode) {
         fontSize(8);
     }
     RepaintTree();
+    FocusTreeAfterModeChange();
 }
 
 void TMainForm::LoadSettings() {

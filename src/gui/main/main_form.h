@@ -168,6 +168,7 @@ private:
     // cell the link refuses.
     QWidget* VST3CreateEditor(QWidget* parent, const QModelIndex& index);
     void MakeCommands();
+    void FocusTreeAfterModeChange();
     void BuildPanels();
     void BuildLayout();
     void BuildStatusBar(const QString& programDir);

@@ -23,7 +23,7 @@ TRecordCommands::TRecordCommands(TRecordHost& host, TPrompts& prompts, TNodeTree
 void TRecordCommands::CreateNewFolder() {
     if (host_.ProgramMode() != 1) return;
     TNode* target = FocusForCreate(tree_, host_.FocusedNode());
-    if (!target) return;
+    if (!target || !NewNodeParent(target)) return;  // no name asked for a folder that cannot be made
     // The input box takes the focus, which ends an open edit with its text kept.
     host_.EndOpenEdit();
     if (target != host_.FocusedNode()) host_.FocusNode(target, host_.FocusedColumn());

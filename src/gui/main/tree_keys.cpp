@@ -12,6 +12,7 @@
 #include "core/model/pass_node.h"
 #include "gui/main/main_form.h"
 #include "gui/main/window_actions.h"
+#include "gui/platform/announcement.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/text.h"
 #include "gui/tree/tree_presentation.h"
@@ -161,6 +162,7 @@ void TTreeKeys::Copy(TPart part) {
         tick_.stop();
         form_.statusBar()->showMessage(
             tr("%1 of \"%2\" is empty: nothing copied").arg(copied_, ToQ(node->Record.Name)));
+        Announce(form_, form_.statusBar()->currentMessage());
         return;
     }
     QString text = ToQ(value);
@@ -168,6 +170,7 @@ void TTreeKeys::Copy(TPart part) {
     WipeText(text);
     tick_.start();
     CountDown();
+    Announce(form_, form_.statusBar()->currentMessage());  // once: the countdown is not read every second
 }
 
 void TTreeKeys::CountDown() {
@@ -177,6 +180,7 @@ void TTreeKeys::CountDown() {
         case TCopiedSecret::Cleared:
             tick_.stop();
             form_.statusBar()->showMessage(tr("Clipboard cleared"), 3000);
+            Announce(form_, tr("Clipboard cleared"));
             return;
         case TCopiedSecret::Replaced:
             // Another copy took its place and stays there: there is nothing left to count down or clear.

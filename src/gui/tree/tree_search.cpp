@@ -1,5 +1,6 @@
 #include "gui/tree/tree_search.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <cmath>
 
+#include "gui/platform/announcement.h"
 #include "gui/tree/cell_contrast.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
@@ -27,6 +29,11 @@ TTreeSearch::TTreeSearch(TVirtualTree& view, TTreeModel& model, QWidget* barPare
     edit_->setObjectName("SearchEdit");
     edit_->setPlaceholderText(tr("Find"));
     edit_->setClearButtonEnabled(true);
+    // Qt's clear button is otherwise read without a name.
+    if (QAction* clear = edit_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(tr("Clear"));
+        clear->setToolTip(tr("Clear the filter"));
+    }
     edit_->setToolTip(tr("Show only the records whose caption, user name or description holds this text"));
     edit_->setAccessibleName(tr("Find"));
     // Ctrl+F or a click reaches it; Tab keeps going round the tree's cells and never stops here.
@@ -186,9 +193,10 @@ void TTreeSearch::Refresh() {
 void TTreeSearch::ShowCount() {
     if (!filtering_)
         count_->clear();
-    else if (result_.Matches == 0)
+    else if (result_.Matches == 0) {
+        if (count_->text() != tr("No match")) Announce(*count_, tr("No match"));  // once, not per key
         count_->setText(tr("No match"));
-    else
+    } else
         count_->setText(result_.Matches == 1 ? tr("1 match") : tr("%1 matches").arg(result_.Matches));
 }
 

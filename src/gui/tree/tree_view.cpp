@@ -1,6 +1,7 @@
 #include "gui/tree/tree_view.h"
 
 #include <QAbstractProxyModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
@@ -286,6 +287,30 @@ void TVirtualTree::focusInEvent(QFocusEvent* event) {
     focusEntering_ = true;
     QTreeView::focusInEvent(event);
     focusEntering_ = false;
+    // The tree alone would be read without the cell the keys act on; after the tree's own announcement.
+    QMetaObject::invokeMethod(this, &TVirtualTree::AnnounceFocus, Qt::QueuedConnection);
+}
+
+void TVirtualTree::setModel(QAbstractItemModel* model) {
+    QTreeView::setModel(model);
+    if (!QAccessible::isActive()) return;
+    QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+}
+
+void TVirtualTree::AnnounceFocus() {
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !QAccessible::isActive()) return;
+    if (!current.isValid()) {
+        QAccessibleEvent tree(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&tree);
+        return;
+    }
+    // The item view's own announcement, without the editor it opens when the focused cell changes.
+    const EditTriggers triggers = editTriggers();
+    setEditTriggers(NoEditTriggers);
+    QTreeView::currentChanged(current, QModelIndex());
+    setEditTriggers(triggers);
 }
 
 void TVirtualTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
