@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialog: when an open base locks (after minutes without use, when the screen locks), how
-// long a copied secret stays on the clipboard and the window's colours. Load fills it from the store; OK gives mrOk, and only
-// then does Store write the values back.
+// long a copied secret stays on the clipboard and the window's colours. Load fills it from the store; OK
+// gives mrOk, and only then does Store write the values back.
 #include <QDialog>
 
 class QCheckBox;

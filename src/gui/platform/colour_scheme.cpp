@@ -56,18 +56,18 @@ void ApplyColourScheme(TColourScheme scheme) {
         desktop = TDesktopLook{QApplication::style()->name(), QApplication::palette()};
     }
     switch (scheme) {
-    case TColourScheme::Desktop:
-        SetStyle(desktop->Style);
-        QApplication::setPalette(desktop->Palette);
-        break;
-    case TColourScheme::Light:
-        SetStyle(kOwnStyle);
-        QApplication::setPalette(LightPalette());
-        break;
-    case TColourScheme::Dark:
-        SetStyle(kOwnStyle);
-        QApplication::setPalette(DarkPalette());
-        break;
+        case TColourScheme::Desktop:
+            SetStyle(desktop->Style);
+            QApplication::setPalette(desktop->Palette);
+            break;
+        case TColourScheme::Light:
+            SetStyle(kOwnStyle);
+            QApplication::setPalette(LightPalette());
+            break;
+        case TColourScheme::Dark:
+            SetStyle(kOwnStyle);
+            QApplication::setPalette(DarkPalette());
+            break;
     }
     // Qt tells the windows only once its event loop runs; a window that derives colours of its own from
     // the palette hears of it now.
