@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
     // Our own options come first and replace the benchmark run.
     if (argc == 2 && std::strncmp(argv[1], "--open-base-rss=", 16) == 0)
         return tarnwick::bench::OpenAndReportRss(argv[1] + 16);
+    if (argc == 2 && std::strncmp(argv[1], "--import-rss=", 13) == 0)
+        return tarnwick::bench::ImportAndReportRss(argv[1] + 13);
+    if (argc == 2 && std::strcmp(argv[1], "--import-peak-rss") == 0)
+        return tarnwick::bench::RunImportRss("/proc/self/exe");
     if (argc == 2 && std::strncmp(argv[1], "--peak-rss", 10) == 0) {
         const char* records = argv[1][10] == '=' ? argv[1] + 11 : "100000";
         return tarnwick::bench::RunPeakRss(std::stoul(records), "/proc/self/exe");

@@ -481,6 +481,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // Not while locked or editing a cell: the question would cover the lock, or drop the typed text.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsLocked() && !IsEditing())
+        if (commands_) commands_->OfferReload();
     const bool newPalette =
         event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
     if (newPalette && VST3) ShadeTree();

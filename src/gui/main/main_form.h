@@ -130,7 +130,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // A new palette (the colours setting or the desktop's) shades the tree anew.
+    // Back in the window: a base file another program changed meanwhile is offered for reading again. A
+    // new palette (the colours setting or the desktop's) shades the tree anew.
     void changeEvent(QEvent* event) override;
 
 private:
@@ -189,6 +190,7 @@ private:
     TForm4& PasswordPrompt() override { return *Form4; }
     TForm5& NewBaseDialog() override { return *Form5; }
     QWidget* DialogParent() override { return this; }
+    void ShowStatus(const QString& text) override;
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
     void EndOpenEdit() override;
     void CancelOpenEdit() override;

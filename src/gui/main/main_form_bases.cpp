@@ -2,7 +2,9 @@
 #include "gui/main/base_commands.h"
 #include "gui/main/main_form.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QStatusBar>
 
 #include "core/format/strong_format.h"
 #include "core/storage/base_bytes.h"
@@ -72,6 +74,10 @@ void TMainForm::MakeBackUp() {
 }
 void TMainForm::LoadBackUp() {
     commands_->LoadBackUp();
+}
+
+void TMainForm::ShowStatus(const QString& text) {
+    statusBar()->showMessage(text);
 }
 
 }  // namespace tarnwick
