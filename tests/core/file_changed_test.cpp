@@ -110,7 +110,7 @@ TEST_P(FileChanged, SaveRefusesAFileChangedByAnotherProgramUnlessTold) {
         const auto [text, format] = Stored(file);
         EXPECT_NE(text.find("Name Mail"), std::string::npos);
         EXPECT_EQ(format, GetParam()->Name());  // in the base's own format, under its password
-        ASSERT_TRUE(base.Save());  // our own save is no change by another program
+        ASSERT_TRUE(base.Save());               // our own save is no change by another program
     }
 }
 
