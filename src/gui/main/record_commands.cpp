@@ -62,11 +62,7 @@ void TRecordCommands::EditFolder() {
     prompts_.InputBox(host_.DialogParent(), ToQ(kEditFolderTitle), ToQ(kFolderNamePrompt), typed);
     // A name handed back unchanged keeps its bytes, even bytes that are not UTF-8.
     const std::string name = SameText(typed, node->Record.Name) ? node->Record.Name : FromQ(typed);
-    if (tarnwick::EditFolder(node, name)) {
-        host_.MarkModified();
-        host_.TreeModel().NodeChanged(node);
-        host_.RepaintTree();
-    }
+    if (tarnwick::EditFolder(node, name)) RecordChanged(*node);
 }
 
 void TRecordCommands::DeleteFolderPassword() {
@@ -110,11 +106,13 @@ void TRecordCommands::ChangePasswords() {
     if (!IsPasswordRecord(node)) return;
     host_.EndOpenEdit();
     // The dialog shows "No changes !" itself.
-    if (host_.ChangeDialog().ChangePasswords(node->Record, prompts_)) {
-        host_.MarkModified();
-        host_.TreeModel().NodeChanged(node);
-        host_.RepaintTree();
-    }
+    if (host_.ChangeDialog().ChangePasswords(node->Record, prompts_)) RecordChanged(*node);
+}
+
+void TRecordCommands::RecordChanged(TNode& node) {
+    host_.MarkModified();
+    host_.TreeModel().NodeChanged(&node);
+    host_.RepaintTree();
 }
 
 void TRecordCommands::Copy() {

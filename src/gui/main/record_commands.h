@@ -40,6 +40,9 @@ public:
     Qt::DropAction DragDrop(const QObject* source, const QMimeData* mime, TNode* target);
 
 private:
+    // A node's record changed: the base is modified and the node drawn anew.
+    void RecordChanged(TNode& node);
+
     TRecordHost& host_;
     TPrompts& prompts_;
     TNodeTree& tree_;
