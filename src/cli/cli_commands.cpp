@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "cli/analyze_command.h"
 #include "cli/cli_options.h"
 #include "cli/password_input.h"
 #include "cli/visible_text.h"
@@ -301,6 +302,7 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
     AskPassword(options, in, password.Str(), FormatOfFile(base.File));
     TWipedTree tree;
     if (!ReadTree(base, password.View(), tree.Tree, err)) return kExitRefused;
+    if (options.Command == "analyze") return PrintHealth(tree.Tree, options, out);
     ShowTree(tree.Tree, options.ShowPasswords, out);
     return kExitOk;
 }

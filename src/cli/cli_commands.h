@@ -27,6 +27,8 @@ struct TOptions {
     std::optional<std::string> PasswordFile;
     bool ShowPasswords = false;
     std::optional<std::string> Protect;  // protect's target format: "strong" or "classic"
+    bool Json = false;                       // analyze: one JSON document
+    std::optional<std::string> MaxAgeYears;  // analyze --years
     TGenerateOptions Generate;
 };
 

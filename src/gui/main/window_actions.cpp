@@ -10,9 +10,11 @@
 
 #include "core/model/pass_node.h"
 #include "gui/art/artwork.h"
+#include "gui/dialogs/health_dialog.h"
 #include "gui/main/base_commands.h"
 #include "gui/main/main_form.h"
 #include "gui/main/record_commands.h"
+#include "gui/tree/tree_model.h"
 #include "gui/tree/tree_presentation.h"
 
 namespace tarnwick {
@@ -57,6 +59,21 @@ void OnRecords(const TCommandTargets& t) {
     (t.Records.*Command)();
 }
 
+// Window-modal and not blocking, so the window repaints while the report is computed.
+void ShowPasswordHealth(const TCommandTargets& t) {
+    TMainForm& form = t.Form;
+    auto* dialog = new TPasswordHealthDialog(
+        form.Tree(), *form.Model(),
+        [&form](TNode* node) {
+            form.FocusNode(node);
+            if (QWidget* tree = form.findChild<QWidget*>("VST3")) tree->setFocus();
+        },
+        form.Prompts(), &form);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    dialog->Analyze();
+}
+
 // clang-format off
 constexpr TMenuRow kMenuRows[] = {
     // The Base menu.
@@ -68,6 +85,7 @@ constexpr TMenuRow kMenuRows[] = {
     {"File1", "Delete2", "&Delete", Tree(tiDelete), kDeleteKey, kCatalogue, 0, &OnBases<&TBaseCommands::DeletePasswordBase>},
     {"File1", "", nullptr, {}, {}, 0, 0, nullptr},
     {"File1", "ChangePassword2", "Set Crypt &Password", Glyph(TGlyph::MasterPassword), {}, kBaseOpen, 0, &OnBases<&TBaseCommands::ChangeSuperPassword>},
+    {"File1", "PasswordHealth1", "Password &Health...", {}, {}, kBaseOpen, 0, &ShowPasswordHealth},
     {"File1", "", nullptr, {}, {}, 0, 0, nullptr},
     {"File1", "MakeBackUp1", "Make &BackUp", Glyph(TGlyph::Backup), {}, 0, 0, &OnBases<&TBaseCommands::MakeBackUp>},
     {"File1", "LoadBackUp1", "&Load BackUp", Tree(tiRefresh), {}, kCatalogue, 0, &OnBases<&TBaseCommands::LoadBackUp>},
