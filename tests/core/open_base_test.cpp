@@ -47,11 +47,14 @@ TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
     TOpenBase base(tree);
     int notified = 0;
     base.OnModifiedChanged([&notified](bool) { ++notified; });
+    int viewModeTold = 0;  // a window rebuilding its view meanwhile must not be called into
+    base.OnViewModeChanged([&viewModeTold](int) { ++viewModeTold; });
 
     const TDecoded opened = base.Open(file, "Home", Pw("pw"));
     ASSERT_TRUE(opened) << opened.Reason;
     EXPECT_EQ(opened.ViewMode(), 3);
     EXPECT_EQ(base.ViewMode(), 3);  // the open base takes the file's mode
+    EXPECT_EQ(viewModeTold, 0);
     EXPECT_TRUE(base.IsOpen());
     EXPECT_EQ(base.Name(), "Home");
     EXPECT_EQ(base.Password(), "pw");

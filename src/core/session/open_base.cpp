@@ -73,7 +73,8 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     name_ = name;
     password_ = std::move(password);
     SetModified(false);
-    for (int mode : opened.Decoded.ViewModes) SetViewMode(mode);  // each line as it is read
+    // Not told to the handler: the caller's view of the tree is still being rebuilt.
+    if (const std::optional<int> mode = opened.Decoded.ViewMode()) viewMode_ = *mode;
     return opened.Decoded;
 }
 

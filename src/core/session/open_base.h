@@ -49,8 +49,8 @@ public:
     void SetSlowRunner(TSlowRunner slow) { slow_ = std::move(slow); }
 
     // Takes the base's lock, reads the file and decodes it into the tree under password, named name.
-    // On success the base is open and unmodified, the file's view-mode lines have set the view mode one by
-    // one, and the result names them.
+    // On success the base is open and unmodified, the view mode is the file's last view-mode line (the
+    // handler is not called: the tree is still being shown anew), and the result names every such line.
     // On failure nothing is kept: the password wiped, the lock released, the tree's records wiped (the
     // caller clears it). A base already open is closed first. beforeBuild is called as the format
     // calls it: only when the password is right, just before the tree changes.

@@ -191,6 +191,7 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
         return false;
     }
     host_.SetProgMode(1);
+    for (int mode : opened.ViewModes) base_.SetViewMode(mode);  // each line shown as it was read
     ApplyExpansion();
     // The keys act at once on the base's root; its caption cell opens no editor.
     if (tree_.TopLevelCount() > 0) host_.FocusNode(tree_.TopLevel(0));
