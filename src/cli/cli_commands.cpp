@@ -359,6 +359,7 @@ int ExportRecords(const TOptions& options, const std::filesystem::path& dir, std
     const std::string& target = options.Arguments.at(1);
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
     RequireBaseFile(base);
+    if (target != "-") RequireNotProgramData(target, dir);  // before any password is asked for nothing
     TWipedString password;
     AskPassword(options, in, password.Str(), FormatOfFile(base.File));
     TWipedTree tree;
