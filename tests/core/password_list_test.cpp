@@ -1,6 +1,6 @@
 #include "core/format/password_list.h"
 
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 
 #include <gtest/gtest.h>
 

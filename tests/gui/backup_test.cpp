@@ -5,7 +5,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/format/base_file.h"
 #include "core/storage/file_io.h"
 #include "gui/tree/tree_model.h"
 #include "test_support.h"
@@ -47,6 +46,7 @@ private slots:
     void RestoringTwiceMakesTwoBases();
     void FailuresAreReported();
     void NothingFocusedNothingAsked();
+    void ABackupNeverReplacesTheProgramsOwnFiles();
 };
 
 void BackupTest::BackupOfAnEntryProposesNameAndDate() {
@@ -201,6 +201,23 @@ void BackupTest::NothingFocusedNothingAsked() {
     Click(*f.Form, "SpeedButton4");
     QVERIFY(f.Prompts.AllAnswered());
     QVERIFY(f.Prompts.Messages.empty());
+}
+
+// A backup chosen over another base or the catalogue would put one base's bytes in place of theirs.
+void BackupTest::ABackupNeverReplacesTheProgramsOwnFiles() {
+    TFixture f;
+    WriteCatalogue(f.Env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}});
+    WriteBase(f.Env, "tarnb1.dat", SampleBaseText(), "other");
+    f.Form = MakeForm(f.Env, f.Prompts);
+    for (const char* name : {"tarnb1.dat", "users.dat"}) {
+        const std::string before = ReadWholeFile(f.Env.File(name));
+        FocusRow(*f.Form, 0);
+        f.Prompts.AnswerSaveFile(QString::fromStdString(f.Env.File(name).string()));
+        f.Prompts.AnswerMessage(mbOK);  // "exists. Save ?"
+        Action(*f.Form, "MakeBackUp1")->trigger();
+        QCOMPARE(ReadWholeFile(f.Env.File(name)), before);
+        QVERIFY(f.Prompts.Messages.back().Text.startsWith("The backup could not be made."));
+    }
 }
 
 QTEST_MAIN(BackupTest)

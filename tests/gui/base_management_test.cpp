@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "core/format/base_file.h"
+#include "common/base_files.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
 #include "core/storage/program_lock.h"
@@ -40,6 +40,7 @@ private slots:
     void UntouchedNameKeepsItsBytes();
     void DeleteAsksPasswordThenConfirmation();
     void DeleteWithWrongPasswordDeletesNothing();
+    void DeleteKeepsAnEntryAnotherProgramAddedWhileAsking();
     void DeleteThatCannotFinishKeepsTheEntry_data();
     void DeleteThatCannotFinishKeepsTheEntry();
     void MasterPasswordChange();
@@ -129,8 +130,8 @@ void BaseManagementTest::FirstBaseGetsTarnb0AndOpensSaved() {
     QCOMPARE(catalogue[0].File, std::string("tarnb0.dat"));
     QVERIFY(std::filesystem::file_size(env.File("tarnb0.dat")) > 0);
     TStringList lines;
-    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "pw", lines).Accepted);
-    QVERIFY(!ReadBaseFile(env.File("tarnb0.dat"), "pW", lines).Accepted);
+    QVERIFY(testing::ReadBase(env.File("tarnb0.dat"), "pw", lines).Decoded);
+    QVERIFY(!testing::ReadBase(env.File("tarnb0.dat"), "pW", lines).Decoded);
     QVERIFY(Dialog<TForm5>(*form)->Edit2->text().isEmpty());  // the password does not stay in the dialog
 }
 
@@ -410,6 +411,27 @@ void BaseManagementTest::DeleteAsksPasswordThenConfirmation() {
     QVERIFY(std::filesystem::exists(env.File("tarnb0.dat")));  // only the entry goes
 }
 
+// users.dat is checked before the password is asked; a sync tool or a second machine may add a base
+// while the user types it or looks at the confirmation.
+void BaseManagementTest::DeleteKeepsAnEntryAnotherProgramAddedWhileAsking() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "pw");
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 0);
+    prompts.AnswerDialog([&env](QDialog& dialog) {
+        WriteCatalogue(env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}, {"Added", "tarnb2.dat"}});
+        return TypePassword("pw")(dialog);
+    });
+    prompts.AnswerMessage(mbOK);
+    prompts.AnswerMessage(mbOK);  // told the list was read again, if it says so
+    Action(*form, "Delete3")->trigger();
+    bool added = false;
+    for (const auto& entry : ReadCatalogue(env)) added = added || entry.Name == "Added";
+    QVERIFY2(added, "the entry another program added is gone from users.dat");
+}
+
 void BaseManagementTest::DeleteWithWrongPasswordDeletesNothing() {
     TTestEnvironment env;
     WriteCatalogue(env, {{"Home", "tarnb0.dat"}, {"Lost", "tarnb9.dat"}});
@@ -501,10 +523,10 @@ void BaseManagementTest::MasterPasswordChange() {
     QCOMPARE(std::string(form->Session().Password()), std::string("new"));
     QVERIFY(form->IsModified());
     TStringList lines;
-    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);  // not written until saved
+    QVERIFY(testing::ReadBase(env.File("tarnb0.dat"), "old", lines).Decoded);  // not written until saved
     Click(*form, "SpeedButton1");
-    QVERIFY(!ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);
-    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "new", lines).Accepted);
+    QVERIFY(!testing::ReadBase(env.File("tarnb0.dat"), "old", lines).Decoded);
+    QVERIFY(testing::ReadBase(env.File("tarnb0.dat"), "new", lines).Decoded);
 }
 
 void BaseManagementTest::MasterPasswordDialogIsRestored() {

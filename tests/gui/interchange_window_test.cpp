@@ -11,7 +11,8 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "core/format/base_file.h"
+#include "common/base_files.h"
+#include "core/format/base_text.h"
 #include "core/format/strong_format.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"
@@ -78,13 +79,13 @@ void InAnotherProcess(TChange change) {
 // Another program replaces the base file while the window has it open.
 void ReplacedByAnotherProcess(const std::filesystem::path& file) {
     InAnotherProcess([&] {
-        FinalSavePasswords(file, {"/optionviewmode 2", "/Item 1 0", "Name Theirs", "/End"}, "pw");
+        testing::WriteBase(file, {"/optionviewmode 2", "/Item 1 0", "Name Theirs", "/End"}, "pw");
     });
 }
 
 // The lines of a base under "pw", in either format.
 TStringList Lines(const std::filesystem::path& file) {
-    TWipedString text;
+    TLockedText text;
     if (!TOpenBase::ReadText(file, "pw", text).Decoded) return {"(not readable)"};
     return SplitLines(text.View());
 }
@@ -105,6 +106,7 @@ private slots:
     void ImportFromTheBaseMenuAddsUnsavedRecords();
     void ABrokenFileIsRefusedWithItsLineAndAddsNothing();
     void ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads();
+    void ExportNeverReplacesTheBaseItself();
     void SaveOverAChangedFileAsks_data();
     void SaveOverAChangedFileAsks();
     void SaveAsANewBaseThatCannotBeListedAddsNothing();
@@ -171,6 +173,18 @@ void InterchangeWindowTest::ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads() {
         QVERIFY(f.Form->statusBar()->currentMessage().contains(f.Target(name)));
     }
     QVERIFY(f.Prompts.AllAnswered());
+}
+
+// The save dialog opens anywhere, the program's folder too: the open base's own file chosen (and its
+// "exists" question answered) would leave every password in the clear where the base was.
+void InterchangeWindowTest::ExportNeverReplacesTheBaseItself() {
+    TFixture f;
+    const std::string before = ReadWholeFile(f.Env.File("tarnb0.dat"));
+    f.Prompts.AnswerMessage(mbYes);
+    f.Prompts.AnswerSaveFile(QString::fromStdString(f.Env.File("tarnb0.dat").string()));
+    f.Prompts.AnswerMessage(mbOK);
+    Action(*f.Form, "Export1")->trigger();
+    QCOMPARE(ReadWholeFile(f.Env.File("tarnb0.dat")), before);
 }
 
 void InterchangeWindowTest::SaveOverAChangedFileAsks_data() {

@@ -6,8 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 #include "core/format/strong_format.h"
 #include "core/storage/file_io.h"
 #include "gui/dialogs/form5.h"
@@ -51,6 +52,7 @@ private slots:
     void MasterPasswordDialogConvertsBothWays();
     void RefusedStrongFilesLeaveTheCatalogueAsItWas();
     void LockedStrongBaseUnlocksOnlyWithItsPassword();
+    void AScreenLockWhileTheBaseOpensLocksItOnceOpen();
 };
 
 void StrongBaseTest::CreatedStrongOpensOnlyWithItsPasswordAndTheChoiceIsRemembered() {
@@ -93,7 +95,7 @@ void StrongBaseTest::CreatedStrongOpensOnlyWithItsPasswordAndTheChoiceIsRemember
     QVERIFY(!IsStrong(env, "tarnb1.dat"));
     QCOMPARE(FormatShown(*form), QString("Classic protection"));
     TStringList lines;
-    QVERIFY(ReadBaseFile(env.File("tarnb1.dat"), "pw2", lines).Accepted);
+    QVERIFY(testing::ReadBase(env.File("tarnb1.dat"), "pw2", lines).Decoded);
 }
 
 void StrongBaseTest::MasterPasswordDialogConvertsBothWays() {
@@ -138,7 +140,7 @@ void StrongBaseTest::MasterPasswordDialogConvertsBothWays() {
     Click(*form, "SpeedButton1");
     QVERIFY(!IsStrong(env, "tarnb0.dat"));
     TStringList lines;
-    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "new", lines).Accepted);
+    QVERIFY(testing::ReadBase(env.File("tarnb0.dat"), "new", lines).Decoded);
     QCOMPARE(lines, SampleBaseText());
 }
 
@@ -203,6 +205,28 @@ void StrongBaseTest::LockedStrongBaseUnlocksOnlyWithItsPassword() {
     unlock("pw");
     QVERIFY(!form->IsLocked());
     QVERIFY(form->IsModified());
+}
+
+
+// The screen locking while the key is derived is not lost: the base is locked as soon as it is open.
+void StrongBaseTest::AScreenLockWhileTheBaseOpensLocksItOnceOpen() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    prompts.AnswerDialog(FillWithBox("Home", "pw", true));
+    Action(*form, "Create1")->trigger();
+    Click(*form, "SpeedButton2");
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    bool screenLockedWhileOpening = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        screenLockedWhileOpening = form->ProgramMode() == 0;
+        QVERIFY(QMetaObject::invokeMethod(Control<QObject>(*form, "ScreenLockWatch"), "ScreenLocked"));
+    });
+    Click(*form, "SpeedButton11");
+    QVERIFY(screenLockedWhileOpening);
+    QCOMPARE(form->ProgramMode(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(form->IsLocked(), 2000);
 }
 
 QTEST_MAIN(StrongBaseTest)
