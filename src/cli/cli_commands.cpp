@@ -6,8 +6,14 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "cli/base_choice.h"
+#include "cli/catalogue_commands.h"
 #include "cli/cli_options.h"
+#include "cli/generated_secret.h"
+#include "cli/json_output.h"
 #include "cli/password_input.h"
+#include "cli/record_command_line.h"
+#include "cli/record_commands.h"
 #include "cli/visible_text.h"
 #include "cli/wiped_text.h"
 #include "core/crypto/blowfish.h"
@@ -32,15 +38,12 @@ namespace {
 
 const char* const kWrongPassword = "Wrong Password !";
 
-struct TBaseChoice {
-    std::string DisplayName;
-    std::filesystem::path File;
-};
-
 bool IsRegularFile(const std::filesystem::path& file) {
     std::error_code error;
     return std::filesystem::is_regular_file(file, error);
 }
+
+}  // namespace
 
 // BASE is a display name from the catalogue, else the file name of a base in the program's directory:
 // one the catalogue names, or an existing file; never one of the program's own files.
@@ -107,6 +110,8 @@ void AskPassword(const TOptions& options, std::istream& in, std::string& passwor
                                  " bytes long; a base takes at most " + std::to_string(limit) + " bytes");
 }
 
+namespace {
+
 std::filesystem::path ProgramDir(const TOptions& options, std::size_t dirIndex,
                                  const std::filesystem::path& fallback) {
     return options.Arguments.size() > dirIndex ? std::filesystem::path(options.Arguments[dirIndex])
@@ -114,9 +119,12 @@ std::filesystem::path ProgramDir(const TOptions& options, std::size_t dirIndex,
 }
 
 int List(const TOptions& options, const std::filesystem::path& dir, std::ostream& out) {
-    (void)options;
     TNodeTree catalogue;
     LoadBases(dir, catalogue);
+    if (options.Record.Json) {
+        WriteCatalogueJson(out, catalogue);
+        return kExitOk;
+    }
     for (const TNode* n = catalogue.GetFirst(); n; n = catalogue.GetNext(n)) {
         WriteVisible(out, n->Record.Name);
         out << '\t';
@@ -219,17 +227,19 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     return kExitOk;
 }
 
-void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out) {
+// A "|" inside a value is written \x7c, so it cannot pass for the separator.
+void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out, bool json) {
+    if (json) return WriteTreeJson(out, tree, showPasswords);
     for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n)) {
         const TPassNode& r = n->Record;
         for (int level = n->Level(); level > 0; --level) out << "  ";
-        WriteVisible(out, r.Name);
+        WriteVisible(out, r.Name, '|');
         if (r.Kind == nkPassword) {
             out << " | ";
-            WriteVisible(out, r.UserName);
+            WriteVisible(out, r.UserName, '|');
             out << " | ";
             if (showPasswords)
-                WriteVisible(out, r.Password);
+                WriteVisible(out, r.Password, '|');
             else
                 out << "*****";
         } else if (r.Kind == nkFolder) {
@@ -265,7 +275,7 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
             err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
             return kExitRefused;
     }
-    ShowTree(tree, options.ShowPasswords, out);
+    ShowTree(tree, options.ShowPasswords, out, options.Record.Json);
     return kExitOk;
 }
 
@@ -309,46 +319,9 @@ int Protect(const TOptions& options, const std::filesystem::path& dir, std::istr
     return kExitOk;
 }
 
-// A whole decimal number for an option, or wrong usage.
-int OptionNumber(const std::string& name, const std::string& value) {
-    std::size_t used = 0;
-    int number = 0;
-    try {
-        number = std::stoi(value, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (value.empty() || used != value.size() || !std::isdigit(static_cast<unsigned char>(value[0])))
-        throw std::invalid_argument(name + " needs a whole number, not " + value);
-    return number;
-}
-
 int Generate(const TOptions& options, std::ostream& out, std::ostream& err) {
-    const TGenerateOptions& g = options.Generate;
-    TSystemRandom random;
     std::string secret;
-    double bits = 0;
-    if (g.Words) {
-        const int count = OptionNumber("--words", *g.Words);
-        if (count < kMinPassphraseWords || count > kMaxPassphraseWords)
-            throw std::invalid_argument("--words must be from " + std::to_string(kMinPassphraseWords) +
-                                        " to " + std::to_string(kMaxPassphraseWords));
-        const std::vector<std::string> words = g.WordList ? ReadWordList(*g.WordList) : ReadDefaultWordList();
-        secret = GeneratePassphrase(words, count, g.Separator.value_or("-"), random);
-        bits = PassphraseStrengthBits(words.size(), count);
-    } else {
-        TPasswordRules rules;
-        if (g.Length) rules.Length = OptionNumber("--length", *g.Length);
-        rules.Upper = !g.NoUpper;
-        rules.Lower = !g.NoLower;
-        rules.Digits = !g.NoDigits;
-        rules.Symbols = !g.NoSymbols;
-        rules.NoLookAlikes = g.NoLookAlikes;
-        if (const std::string refused = CheckRules(rules); !refused.empty())
-            throw std::invalid_argument(refused);
-        secret = GeneratePassword(rules, random);
-        bits = PasswordStrengthBits(rules);
-    }
+    const double bits = GenerateSecret(options.Generate, secret);
     out << secret << '\n' << std::flush;
     WipeString(secret);
     if (!out) return kExitRefused;  // no strength for a password nobody got; the caller says why
@@ -371,8 +344,12 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
             return kExitOk;
         }
         if (options.Command == "generate") return Generate(options, out, err);
-        const std::filesystem::path dir = ProgramDir(options, options.Command == "list" ? 0 : 1, defaultDir);
+        const std::filesystem::path dir = ProgramDir(
+            options, options.Command == "list" ? 0 : IsRecordCommand(options.Command) ? DirArgumentIndex(options) : 1,
+            defaultDir);
         RequireProgramDir(dir);
+        if (IsCatalogueCommand(options.Command)) return RunCatalogueCommand(options, dir, in, err);
+        if (IsRecordCommand(options.Command)) return RunRecordCommand(options, dir, in, out, err);
         if (options.Command == "list") return List(options, dir, out);
         if (options.Command == "export") return Export(options, dir, in, out, err);
         if (options.Command == "import") return Import(options, dir, in, err);

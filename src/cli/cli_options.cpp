@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cli/record_command_line.h"
 #include "version.h"
 
 namespace tarnwick::cli {
@@ -104,6 +105,12 @@ void CheckGenerate(const TOptions& options) {
 }
 
 void CheckCommand(const TOptions& options) {
+    if (IsRecordCommand(options.Command)) return CheckRecordCommand(options);
+    TRecordOptions jsonOnly;
+    jsonOnly.Json = true;
+    if (options.Record != TRecordOptions() &&
+        !(options.Record == jsonOnly && (options.Command == "list" || options.Command == "show")))
+        throw std::invalid_argument("that option does not go with " + options.Command);
     if (options.Command == "generate") return CheckGenerate(options);
     if (GenerateOptionGiven(options.Generate))
         throw std::invalid_argument("the generator's options go with generate");
@@ -160,6 +167,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (options.Protect && *options.Protect != format)
                 throw std::invalid_argument("--strong and --classic do not go together");
             options.Protect = format;
+        } else if (TakeRecordOption(args, i, words.empty() ? std::string() : words.front(), options.Record)) {
         } else if (arg == "--show-passwords") {
             options.ShowPasswords = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -185,7 +193,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         help = true;
     }
     if (help) {
-        if (!options.Command.empty() && !FindCommand(options.Command))
+        if (!options.Command.empty() && !FindCommand(options.Command) && !IsRecordCommand(options.Command))
             throw std::invalid_argument("unknown command " + options.Command);
         line.Action = TAction::Help;
         return line;
@@ -205,6 +213,11 @@ std::string UsageText() {
         synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 38), ' ');
         text += "  " + synopsis + info.Summary + "\n";
     }
+    for (const TCommandText& info : RecordCommandTexts()) {
+        std::string synopsis = info.Synopsis;
+        synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 38), ' ');
+        text += "  " + synopsis + info.Summary + "\n";
+    }
     text +=
         "\n  help [COMMAND], COMMAND --help   the help of one command\n"
         "  --version                        the version\n";
@@ -212,6 +225,10 @@ std::string UsageText() {
 }
 
 std::string CommandHelp(const std::string& command) {
+    for (const TCommandText& text : RecordCommandTexts())
+        if (command == text.Name)
+            return std::string("Usage: tarnwick-cli [--dir DIR] ") + text.Synopsis + "\n\n" + text.Text +
+                   RecordCommandNotes(command) + kCommonText;
     const TCommandInfo* info = FindCommand(command);
     if (!info) throw std::invalid_argument("unknown command " + command);
     const bool usesDir = std::string(info->Name) != "generate";
@@ -229,6 +246,7 @@ bool UsesDir(const TOptions& options) {
 
 bool NamesDir(const TOptions& options) {
     if (!UsesDir(options)) return false;
+    if (IsRecordCommand(options.Command)) return options.Arguments.size() > DirArgumentIndex(options);
     return options.Arguments.size() > (options.Command == "list" ? 0u : 1u);
 }
 
