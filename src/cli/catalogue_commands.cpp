@@ -26,11 +26,12 @@ std::string Quoted(const std::string& text) {
 // held until the command ends, it also keeps two commands from taking the same file name.
 TProgramLock ClaimCatalogue(const std::filesystem::path& dir, const char* action) {
     if (const std::string refusal = FolderWriteRefusal(dir); !refusal.empty())
-        throw ERefused(std::string("cannot ") + action + ": the folder " + dir.string() + " cannot be written (" +
-                       refusal + ")");
+        throw ERefused(std::string("cannot ") + action + ": the folder " + dir.string() +
+                       " cannot be written (" + refusal + ")");
     std::optional<TProgramLock> lock = TProgramLock::TryAcquire(dir);
     if (!lock)
-        throw ERefused(std::string("Tarnwick is running for this folder; close it first, or ") + action + " there");
+        throw ERefused(std::string("Tarnwick is running for this folder; close it first, or ") + action +
+                       " there");
     return std::move(*lock);
 }
 
@@ -61,11 +62,12 @@ int Create(const TOptions& options, const std::filesystem::path& dir, std::istre
     if (password.empty()) throw ERefused("You have to Enter Password !");
     const TBaseFormat& format = options.Protect == "strong" ? StrongFormat() : ClassicFormat();
     if (const std::string refused = format.RefusePassword(password.View()); !refused.empty())
-        throw ERefused("the " + std::string(format.Name()) + " format cannot take this master password: " + refused);
+        throw ERefused("the " + std::string(format.Name()) +
+                       " format cannot take this master password: " + refused);
     const std::string bytes = format.EmptyBase(*format.NewState(password.View()));
     const TNode* entry = AddBase(catalogue, dir, name, bytes);
-    err << "tarnwick-cli: created the base " << Quoted(Visible(name)) << " in " << Visible(entry->Record.Password)
-        << " (" << format.Name() << " format)\n";
+    err << "tarnwick-cli: created the base " << Quoted(Visible(name)) << " in "
+        << Visible(entry->Record.Password) << " (" << format.Name() << " format)\n";
     return kExitOk;
 }
 
@@ -103,8 +105,9 @@ int Delete(const TOptions& options, const std::filesystem::path& dir, std::istre
     if (!proof) throw ERefused("Wrong Password !");
     catalogue.DeleteNode(entry);
     SaveBase(dir, catalogue);
-    err << "tarnwick-cli: the base " << Quoted(Visible(base.DisplayName)) << " is out of the catalogue; its file "
-        << Visible(base.File.filename().string()) << " stays in " << Visible(dir.string()) << '\n';
+    err << "tarnwick-cli: the base " << Quoted(Visible(base.DisplayName))
+        << " is out of the catalogue; its file " << Visible(base.File.filename().string()) << " stays in "
+        << Visible(dir.string()) << '\n';
     return kExitOk;
 }
 

@@ -344,9 +344,12 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
             return kExitOk;
         }
         if (options.Command == "generate") return Generate(options, out, err);
-        const std::filesystem::path dir = ProgramDir(
-            options, options.Command == "list" ? 0 : IsRecordCommand(options.Command) ? DirArgumentIndex(options) : 1,
-            defaultDir);
+        const std::filesystem::path dir =
+            ProgramDir(options,
+                       options.Command == "list"          ? 0
+                       : IsRecordCommand(options.Command) ? DirArgumentIndex(options)
+                                                          : 1,
+                       defaultDir);
         RequireProgramDir(dir);
         if (IsCatalogueCommand(options.Command)) return RunCatalogueCommand(options, dir, in, err);
         if (IsRecordCommand(options.Command)) return RunRecordCommand(options, dir, in, out, err);

@@ -96,7 +96,8 @@ int Run(const std::vector<std::string>& argv, const std::string_view* input, std
                 if (errno == EINTR) continue;
                 break;
             }
-            const std::size_t keep = std::min(static_cast<std::size_t>(n), limit - std::min(limit, output->size()));
+            const std::size_t keep =
+                std::min(static_cast<std::size_t>(n), limit - std::min(limit, output->size()));
             AppendWiped(*output, std::string_view(buffer, keep));
         }
         sodium_memzero(buffer, sizeof buffer);
@@ -136,14 +137,15 @@ bool ReadFully(int fd, unsigned char* data, std::size_t size) {
     std::size_t length = 0;
     std::copy_n(message + kKeyBytes + kHashBytes, sizeof length, reinterpret_cast<unsigned char*>(&length));
     std::string now;
-    const std::vector<std::string> paste = tool == "wl-copy"
-                                               ? std::vector<std::string>{pastePath, "--no-newline"}
-                                               : std::vector<std::string>{pastePath, "-selection", "clipboard", "-o"};
+    const std::vector<std::string> paste =
+        tool == "wl-copy" ? std::vector<std::string>{pastePath, "--no-newline"}
+                          : std::vector<std::string>{pastePath, "-selection", "clipboard", "-o"};
     const bool read = Run(paste, nullptr, &now, length + 1) == 0;
     unsigned char hash[kHashBytes];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(now.data()), now.size(), message,
-                       kKeyBytes);
-    const bool same = read && now.size() == length && sodium_memcmp(hash, message + kKeyBytes, kHashBytes) == 0;
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(now.data()), now.size(),
+                       message, kKeyBytes);
+    const bool same =
+        read && now.size() == length && sodium_memcmp(hash, message + kKeyBytes, kHashBytes) == 0;
     WipeString(now);
     sodium_memzero(message, sizeof message);
     if (same) {
@@ -211,7 +213,8 @@ void TClipboardClearer::Copy(std::string_view text) {
     crypto_generichash(message + kKeyBytes, kHashBytes, reinterpret_cast<const unsigned char*>(text.data()),
                        text.size(), message, kKeyBytes);
     const std::size_t length = text.size();
-    std::copy_n(reinterpret_cast<const unsigned char*>(&length), sizeof length, message + kKeyBytes + kHashBytes);
+    std::copy_n(reinterpret_cast<const unsigned char*>(&length), sizeof length,
+                message + kKeyBytes + kHashBytes);
     const ssize_t written = ::write(pipe_, message, sizeof message);
     sodium_memzero(message, sizeof message);
     ::close(pipe_);

@@ -20,9 +20,11 @@ std::string Quoted(const std::string& name) {
         case TBaseError::WrongPassword:
         case TBaseError::Damaged:
             // The classic format cannot tell a wrong password from a damaged file; the strong one says both.
-            throw ERefused(&format == &StrongFormat() ? "wrong password or damaged file" : "Wrong Password !");
+            throw ERefused(&format == &StrongFormat() ? "wrong password or damaged file"
+                                                      : "Wrong Password !");
         case TBaseError::Busy:
-            throw ERefused("the base " + Quoted(base.DisplayName) + " is open in Tarnwick; close it there first");
+            throw ERefused("the base " + Quoted(base.DisplayName) +
+                           " is open in Tarnwick; close it there first");
         default:
             throw ERefused(failed.Reason);
     }
@@ -60,23 +62,25 @@ void TCommandBase::Read(const TOptions& options, const std::filesystem::path& di
     }
 }
 
-void TCommandBase::OpenForWriting(const TOptions& options, const std::filesystem::path& dir, std::istream& in) {
+void TCommandBase::OpenForWriting(const TOptions& options, const std::filesystem::path& dir,
+                                  std::istream& in) {
     choice_ = ResolveBase(options.Arguments.at(0), dir);
     RequireBaseFile(choice_);
     // Said before the password is asked: it would be typed for nothing.
     if (const std::string refusal = FolderWriteRefusal(choice_.File.parent_path()); !refusal.empty())
-        throw ERefused("cannot change the base " + Quoted(choice_.DisplayName) + ": its folder cannot be written (" +
-                       refusal + ")");
+        throw ERefused("cannot change the base " + Quoted(choice_.DisplayName) +
+                       ": its folder cannot be written (" + refusal + ")");
     if (!TBaseLock::TryAcquire(choice_.File))
-        throw ERefused("the base " + Quoted(choice_.DisplayName) + " is open in Tarnwick; close it there first");
+        throw ERefused("the base " + Quoted(choice_.DisplayName) +
+                       " is open in Tarnwick; close it there first");
     const TBaseFormat& format = FormatOfFile(choice_.File);
     TWipedString password;
     AskPassword(options, in, password.Str(), format);
     const TDecoded opened = open_.Open(choice_.File, choice_.DisplayName, std::move(password));
     if (!opened) RefuseOpen(opened, choice_, format);
     if (!open_.Writable())
-        throw ERefused("cannot change the base " + Quoted(choice_.DisplayName) + ": its folder cannot be written (" +
-                       open_.WriteRefusal() + ")");
+        throw ERefused("cannot change the base " + Quoted(choice_.DisplayName) +
+                       ": its folder cannot be written (" + open_.WriteRefusal() + ")");
     viewMode_ = opened.ViewMode().value_or(viewMode_);
 }
 
@@ -85,8 +89,8 @@ void TCommandBase::Save() {
     try {
         open_.Save(viewMode_);
     } catch (const std::exception& error) {
-        throw ERefused("the base " + Quoted(choice_.DisplayName) + " could not be saved, so nothing was changed: " +
-                       error.what());
+        throw ERefused("the base " + Quoted(choice_.DisplayName) +
+                       " could not be saved, so nothing was changed: " + error.what());
     }
 }
 
@@ -100,7 +104,8 @@ TNode* TCommandBase::Resolve(const std::string& path) const {
         std::string line = NodePath(*node) + "  (" + KindWord(*node);
         if (node->Record.Kind == nkPassword) line += ", user name " + Quoted(node->Record.UserName);
         if (node->Record.Kind == nkFolder)
-            line += ", " + std::to_string(node->ChildCount()) + (node->ChildCount() == 1 ? " entry" : " entries");
+            line +=
+                ", " + std::to_string(node->ChildCount()) + (node->ChildCount() == 1 ? " entry" : " entries");
         candidates.push_back(line + ")");
     }
     throw ERefused(Quoted(path) + " names " + std::to_string(found.size()) +

@@ -187,18 +187,22 @@ void CheckRecordCommand(const TOptions& options) {
     OnlyWith(r.Name.has_value(), options, {"edit"}, "--name");
     OnlyWith(r.Description.has_value(), options, {"add", "edit"}, "--description");
     OnlyWith(!r.Reason.empty(), options, {"edit"}, "--reason");
-    const int passwordSources = int{r.PasswordPrompt} + int{r.GeneratePassword} + int{r.NewPasswordFile.has_value()};
-    OnlyWith(passwordSources > 0, options, {"add", "edit"}, "--password-prompt, --new-password-file or --generate");
+    const int passwordSources =
+        int{r.PasswordPrompt} + int{r.GeneratePassword} + int{r.NewPasswordFile.has_value()};
+    OnlyWith(passwordSources > 0, options, {"add", "edit"},
+             "--password-prompt, --new-password-file or --generate");
     if (passwordSources > 1)
-        throw std::invalid_argument("give the record's password one way: --password-prompt, --new-password-file "
-                                    "or --generate");
+        throw std::invalid_argument(
+            "give the record's password one way: --password-prompt, --new-password-file "
+            "or --generate");
     if (GeneratorOptionGiven(options.Generate) && !r.GeneratePassword)
         throw std::invalid_argument("the generator's options go with generate or --generate");
-    if (options.Generate.Words && (options.Generate.Length || options.Generate.NoUpper ||
-                                   options.Generate.NoLower || options.Generate.NoDigits ||
-                                   options.Generate.NoSymbols || options.Generate.NoLookAlikes))
-        throw std::invalid_argument("--words makes a passphrase: --length and the character options do not go "
-                                    "with it");
+    if (options.Generate.Words &&
+        (options.Generate.Length || options.Generate.NoUpper || options.Generate.NoLower ||
+         options.Generate.NoDigits || options.Generate.NoSymbols || options.Generate.NoLookAlikes))
+        throw std::invalid_argument(
+            "--words makes a passphrase: --length and the character options do not go "
+            "with it");
     if (!options.Generate.Words && (options.Generate.Separator || options.Generate.WordList))
         throw std::invalid_argument("--separator and --word-list go with --words");
     if (options.Protect) {
@@ -206,7 +210,8 @@ void CheckRecordCommand(const TOptions& options) {
     }
     if (r.Field) {
         static const char* const kFields[] = {"user", "password", "description", "date", "history"};
-        if (std::none_of(std::begin(kFields), std::end(kFields), [&](const char* f) { return *r.Field == f; }))
+        if (std::none_of(std::begin(kFields), std::end(kFields),
+                         [&](const char* f) { return *r.Field == f; }))
             throw std::invalid_argument("--field is one of user, password, description, date, history");
     }
     if (r.NewPasswordFile == "-" && options.PasswordFile == "-")

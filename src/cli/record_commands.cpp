@@ -1,9 +1,9 @@
 #include "cli/record_commands.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <istream>
 #include <ostream>
-#include <unistd.h>
 
 #include "cli/clipboard_copy.h"
 #include "cli/command_base.h"
@@ -37,8 +37,8 @@ std::string Stamp(TDateTime date, TDateTime time) {
     const DateParts d = DecodeDate(date);
     const TimeParts t = DecodeTime(time);
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.Year, d.Month, d.Day, t.Hour, t.Minute,
-                  t.Second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.Year, d.Month, d.Day, t.Hour,
+                  t.Minute, t.Second);
     return text;
 }
 
@@ -78,7 +78,8 @@ std::pair<TNode*, std::string> NewPlace(TCommandBase& base, const std::string& p
     std::string caption = std::move(captions.back());
     captions.pop_back();
     std::string parentPath;
-    for (const std::string& step : captions) parentPath += (parentPath.empty() ? "" : "/") + EscapeCaption(step);
+    for (const std::string& step : captions)
+        parentPath += (parentPath.empty() ? "" : "/") + EscapeCaption(step);
     TNode* parent = captions.empty() ? BaseRoot(base.Tree()) : base.Resolve(parentPath);
     if (!parent || !IsFolderLike(*parent)) throw ERefused(Quoted(parentPath) + " is no folder");
     return {parent, std::move(caption)};
@@ -114,13 +115,15 @@ bool NewRecordPassword(const TOptions& options, std::istream& in, std::string& p
 int Ls(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out) {
     TCommandBase base;
     base.Read(options, dir, in);
-    const TNode* top = options.Arguments.size() > 1 ? base.Resolve(options.Arguments[1]) : BaseRoot(base.Tree());
+    const TNode* top =
+        options.Arguments.size() > 1 ? base.Resolve(options.Arguments[1]) : BaseRoot(base.Tree());
     std::vector<const TNode*> nodes;
     if (!top) {
     } else if (!IsFolderLike(*top)) {
         nodes.push_back(top);
     } else if (options.Record.Recursive) {
-        for (const TNode* n = base.Tree().GetNext(top); n && base.Tree().IsAncestor(top, n); n = base.Tree().GetNext(n))
+        for (const TNode* n = base.Tree().GetNext(top); n && base.Tree().IsAncestor(top, n);
+             n = base.Tree().GetNext(n))
             nodes.push_back(n);
     } else {
         for (int row = 0; row < top->ChildCount(); ++row) nodes.push_back(top->Child(row));
@@ -192,7 +195,8 @@ int Get(const TOptions& options, const std::filesystem::path& dir, std::istream&
     TCommandBase base;
     base.Read(options, dir, in);
     const TNode* node = base.Resolve(options.Arguments[1]);
-    if (node->Record.Kind != nkPassword) throw ERefused(Quoted(options.Arguments[1]) + " is no password record");
+    if (node->Record.Kind != nkPassword)
+        throw ERefused(Quoted(options.Arguments[1]) + " is no password record");
     const TPassNode& r = node->Record;
     static const TStringList kNoLines;
     const TStringList& description = r.Description ? *r.Description : kNoLines;
@@ -304,7 +308,8 @@ int Edit(const TOptions& options, const std::filesystem::path& dir, std::istream
     base.OpenForWriting(options, dir, in);
     TNode* node = base.Resolve(options.Arguments[1]);
     TPassNode& r = node->Record;
-    if (r.Kind == nkBase) throw ERefused("the root is the base itself: rename the base with tarnwick-cli rename");
+    if (r.Kind == nkBase)
+        throw ERefused("the root is the base itself: rename the base with tarnwick-cli rename");
     if (r.Kind == nkFolder && (newPair || o.Description))
         throw ERefused(Quoted(options.Arguments[1]) + " is a folder: it has a name only");
     TWipedString password;
@@ -332,8 +337,8 @@ int Edit(const TOptions& options, const std::filesystem::path& dir, std::istream
         changed = true;
     }
     if (newPair) {
-        TPasswordChange change{o.User.value_or(r.UserName), newPassword ? std::string(password.View()) : r.Password,
-                               reason};
+        TPasswordChange change{o.User.value_or(r.UserName),
+                               newPassword ? std::string(password.View()) : r.Password, reason};
         const TChangeResult result = ChangePasswords(r, change);
         WipeString(change.Password);
         if (result == TChangeResult::Changed) changed = true;
@@ -363,7 +368,8 @@ int Rm(const TOptions& options, const std::filesystem::path& dir, std::istream& 
     TCommandBase base;
     base.OpenForWriting(options, dir, in);
     TNode* node = base.Resolve(options.Arguments[1]);
-    if (node->Record.Kind == nkBase) throw ERefused("the root is the base itself: delete the base with tarnwick-cli delete");
+    if (node->Record.Kind == nkBase)
+        throw ERefused("the root is the base itself: delete the base with tarnwick-cli delete");
     if (NeedsSecondDeleteQuestion(*node) && !options.Record.Recursive)
         throw ERefused("the folder " + Quoted(options.Arguments[1]) +
                        " is not empty; rm -r removes it with all its subfolders and passwords");
@@ -380,7 +386,8 @@ int Clip(const TOptions& options, const std::filesystem::path& dir, std::istream
     TCommandBase base;
     base.Read(options, dir, in);
     const TNode* node = base.Resolve(options.Arguments[1]);
-    if (node->Record.Kind != nkPassword) throw ERefused(Quoted(options.Arguments[1]) + " is no password record");
+    if (node->Record.Kind != nkPassword)
+        throw ERefused(Quoted(options.Arguments[1]) + " is no password record");
     const std::string& value = options.Record.UserOnly ? node->Record.UserName : node->Record.Password;
     if (value.empty())
         throw ERefused(std::string("the record's ") + (options.Record.UserOnly ? "user name" : "password") +

@@ -44,7 +44,8 @@ void WriteVisible(std::ostream& out, std::string_view text, char separator, bool
     std::size_t run = 0;  // start of the printable run not yet written
     std::size_t i = 0;
     while (i < text.size()) {
-        if (const std::size_t length = PrintableLength(text, i); length && (!separator || text[i] != separator)) {
+        if (const std::size_t length = PrintableLength(text, i);
+            length && (!separator || text[i] != separator)) {
             i += length;
             continue;
         }
