@@ -18,6 +18,8 @@
 namespace tarnwick::cli {
 namespace {
 
+constexpr int kNewBaseViewMode = 2;  // the window's view mode before a base names one
+
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
@@ -66,6 +68,14 @@ int Create(const TOptions& options, const std::filesystem::path& dir, std::istre
                        " format cannot take this master password: " + refused);
     const std::string bytes = format.EmptyBase(*format.NewState(password.View()));
     const TNode* entry = AddBase(catalogue, dir, name, bytes);
+    // As the window does on creating: the file gets its first text (a root alone), so it does not open under
+    // any password as an empty file does.
+    TNodeTree tree;
+    TOpenBase base(tree);
+    const std::filesystem::path file = BaseFilePath(dir, entry->Record.Password);
+    if (!base.Open(file, name, std::move(password)))
+        throw ERefused("the new base " + Quoted(name) + " was made but cannot be opened");
+    base.Save(kNewBaseViewMode);
     err << "tarnwick-cli: created the base " << Quoted(Visible(name)) << " in "
         << Visible(entry->Record.Password) << " (" << format.Name() << " format)\n";
     return kExitOk;

@@ -216,8 +216,6 @@ void CheckRecordCommand(const TOptions& options) {
     }
     if (r.NewPasswordFile == "-" && options.PasswordFile == "-")
         throw std::invalid_argument("standard input can give one password only");
-    if (Is(options, {"rename"}) && options.PasswordFile)
-        throw std::invalid_argument("rename needs no password");
 }
 
 std::size_t DirArgumentIndex(const TOptions& options) {
