@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [PURPOSE...]   (default: all of them)
 #   program  building and running the window and tarnwick-cli
 #   test     the test suite: GoogleTest, a second Blowfish for the file checks, a screen for the window,
-#            and the validators of the installed files and the package
+#            an accessibility client, and the validators of the installed files and the package
 #   package  building the .deb and checking it
 #   bench    the benchmarks and the libraries they compare with (the program links none of them)
 #   fuzz     the fuzz targets and sanitizers
@@ -17,6 +17,7 @@ for purpose in "${purposes[@]}"; do
     program)
       packages+=(cmake ninja-build g++ pkg-config
         qt6-base-dev libgl-dev # the window
+        qt6-base-private-dev   # the accessibility bridge, reached behind the filter of secret fields
         libchm-dev fp-utils    # help.chm: read with chmlib, compiled with chmcmd
         libsodium-dev          # the strong base format: Argon2id and XChaCha20-Poly1305
         wamerican)             # the word list of generated passphrases
@@ -25,7 +26,7 @@ for purpose in "${purposes[@]}"; do
       packages+=(libgtest-dev
         openssl                            # a second Blowfish-CBC implementation the tests check files against
         xvfb xauth                         # running the window without a screen
-        dbus-daemon                        # dbus-run-session: the screen-lock watch on a session bus of its own
+        at-spi2-core dbus-daemon python3-pyatspi # dbus-run-session: the screen-lock watch on a session bus of its own; the window read by an accessibility client on a private bus
         desktop-file-utils appstream       # validators of the installed desktop entry and metainfo
         dpkg-dev lintian)                  # the package test
       ;;

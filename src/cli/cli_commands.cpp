@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <istream>
@@ -227,12 +228,18 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     return kExitOk;
 }
 
+constexpr int kIndentLevels = 16;
+
 // A "|" inside a value is written \x7c, so it cannot pass for the separator.
 void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out, bool json) {
     if (json) return WriteTreeJson(out, tree, showPasswords);
     for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n)) {
         const TPassNode& r = n->Record;
-        for (int level = n->Level(); level > 0; --level) out << "  ";
+        // Past a few levels the indentation stops growing and the level is written out instead, so the
+        // output of a deeply nested base grows with its size, not with the square of its depth.
+        const int level = n->Level();
+        for (int step = std::min(level, kIndentLevels); step > 0; --step) out << "  ";
+        if (level > kIndentLevels) out << '[' << level << "] ";
         WriteVisible(out, r.Name, '|');
         if (r.Kind == nkPassword) {
             out << " | ";
@@ -272,6 +279,7 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
             return kExitRefused;
         case TBaseError::FileError:
         case TBaseError::LockFailed:
+        case TBaseError::TooDeep:
             err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
             return kExitRefused;
     }

@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include "cli/json_text.h"
-#include "core/edit/node_path.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -46,8 +45,6 @@ void WriteTreeJson(std::ostream& out, const TNodeTree& tree, bool showPasswords)
     for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n)) {
         const TPassNode& r = n->Record;
         out << (n == tree.GetFirst() ? "{" : ",{");
-        Field(out, "path", NodePath(*n));
-        out << ',';
         Field(out, "name", r.Name);
         out << ',';
         Field(out, "kind", KindName(r.Kind));

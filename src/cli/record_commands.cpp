@@ -82,6 +82,9 @@ std::pair<TNode*, std::string> NewPlace(TCommandBase& base, const std::string& p
         parentPath += (parentPath.empty() ? "" : "/") + EscapeCaption(step);
     TNode* parent = captions.empty() ? BaseRoot(base.Tree()) : base.Resolve(parentPath);
     if (!parent || !IsFolderLike(*parent)) throw ERefused(Quoted(parentPath) + " is no folder");
+    if (parent->ChildTooDeep())
+        throw ERefused("nothing can go into " + Quoted(parentPath) + ": a base nests at most " +
+                       std::to_string(kMaxNodeLevel) + " levels deep");
     return {parent, std::move(caption)};
 }
 

@@ -15,6 +15,7 @@
 
 #include "cli/visible_text.h"
 #include "common/files.h"
+#include "common/sample_bases.h"
 #include "common/tree_builder.h"
 #include "core/format/base_file.h"
 #include "core/format/password_list.h"
@@ -25,6 +26,7 @@
 namespace tarnwick {
 namespace {
 
+using testing::NestedBaseText;
 using testing::ReadBytes;
 using testing::TTempDir;
 using testing::WriteBytes;
@@ -162,6 +164,32 @@ TEST_F(Cli, ShowOpensAsTheWindowDoesAndSaysWhyItCannot) {
     std::filesystem::permissions(dir_ / "tarnb0.dat", readWrite);
     EXPECT_EQ(Run("show Home " + Dir() + pw).status, 0) << err_;
     EXPECT_FALSE(std::filesystem::exists(TBaseLock::LockFileFor(dir_ / "tarnb0.dat")));
+}
+
+// A deep base shows with the indentation held at a few levels and the level written out; one deeper
+// than the window can show is refused by show and import alike, with the reason.
+TEST_F(Cli, DeepBasesShowLinearlyOrAreRefused) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    FinalSavePasswords(dir_ / "tarnb0.dat", NestedBaseText(kMaxNodeLevel), "master");
+    TRun run = Run("show Home " + Dir() + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    const std::string deepest = std::string(32, ' ') + "[1000] Deep | diver | *****\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - deepest.size()), deepest);
+    EXPECT_NE(run.out.find("\n    Folder 2/\n"), std::string::npos);  // shallow levels as before
+    EXPECT_LT(run.out.size(), std::size_t(kMaxNodeLevel) * 64);
+
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    TStringList tooDeep = NestedBaseText(kMaxNodeLevel + 1);
+    std::string text;
+    for (const std::string& line : tooDeep) text += line + "\n";
+    EXPECT_EQ(Run("import Home " + Dir() + pw, text).status, 1);
+    EXPECT_NE(err_.find("nest more than 1000 levels deep"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+    FinalSavePasswords(dir_ / "tarnb0.dat", tooDeep, "master");
+    run = Run("show Home " + Dir() + pw);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(err_.find("nest more than 1000 levels deep"), std::string::npos) << err_;
 }
 
 TEST_F(Cli, ImportRefusesABaseTheProgramHasOpen) {

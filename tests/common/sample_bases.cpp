@@ -6,6 +6,20 @@
 
 namespace tarnwick::testing {
 
+TStringList NestedBaseText(int levels) {
+    TStringList text{"/optionviewmode 2"};
+    for (int level = 1; level < levels; ++level) {
+        text.push_back("/Folder " + std::to_string(level) + " " + std::to_string(level - 1) + " 1");
+        text.push_back("Name Folder " + std::to_string(level));
+        text.push_back("/End");
+    }
+    text.push_back("/Item " + std::to_string(levels) + " " + std::to_string(levels - 1));
+    text.push_back("Name Deep");
+    text.push_back("UserName diver");
+    text.push_back("/End");
+    return text;
+}
+
 TStringList SampleBaseText(int viewMode) {
     return {"/optionviewmode " + std::to_string(viewMode),
             "/Folder 1 0 1",

@@ -11,6 +11,9 @@ namespace tarnwick::testing {
 // A small base: root, folder "Mail" (expanded) holding record "Webmail" (alice / secret, one description
 // line), and an empty folder "Bank".
 TStringList SampleBaseText(int viewMode = 2);
+// A chain of expanded folders "Folder 1", "Folder 2", ... each inside the one before, and at the bottom
+// the record "Deep" (user name "diver"), which sits levels levels below the root.
+TStringList NestedBaseText(int levels);
 
 struct TCatalogueEntry {
     std::string Name;

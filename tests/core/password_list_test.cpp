@@ -6,12 +6,14 @@
 
 #include <vector>
 
+#include "common/sample_bases.h"
 #include "common/tree_builder.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::AddNode;
+using testing::NestedBaseText;
 
 TNode* AddFolder(TNodeTree& tree, TNode* parent, std::int32_t id, const std::string& name, bool expanded) {
     TNode* n = AddNode(tree, parent, nkFolder, name);
@@ -275,6 +277,49 @@ TEST(PasswordList, BadNumbersAndDatesFailAtTheirLine) {
                 << error.what();
         }
         EXPECT_GE(tree.TotalCount(), 1);  // the nodes made so far stay: the caller discards them
+    }
+}
+
+// The deepest base the window can show loads; one level more is refused at the line that goes too deep,
+// however deep the text goes on.
+TEST(PasswordList, NestingIsBoundedAtTheLineThatGoesTooDeep) {
+    TNodeTree tree;
+    LoadPasswords(NestedBaseText(kMaxNodeLevel), "b", tree, nullptr);
+    const TNode* deepest = nullptr;
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) deepest = node;
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(deepest->Record.Name, "Deep");
+    EXPECT_EQ(deepest->Level(), kMaxNodeLevel);
+
+    // A parent named out of tree order (after a folder elsewhere) is measured as well.
+    const auto withLateChild = [](std::int32_t parent) {
+        TStringList text = NestedBaseText(kMaxNodeLevel);
+        const TStringList late = {"/Folder 5000 0 0", "/End", "/Item 5001 " + std::to_string(parent),
+                                  "Name Late", "/End"};
+        text.insert(text.end(), late.begin(), late.end());
+        return text;
+    };
+    LoadPasswords(withLateChild(kMaxNodeLevel - 1), "b", tree, nullptr);
+    const TNode* late = nullptr;
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node))
+        if (node->Record.Name == "Late") late = node;
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->Level(), kMaxNodeLevel);
+    EXPECT_THROW(LoadPasswords(withLateChild(kMaxNodeLevel), "b", tree, nullptr), ENestedTooDeep);
+
+    for (const int levels : {kMaxNodeLevel + 1, 30000}) {
+        SCOPED_TRACE(levels);
+        const TStringList text = NestedBaseText(levels);
+        const std::string line = "line " + std::to_string(3 * kMaxNodeLevel + 2) + ":";  // /Folder or /Item
+        try {
+            LoadPasswords(text, "b", tree, nullptr);
+            ADD_FAILURE() << "loaded";
+        } catch (const ENestedTooDeep& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(line, 0), 0u) << error.what();
+        }
+        std::string joined;
+        for (const std::string& l : text) joined += l + "\n";
+        EXPECT_THROW(LoadPasswords(joined, "b", tree, nullptr), ENestedTooDeep);
     }
 }
 

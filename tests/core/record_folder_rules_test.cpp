@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/tree_builder.h"
+#include "core/edit/node_moves.h"
+#include "core/format/password_list.h"
 
 namespace tarnwick {
 namespace {
@@ -86,6 +88,31 @@ TEST(RecordCreate, NothingIsCreatedWithoutAParent) {
     EXPECT_EQ(FocusForCreate(base.tree, base.r2), base.r2);
     TNode* odd = base.Add(base.root, nkNone, "kind 0");
     EXPECT_EQ(CreateNewPassword(base.tree, odd), nullptr);
+}
+
+// What the window makes or moves, the reader takes again: no node ever sits deeper than a base may nest.
+TEST(RecordCreate, NothingIsMadeOrMovedDeeperThanABaseOpens) {
+    TNodeTree tree;
+    TNode* root = testing::AddNode(tree, nullptr, nkBase, "\"Base\"");
+    TNode* deepest = root;
+    while (deepest->Level() < kMaxNodeLevel) deepest = testing::AddNode(tree, deepest, nkFolder, "f");
+    TNode* record = testing::AddNode(tree, root, nkPassword, "r");
+    tree.OrderID();
+
+    EXPECT_EQ(CreateNewFolder(tree, deepest, "F"), nullptr);
+    EXPECT_EQ(CreateNewPassword(tree, deepest), nullptr);
+    EXPECT_FALSE(MoveByDrop(tree, *record, *deepest));
+    EXPECT_EQ(record->Parent(), root);
+    // One level up still takes children; the deepest folder takes a record beside itself.
+    TNode* made = CreateNewPassword(tree, deepest->Parent());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Level(), kMaxNodeLevel);
+    EXPECT_TRUE(MoveByDrop(tree, *record, *made));
+    EXPECT_EQ(record->Level(), kMaxNodeLevel);
+
+    TNodeTree reread;
+    EXPECT_NO_THROW(LoadPasswords(SavePasswords(tree, 2), "Base", reread, nullptr));
+    EXPECT_EQ(reread.TotalCount(), tree.TotalCount());
 }
 
 TEST(RecordCreate, NumberingRenumbersFirstThenTakesTheTotalCount) {

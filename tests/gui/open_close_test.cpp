@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "core/format/base_file.h"
+#include "core/format/password_list.h"
 #include "core/storage/file_io.h"
 #include "gui/art/artwork.h"
 #include "gui/dialogs/form4.h"
@@ -72,6 +73,8 @@ private slots:
     void FailedSaveIsReportedAndKeepsTheChanges();
     void TextThatFailsToLoadGoesBackToTheCatalogue();
     void FolderColumnWidthSurvivesCloseAndReopen();
+    void OpeningAndClosingLeaveARowFocused();
+    void TheDeepestBaseOpensAndADeeperOneIsRefused();
 };
 
 void OpenCloseTest::Open_data() {
@@ -421,6 +424,64 @@ void OpenCloseTest::FolderColumnWidthSurvivesCloseAndReopen() {
     QCOMPARE(View(form)->header()->sectionSize(0), 300);
     View(form)->header()->resizeSection(0, 100);  // below the folder column's minimum
     QCOMPARE(View(form)->header()->sectionSize(0), 160);
+}
+
+// Enter acts at once after opening and after closing, without a Down first.
+void OpenCloseTest::OpeningAndClosingLeaveARowFocused() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    f.Open(1, "work");
+    QCOMPARE(form.ProgramMode(), 1);
+    QCOMPARE(form.FocusedNode(), form.Tree().TopLevel(0));
+    QCOMPARE(form.FocusedColumn(), 0);
+    QVERIFY(!form.IsEditing());
+    Click(form, "SpeedButton2");
+    QCOMPARE(form.ProgramMode(), 0);
+    QCOMPARE(form.FocusedNode(), form.Tree().TopLevel(1));
+    View(form)->setFocus();
+    f.Prompts.AnswerDialog(TypePassword("work"));
+    QTest::keyClick(View(form), Qt::Key_Return);
+    QVERIFY(f.Prompts.AllAnswered());
+    QCOMPARE(form.ProgramMode(), 1);
+    QCOMPARE(form.Session().File().filename().string(), std::string("tarnb1.dat"));
+}
+
+// The window shows and filters a base as deep as the reader takes; a deeper one is refused with the reason
+// and the catalogue comes back.
+void OpenCloseTest::TheDeepestBaseOpensAndADeeperOneIsRefused() {
+    TFixture f;
+    TMainForm& form = *f.Form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    WriteBase(f.Env, "tarnb1.dat", NestedBaseText(kMaxNodeLevel), "work");
+    f.Open(1, "work");
+    QCOMPARE(form.ProgramMode(), 1);
+    QVERIFY(f.Prompts.MessageTexts().isEmpty());
+    const TNode* deep = form.Tree().TopLevel(0);
+    while (deep->HasChildren()) deep = deep->Child(0);
+    QCOMPARE(deep->Level(), kMaxNodeLevel);
+    View(form)->scrollTo(View(form)->IndexOfNode(deep));
+    View(form)->viewport()->repaint();  // painted at that depth
+    QTest::keyClick(View(form), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(Control<QLineEdit>(form, "SearchEdit"), "diver");
+    QTest::keyClick(Control<QLineEdit>(form, "SearchEdit"), Qt::Key_Return);
+    QCOMPARE(form.FocusedNode(), deep);
+    QTest::keyClick(View(form), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(Control<QLineEdit>(form, "SearchEdit"), Qt::Key_Escape);
+    Click(form, "SpeedButton2");
+    QCOMPARE(form.ProgramMode(), 0);
+
+    WriteBase(f.Env, "tarnb1.dat", NestedBaseText(kMaxNodeLevel + 1), "work");
+    f.Open(1, "work");
+    QCOMPARE(form.ProgramMode(), 0);
+    QCOMPARE(form.Tree().TopLevelCount(), 2);
+    QCOMPARE(form.FocusedNode(), form.Tree().TopLevel(1));
+    QCOMPARE(f.Prompts.MessageTexts().size(), qsizetype(1));
+    const QString text = f.Prompts.MessageTexts()[0];
+    QVERIFY2(text.contains("nest more than 1000 levels deep"), qPrintable(text));
+    QVERIFY2(!text.contains(kWrong), qPrintable(text));
 }
 
 QTEST_MAIN(OpenCloseTest)

@@ -104,6 +104,9 @@ private slots:
     void FilteringChangesNothingOfTheBase();
     void TypingWhileARecordIsEditedKeepsTheKeysInTheField();
     void RecordMadeWhileFilteringStaysInSight();
+    void DeletingTheFirstMatchMovesEnterToTheNext();
+    void AFolderWhoseOnlyMatchIsDeletedGoesOutOfSight();
+    void EditsAndNewRecordsAreCounted();
     void ClosingTheBaseDropsTheFilter();
     void FindIsOfferedWithABaseOnly();
 };
@@ -239,6 +242,77 @@ void SearchTest::RecordMadeWhileFilteringStaysInSight() {
     QCOMPARE(made->Parent(), f.Node("Mail"));
     QVERIFY(View(*f.Form)->IndexOfNode(made).isValid());
     QCOMPARE(CountText(*f.Form), QString("1 match"));
+}
+
+// Enter focuses the first match; once that record is deleted, Enter goes to the match after it.
+void SearchTest::DeletingTheFirstMatchMovesEnterToTheNext() {
+    TEditFixture f(SearchBaseText());
+    Find(f, "r");  // Forum, Card and Café Müller
+    QTest::keyClick(SearchEdit(*f.Form), Qt::Key_Return);
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Forum"));
+    f.Prompts.AnswerMessage(mbYes);
+    QTest::keyClick(View(*f.Form), Qt::Key_Delete);
+    QVERIFY(f.Prompts.AllAnswered());
+    QVERIFY(!f.Node("Forum"));
+    QTest::keyClick(View(*f.Form), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(SearchEdit(*f.Form), Qt::Key_Return);
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Card"));
+    QCOMPARE(CountText(*f.Form), QString("2 matches"));
+    // Clearing puts the focus back where the tree can show it, not on the deleted record.
+    QTest::keyClick(View(*f.Form), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(SearchEdit(*f.Form), Qt::Key_Escape);
+    QCOMPARE(Shown(*f.Form), QStringList({"\"Home\"+", "Mail+", "Webmail", "Bank"}));
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Bank"));
+}
+
+void SearchTest::AFolderWhoseOnlyMatchIsDeletedGoesOutOfSight() {
+    TEditFixture f(SearchBaseText());
+    Find(f, "ca");  // Card and Café Müller in Bank
+    QTest::keyClick(SearchEdit(*f.Form), Qt::Key_Return);
+    f.Prompts.AnswerMessage(mbYes);
+    QTest::keyClick(View(*f.Form), Qt::Key_Delete);
+    QCOMPARE(Shown(*f.Form), QStringList({"\"Home\"+", "Bank+", "Caf\u00e9 M\u00fcller"}));
+    QCOMPARE(CountText(*f.Form), QString("1 match"));
+    f.Prompts.AnswerMessage(mbYes);
+    QTest::keyClick(View(*f.Form), Qt::Key_Delete);
+    QVERIFY(f.Prompts.AllAnswered());
+    QCOMPARE(Shown(*f.Form), QStringList());
+    QCOMPARE(CountText(*f.Form), QString("No match"));
+    QTest::keyClick(View(*f.Form), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(SearchEdit(*f.Form), Qt::Key_Return);  // nothing left to focus
+    QCOMPARE(f.Focus(), static_cast<QWidget*>(SearchEdit(*f.Form)));
+}
+
+// A record edited out of the filter stays in sight but is no longer counted; one made or edited into it is.
+void SearchTest::EditsAndNewRecordsAreCounted() {
+    TEditFixture f(SearchBaseText());
+    Find(f, "caro");  // Card, by its user name
+    QTest::keyClick(SearchEdit(*f.Form), Qt::Key_Return);
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Card"));
+    QTest::keyClick(View(*f.Form), Qt::Key_Insert);
+    TNode* made = f.Form->FocusedNode();
+    QVERIFY(made && made != f.Node("Card"));
+    QCOMPARE(CountText(*f.Form), QString("1 match"));
+    const auto typeUserName = [&f](const TNode* node, const QString& text) {
+        QTest::mouseClick(View(*f.Form)->viewport(), Qt::LeftButton, {},
+                          View(*f.Form)->visualRect(View(*f.Form)->IndexOfNode(node, 1)).center());
+        QVERIFY(f.Form->IsEditing());
+        QTest::keyClick(f.Focus(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f.Focus(), text);
+        QTest::keyClick(f.Focus(), Qt::Key_Return);
+        QVERIFY(!f.Form->IsEditing());
+    };
+    typeUserName(made, "carol2");
+    QCOMPARE(made->Record.UserName, std::string("carol2"));
+    QCOMPARE(CountText(*f.Form), QString("2 matches"));
+    TNode* card = f.Node("Card");
+    typeUserName(card, "dan");
+    QCOMPARE(card->Record.UserName, std::string("dan"));
+    QCOMPARE(CountText(*f.Form), QString("1 match"));
+    QVERIFY(View(*f.Form)->IndexOfNode(card).isValid());
+    QTest::keyClick(View(*f.Form), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(SearchEdit(*f.Form), Qt::Key_Return);
+    QCOMPARE(f.Form->FocusedNode(), made);
 }
 
 void SearchTest::ClosingTheBaseDropsTheFilter() {

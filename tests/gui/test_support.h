@@ -41,6 +41,7 @@ private:
 std::unique_ptr<TMainForm> MakeForm(const TTestEnvironment& env, TScriptedPrompts& prompts);
 
 using TEntry = testing::TCatalogueEntry;
+using testing::NestedBaseText;
 using testing::SampleBaseText;
 void WriteCatalogue(const TTestEnvironment& env, const std::vector<TEntry>& entries);
 // Writes an encrypted base file holding lines.

@@ -66,6 +66,7 @@ private slots:
     void TheEditorKeepsItsKeys_data();
     void TheEditorKeepsItsKeys();
     void CtrlCInTheEditorStillCopiesItsSelection();
+    void AnotherProgramsCopyEndsTheCountdownSilently();
 };
 
 void TreeCommandKeysTest::CopyKeysCopyTheFocusedRecordAndClearAfterTheDelay() {
@@ -295,6 +296,21 @@ void TreeCommandKeysTest::CtrlCInTheEditorStillCopiesItsSelection() {
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(ClipboardText(), QString("er2"));  // the selection, not the whole password
     QVERIFY(f.Form->IsEditing());
+}
+
+// What another copy put on the clipboard is left there, and the window does not claim to have cleared it.
+void TreeCommandKeysTest::AnotherProgramsCopyEndsTheCountdownSilently() {
+    TEditFixture f;
+    QSettings(kSettingsOrganisation, kSettingsApplication).setValue("ClipboardClearSeconds", 2);
+    FocusTree(f, "Forum");
+    QTest::keyClick(View(*f.Form), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(ClipboardText(), QString("hunter2"));
+    QGuiApplication::clipboard()->setText("theirs");
+    QTRY_VERIFY(!SecretClearPending());
+    QTest::qWait(1100);  // a tick after the delay
+    QCOMPARE(ClipboardText(), QString("theirs"));
+    QVERIFY2(!Status(*f.Form).contains("cleared"), qPrintable(Status(*f.Form)));
+    QVERIFY2(!Status(*f.Form).contains("copied"), qPrintable(Status(*f.Form)));
 }
 
 QTEST_MAIN(TreeCommandKeysTest)

@@ -33,15 +33,21 @@ TNode* FocusForCreate(const TNodeTree& tree, TNode* focused) {
 
 std::optional<TNode*> NewNodeParent(TNode* focused) {
     if (!focused) return std::nullopt;
+    TNode* parent = nullptr;
     switch (focused->Record.Kind) {
         case nkFolder:
         case nkBase:
-            return focused;
+            parent = focused;
+            break;
         case nkPassword:
-            return focused->Parent();
+            parent = focused->Parent();
+            break;
         default:
             return std::nullopt;
     }
+    // A node no base could hold on reading is never made: the base would save but not open again.
+    if (parent && parent->ChildTooDeep()) return std::nullopt;
+    return parent;
 }
 
 TNode* CreateNewFolder(TNodeTree& tree, TNode* focused, std::string_view typedName, const TClock& clock) {

@@ -33,7 +33,8 @@ TNode* FocusForCreate(const TNodeTree& tree, TNode* focused);
 
 // Parent of a node created while `focused` has the focus: a folder or the root takes it as its last child,
 // a password record gives it to its own parent. The value nullptr means the top level (the parent of a
-// record lying beside the root). No value: nothing is to be created.
+// record lying beside the root). No value: nothing is to be created, also when the new node would sit
+// deeper than kMaxNodeLevel.
 std::optional<TNode*> NewNodeParent(TNode* focused);
 
 // Adds a folder named `typedName` as described above. Nothing happens (nullptr) when the name is empty or

@@ -25,7 +25,11 @@ TVTNodeAttachMode DropAttachMode(const TNode& target) {
 
 std::optional<TDropPlace> DropPlace(const TNode& dragged, TNode& target) {
     if (IsSameOrBelow(target, dragged)) return std::nullopt;
-    if (DropAttachMode(target) == amAddChildFirst) return TDropPlace{&target, 0};
+    if (DropAttachMode(target) == amAddChildFirst) {
+        // Nothing moves where no base could hold it on reading.
+        if (target.ChildTooDeep()) return std::nullopt;
+        return TDropPlace{&target, 0};
+    }
     TNode* parent = target.Parent();
     int row = target.Row() + 1;
     // Taking the dragged node out first shifts the target up when it came before it.

@@ -27,7 +27,8 @@ struct TDropPlace {
 
     bool operator==(const TDropPlace&) const = default;
 };
-// No value when the node stays where it is: dropped on itself or on a node below it.
+// No value when the node stays where it is: dropped on itself or on a node below it, or on a folder
+// whose children would sit deeper than kMaxNodeLevel.
 std::optional<TDropPlace> DropPlace(const TNode& dragged, TNode& target);
 
 // Moves the dragged record (never copies it) with everything it carries to its drop place. ID, Changed,

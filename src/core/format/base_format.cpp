@@ -39,7 +39,7 @@ TDecodedBase DecodeWithFormats(std::string bytes, std::string_view password, con
             result.Format = formats[i];
         }
         // A built tree (whole or in part) means the password was proven: no other format is tried.
-        if (decoded || decoded.Error == TBaseError::Damaged) {
+        if (decoded || decoded.Error == TBaseError::Damaged || decoded.Error == TBaseError::TooDeep) {
             result.Decoded = std::move(decoded);
             result.Format = formats[i];
             if (result.Decoded) result.State = std::move(keys[i].State);
@@ -68,6 +68,8 @@ TDecoded TBaseFormat::Decode(std::string bytes, const TFormatState& state, const
     try {
         LoadPasswords(text.View(), baseName, tree,
                       [&decoded](int mode) { decoded.ViewModes.push_back(mode); });
+    } catch (const ENestedTooDeep& error) {
+        return {TBaseError::TooDeep, error.what(), {}};
     } catch (const std::exception& error) {
         return {TBaseError::Damaged, error.what(), {}};
     }

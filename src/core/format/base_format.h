@@ -20,6 +20,7 @@ enum class TBaseError {
     None,
     WrongPassword,       // the password is wrong, or the bytes are no base of this format (or were changed)
     Damaged,             // the password fits, but the records cannot be built (a bad number or date)
+    TooDeep,             // the password fits, but the records nest deeper than kMaxNodeLevel: Reason says where
     UnsupportedVersion,  // a newer version of the program wrote the file
     FileError,           // the file cannot be read or written: Reason holds the system's text
     Busy,                // another program holds the base's lock

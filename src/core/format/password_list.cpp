@@ -1,9 +1,11 @@
 #include "core/format/password_list.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/edit/single_line_value.h"
 #include "core/format/text_lines.h"
@@ -216,6 +218,7 @@ public:
         root_->Record.Name = "\"" + baseName + "\"";
         root_->ExpandMark = 1;
         index_.Add(root_);
+        path_.push_back(root_);
         current_ = root_;
     }
 
@@ -223,6 +226,8 @@ public:
         ++lineNumber_;
         try {
             Handle(line);
+        } catch (const ENestedTooDeep&) {
+            throw;  // names its line already
         } catch (const EConvertError& error) {
             throw EConvertError("Line " + std::to_string(lineNumber_) + ": " + error.what());
         }
@@ -238,13 +243,31 @@ private:
         const TLineWords<4> words(line);
         const std::int32_t id = WordToInt(words[1]);
         TNode* parent = index_.Find(WordToInt(words[2]));
+        const std::size_t level = PathTo(parent);
+        if (level > static_cast<std::size_t>(kMaxNodeLevel))
+            throw ENestedTooDeep("line " + std::to_string(lineNumber_) + ": the folders nest more than " +
+                                 std::to_string(kMaxNodeLevel) + " levels deep");
         TNode* node = tree_.AddChild(parent);
+        path_.push_back(node);
         node->Record.ID = id;
         node->Record.Kind = kind;
         if (kind == nkPassword) node->Record.Description.emplace();
         node->ExpandMark = (kind == nkFolder && words[3] == "1") ? 1 : 0;
         index_.Add(node);
         current_ = node;
+    }
+
+    // Makes path_ the chain from the top level down to parent and returns its length: the level a child
+    // of parent gets. A text in tree order names the last node or one above it as the parent, found by
+    // popping; any other parent costs a walk up, cut off past the deepest level allowed.
+    std::size_t PathTo(const TNode* parent) {
+        while (!path_.empty() && path_.back() != parent) path_.pop_back();
+        if (!path_.empty() || !parent) return path_.size();
+        for (const TNode* up = parent; up && path_.size() <= static_cast<std::size_t>(kMaxNodeLevel);
+             up = up->Parent())
+            path_.push_back(up);
+        std::reverse(path_.begin(), path_.end());
+        return path_.size();
     }
 
     void Handle(std::string_view line) {
@@ -320,6 +343,7 @@ private:
 
     TNodeTree& tree_;
     TLoaderIndex index_;
+    std::vector<const TNode*> path_;  // the last node added and the nodes above it, the top level first
     const TViewModeHandler& onViewMode_;
     TNode* root_ = nullptr;
     TNode* current_ = nullptr;

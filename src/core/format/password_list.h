@@ -11,6 +11,13 @@
 
 namespace tarnwick {
 
+// A text whose records nest deeper than kMaxNodeLevel: one more text that does not load, with a reason
+// of its own to tell the user.
+class ENestedTooDeep : public EConvertError {
+public:
+    using EConvertError::EConvertError;
+};
+
 // Called with the number of every view-mode line the reader meets, in any state.
 using TViewModeHandler = std::function<void(int viewMode)>;
 
@@ -19,7 +26,8 @@ using TViewModeHandler = std::function<void(int viewMode)>;
 TStringList SavePasswords(const TNodeTree& tree, int viewMode);
 
 // Clears the tree and rebuilds it: a root named "\"baseName\"", then the nodes of the text.
-// A bad number or date throws EConvertError naming the line; the nodes made so far stay in the tree.
+// A bad number or date throws EConvertError naming the line, a record deeper than kMaxNodeLevel
+// ENestedTooDeep; the nodes made so far stay in the tree.
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
                    const TViewModeHandler& onViewMode);
 // The same over a whole text, split into lines as SplitLines splits it, without building the list.

@@ -10,6 +10,10 @@ namespace tarnwick {
 
 class TNodeTree;
 
+// How far below the root a folder or record may sit. No real base comes near it; the window's tree view
+// and its filter work per level, so a base nested without bound would exhaust their stack.
+inline constexpr int kMaxNodeLevel = 1000;
+
 class TNode {
 public:
     TPassNode Record;
@@ -27,6 +31,8 @@ public:
     TNode* Child(int row) const { return children_[static_cast<std::size_t>(row)].get(); }
     bool HasChildren() const { return !children_.empty(); }
     int Level() const;  // 0 at the top level
+    // Whether a child of this node would sit deeper than kMaxNodeLevel, so that the base would not open.
+    bool ChildTooDeep() const { return Level() >= kMaxNodeLevel; }
 
 private:
     friend class TNodeTree;

@@ -56,7 +56,8 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     TDecodedBase opened = LockAndDecode(file, password.View(), name, tree_, lock, beforeBuild, slow_);
     if (!opened.Decoded) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
-        if (opened.Decoded.Error == TBaseError::Damaged) WipeRecords(tree_);
+        if (opened.Decoded.Error == TBaseError::Damaged || opened.Decoded.Error == TBaseError::TooDeep)
+            WipeRecords(tree_);
         return opened.Decoded;  // password is wiped as it goes
     }
     lock_ = std::move(lock);

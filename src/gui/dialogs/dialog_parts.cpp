@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 
+#include "gui/platform/accessible_role.h"
+
 namespace tarnwick {
 namespace {
 
@@ -53,7 +55,10 @@ QPlainTextEdit* MakeMemo(const char* name, QWidget* parent) {
 }
 
 void MakeReadOnlyField(QWidget& field) {
-    if (auto* line = qobject_cast<QLineEdit*>(&field)) line->setReadOnly(true);
+    if (auto* line = qobject_cast<QLineEdit*>(&field)) {
+        ShowAsReadOnlyField(*line);  // before the state change makes Qt's own interface
+        line->setReadOnly(true);
+    }
     if (auto* memo = qobject_cast<QPlainTextEdit*>(&field)) memo->setReadOnly(true);
     QPalette palette = field.palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));

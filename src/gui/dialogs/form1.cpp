@@ -41,10 +41,14 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     PageControl1->addTab(BuildDescriptionPage(), "Description");
     PageControl1->addTab(BuildDateTimePage(), "Date/Time");
     PageControl1->addTab(BuildHistoryPage(), " History ");
+    // The spaces only widen the tabs on screen.
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->tabBar()->setAccessibleTabName(i, PageControl1->tabText(i).trimmed());
     Button1 = MakeDialogButton("Cancel", "Button1", this);
     Button2 = MakeDialogButton("OK", "Button2", this);
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
+    Image1->setAccessibleName("Password record");
     Image1->setPixmap(art::Glyph(art::TGlyph::EditRecord, 48).pixmap(48, 48));
 
     auto* side = new QVBoxLayout;

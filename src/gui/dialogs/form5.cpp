@@ -48,6 +48,9 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
     Label1->setBuddy(Edit1);
     Label2->setBuddy(Edit2);
     Label3->setBuddy(Edit3);
+    // Read as one line: the break is only where the label wraps.
+    Label3->setAccessibleName("Re-type Password");
+    Edit3->setAccessibleName("Re-type Password");
 
     Button1 = new QPushButton("OK", this);
     Button1->setObjectName("Button1");

@@ -18,6 +18,7 @@
 #include "core/security/secure_string.h"
 #include "gui/dialogs/dialog_parts.h"
 #include "gui/dialogs/shown_text.h"
+#include "gui/platform/accessible_role.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/text.h"
 #include "gui/platform/widget_text.h"
@@ -67,6 +68,7 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
 
     Result = new QLineEdit(this);
     Result->setObjectName("Result");
+    ShowAsReadOnlyField(*Result);
     Result->setReadOnly(true);
     MakeSecretField(*Result);
     MaskWithAsterisks(*Result, masked);
@@ -197,6 +199,7 @@ void TGeneratorDialog::Regenerate() {
     Result->setCursorPosition(0);  // a passphrase longer than the field shows its beginning
     WipeString(secret);
     Strength->setText(strength);
+    Result->setAccessibleDescription(strength);  // read with the field it is about
     OkButton->setEnabled(!Result->text().isEmpty());
 }
 

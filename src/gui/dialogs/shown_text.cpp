@@ -8,6 +8,7 @@
 
 #include "core/crypto/memory_stream.h"
 #include "core/security/secure_string.h"
+#include "gui/platform/accessible_secrets.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/text.h"
 
@@ -71,6 +72,7 @@ TSecretCopies* SecretCopiesOf(QLineEdit& edit) {
 
 void MakeSecretField(QLineEdit& edit) {
     MarkSecretEdit(edit);  // a selection of it reaches the primary selection only marked secret
+    MarkSecretField(edit);  // and no text of it reaches the accessibility bus
     if (!SecretCopiesOf(edit)) new TSecretCopies(edit);
 }
 

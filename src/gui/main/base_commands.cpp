@@ -140,6 +140,12 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
             prompts_.ShowError(host_.DialogParent(), kWrongPassword);
             ReturnToCatalogue(entryRow);
             return false;
+        case TBaseError::TooDeep:
+            // The password was right: say why the base stays closed.
+            ShowFailure("The password base cannot be opened: its folders nest deeper than Tarnwick shows.",
+                        std::runtime_error(opened.Reason));
+            ReturnToCatalogue(entryRow);
+            return false;
         case TBaseError::Busy:
             prompts_.ShowError(host_.DialogParent(), kBaseBusy);
             return false;
@@ -170,6 +176,8 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
     host_.SwitchProgramMode(1);
     for (int mode : opened.ViewModes) ApplyViewMode(mode);  // each line runs its command, as read
     ApplyExpansion();
+    // The keys act at once on the base's root; its caption cell opens no editor.
+    if (tree_.TopLevelCount() > 0) host_.FocusNode(tree_.TopLevel(0));
     if (!base_.Writable())
         prompts_.MessageBox(host_.DialogParent(), TMessageKind::Warning,
                             kOpenedReadOnly + ToQ(base_.WriteRefusal()), mbOK);
@@ -178,20 +186,23 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
 
 bool TBaseCommands::Reopen(const std::filesystem::path& file, TWipedString password) {
     if (host_.ProgramMode() != 0) return false;
-    for (int row = 0; row < tree_.TopLevelCount(); ++row) {
-        TNode* entry = tree_.TopLevel(row);
-        std::filesystem::path listed;
-        try {
-            listed = BaseFilePath(programDir_, entry->Record.Password);
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (listed != file) continue;
+    if (TNode* entry = EntryOfFile(file)) {
         host_.FocusNode(entry);
         return OpenEntry(entry, std::move(password));
     }
     prompts_.ShowError(host_.DialogParent(), "The password base is no longer in the catalogue.");
     return false;
+}
+
+TNode* TBaseCommands::EntryOfFile(const std::filesystem::path& file) const {
+    for (int row = 0; row < tree_.TopLevelCount(); ++row) {
+        TNode* entry = tree_.TopLevel(row);
+        try {
+            if (BaseFilePath(programDir_, entry->Record.Password) == file) return entry;
+        } catch (const std::exception&) {
+        }
+    }
+    return nullptr;
 }
 
 void TBaseCommands::ApplyViewMode(int mode) {
@@ -252,9 +263,12 @@ void TBaseCommands::CloseBase() {
             return;
         }
     }
+    const std::filesystem::path closed = base_.File();
     LeaveBase();
     host_.SwitchProgramMode(0);
     ShowBases();
+    // The entry of the base just closed keeps the focus, so Enter opens it again.
+    if (TNode* entry = EntryOfFile(closed)) host_.FocusNode(entry);
 }
 
 void TBaseCommands::LeaveBase() {

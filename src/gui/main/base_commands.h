@@ -60,6 +60,8 @@ private:
     bool SaveOpenBase();
     // Back to the catalogue after a failed load, so the partial tree can never be saved.
     void ReturnToCatalogue(int entryRow);
+    // The catalogue entry whose base file is file, or nullptr.
+    TNode* EntryOfFile(const std::filesystem::path& file) const;
     void ApplyExpansion();
     void ApplyViewMode(int mode);
     void ShowFailure(const QString& what, const std::exception& error);

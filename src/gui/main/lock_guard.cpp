@@ -19,6 +19,7 @@
 #include "gui/dialogs/shown_text.h"
 #include "gui/main/base_commands.h"
 #include "gui/main/base_host.h"
+#include "gui/platform/announcement.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/screen_lock_watch.h"
 #include "gui/platform/secret_clipboard.h"
@@ -108,9 +109,15 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     inner->addLayout(row);
     inner->addLayout(buttons);
     inner->addWidget(message_);
+    // Centred between stretches, not by alignment: an aligned box is given the height its text takes at
+    // the panel's full width, and a message that wraps in the narrower box would be cut off.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(box);
+    centre->addStretch(1);
     auto* layout = new QVBoxLayout(panel_);
     layout->addStretch(1);
-    layout->addWidget(box, 0, Qt::AlignHCenter);
+    layout->addLayout(centre);
     layout->addStretch(1);
     QWidget::setTabOrder(password_, unlock_);
     QWidget::setTabOrder(unlock_, closeBase_);
@@ -210,6 +217,7 @@ bool TLockGuard::RefusesClose() {
     if (!locked_ || closed_) return false;
     message_->setText(commandOpen_ ? "A dialog is open over the base: unlock it to finish there."
                                    : "The base has unsaved changes: unlock it to save or close it.");
+    Announce(*message_, message_->text());
     return true;
 }
 
@@ -258,11 +266,14 @@ void TLockGuard::Reveal() {
         top = *it;
     }
     hiddenWindows_.clear();
+    ApplySettings();
     if (top) {
         top->raise();
         top->activateWindow();
+    } else if (auto* tree = window_.findChild<QWidget*>("VST3")) {
+        // The hidden password field would keep the focus, and the keys with it.
+        tree->setFocus(Qt::OtherFocusReason);
     }
-    ApplySettings();
 }
 
 bool TLockGuard::eventFilter(QObject* watched, QEvent* event) {

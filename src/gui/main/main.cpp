@@ -105,8 +105,9 @@ int main(int argc, char* argv[]) {
     if (!notHardened.empty()) std::fputs(("tarnwick: " + notHardened).c_str(), stderr);
     if (std::optional<int> answered = AnswerBeforeStart(argc, argv)) return *answered;
     QApplication app(argc, argv);
+    // The name a person and a screen reader meet; the settings keep their own place (TSettings).
     QApplication::setOrganizationName(tarnwick::kSettingsOrganisation);
-    QApplication::setApplicationName(tarnwick::kSettingsApplication);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(tarnwick::kVersion);
     // The desktop entry's id: the window gets the installed icon and groups with its launcher.
     QGuiApplication::setDesktopFileName(tarnwick::kApplicationId);

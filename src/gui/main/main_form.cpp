@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,8 @@
 #include "gui/main/lock_guard.h"
 #include "gui/main/tree_keys.h"
 #include "gui/main/window_actions.h"
+#include "gui/platform/accessible_role.h"
+#include "gui/platform/accessible_secrets.h"
 #include "gui/platform/busy_work.h"
 #include "gui/platform/html_help.h"
 #include "gui/platform/prompts.h"
@@ -126,6 +129,7 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), programDir_(QFile::encodeName(programDir).toStdString()), prompts_(prompts) {
     setObjectName("TMainForm");
+    GuardSecretFields();  // before the first field is made
     setWindowTitle("Tarnwick");
     setWindowIcon(art::ProgramIcon());
 
@@ -141,11 +145,15 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     Panel1->setFixedHeight(60);
     static_cast<QFrame*>(Panel1)->setFrameShape(QFrame::StyledPanel);
     static_cast<QFrame*>(Panel1)->setFrameShadow(QFrame::Raised);
+    SetAccessibleRole(*Panel1, QAccessible::ToolBar);
+    Panel1->setAccessibleName("Toolbar");
     Panel2 = new QFrame(central);
     Panel2->setObjectName("Panel2");
     Panel2->setFixedWidth(45);
     static_cast<QFrame*>(Panel2)->setFrameShape(QFrame::StyledPanel);
     static_cast<QFrame*>(Panel2)->setFrameShadow(QFrame::Raised);
+    SetAccessibleRole(*Panel2, QAccessible::ToolBar);
+    Panel2->setAccessibleName("Side bar");
 
     actions_ = std::make_unique<TWindowActions>(*this);  // the menus, before the controls they serve
     BuildToolbar();
@@ -176,6 +184,7 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setAccessibleName("Status");
     setStatusBar(StatusBar1);
     // Where the bases live, so a user knows what to back up.
     auto* dirLabel =
@@ -236,6 +245,7 @@ void TMainForm::BuildToolbar() {
     Bevel1->setFrameShape(QFrame::VLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(234, 6, 4, 49);
+    SetAccessibleRole(*Bevel1, QAccessible::Separator);  // a line, not a frame without a name
 
     RxSpeedButton1 = MakeButton(Panel1, "RxSpeedButton1", "View Mode", "Set View Mode", QIcon(Image3), 48);
     RxSpeedButton1->setIconSize(QSize(48, 32));
@@ -351,6 +361,19 @@ void TMainForm::SwitchProgramMode(int mode) {
     ProgMode = mode;
     SetProgMode(mode);
     ShowFormat();
+    // Once the command that switched has refilled the tree and chosen the focused node, the keyboard
+    // focus is on the tree and a screen reader hears of the cell, not of one the refill destroyed.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!VST3 || QApplication::activeModalWidget() || !VST3->isVisible()) return;
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || !focused->isVisible() || focused->window() != this)
+                VST3->setFocus(Qt::OtherFocusReason);  // its focus-in tells of the cell
+            else if (focused == VST3)
+                VST3->AnnounceFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::SetProgMode(int mode) {

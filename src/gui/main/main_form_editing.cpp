@@ -35,7 +35,7 @@ void TMainForm::NodeChanged(const TNode* node) {
 void TMainForm::CreateNewFolder() {
     if (ProgMode != 1) return;
     TNode* target = FocusForCreate(tree_, FocusedNode());
-    if (!target) return;
+    if (!target || !NewNodeParent(target)) return;  // no name asked for a folder that cannot be made
     // The input box takes the focus, which ends an open edit with its text kept.
     EndOpenEdit();
     if (target != FocusedNode()) FocusNode(target, FocusedColumn());

@@ -11,6 +11,7 @@
 
 #include "core/model/pass_node.h"
 #include "gui/main/main_form.h"
+#include "gui/platform/announcement.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/settings.h"
 #include "gui/platform/text.h"
@@ -91,7 +92,7 @@ TTreeKeys::TTreeKeys(TMainForm& form, TVirtualTree& tree, QMenu& contextMenu)
     connect(&tick_, &QTimer::timeout, this, &TTreeKeys::CountDown);
     // The clearing itself shows at once, not at the next tick.
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this] {
-        if (tick_.isActive() && !SecretClearPending()) CountDown();
+        if (tick_.isActive() && CopiedSecretState() != TCopiedSecret::OnClipboard) CountDown();
     });
 }
 
@@ -174,6 +175,7 @@ void TTreeKeys::Copy(TPart part) {
         tick_.stop();
         form_.statusBar()->showMessage(
             tr("%1 of \"%2\" is empty: nothing copied").arg(copied_, ToQ(node->Record.Name)));
+        Announce(form_, form_.statusBar()->currentMessage());
         return;
     }
     QString text = ToQ(value);
@@ -182,13 +184,23 @@ void TTreeKeys::Copy(TPart part) {
     clearAt_.setRemainingTime(std::chrono::seconds(TSettings().Read(settings::ClipboardClearSeconds)));
     tick_.start();
     CountDown();
+    Announce(form_, form_.statusBar()->currentMessage());  // once: the countdown is not read every second
 }
 
 void TTreeKeys::CountDown() {
-    if (!SecretClearPending()) {
-        tick_.stop();
-        form_.statusBar()->showMessage(tr("Clipboard cleared"), 3000);
-        return;
+    switch (CopiedSecretState()) {
+        case TCopiedSecret::OnClipboard:
+            break;
+        case TCopiedSecret::Cleared:
+            tick_.stop();
+            form_.statusBar()->showMessage(tr("Clipboard cleared"), 3000);
+            Announce(form_, tr("Clipboard cleared"));
+            return;
+        case TCopiedSecret::Replaced:
+            // Another copy took its place and stays there: there is nothing left to count down or clear.
+            tick_.stop();
+            form_.statusBar()->clearMessage();
+            return;
     }
     // The ticks come about a whole second apart, so the nearest second counts down one by one.
     const qint64 left = std::max<qint64>(1, (clearAt_.remainingTime() + 500) / 1000);

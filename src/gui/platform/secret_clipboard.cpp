@@ -36,6 +36,7 @@ public:
         data->setText(QString(text.constData(), text.size()));
         data->setData(kPasswordManagerHint, QByteArrayLiteral("secret"));
         put_[mode] = data;
+        if (mode == QClipboard::Clipboard) clearedByUs_ = false;
         QGuiApplication::clipboard()->setMimeData(data, mode);  // the clipboard takes the data
         timer_.start(TSettings().Read(settings::ClipboardClearSeconds) * 1000);
     }
@@ -47,6 +48,7 @@ public:
             if (put && QGuiApplication::clipboard()->mimeData(mode) == put.data()) {
                 QString text = put->text();
                 WipeText(text);  // the clipboard's own copy of the secret, before it is freed
+                if (mode == QClipboard::Clipboard) clearedByUs_ = true;
                 QGuiApplication::clipboard()->clear(mode);
             }
             put = nullptr;
@@ -54,6 +56,13 @@ public:
     }
 
     bool Pending() const { return timer_.isActive(); }
+
+    TCopiedSecret State() const {
+        const QPointer<QMimeData>& put = put_[QClipboard::Clipboard];
+        if (put && QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard) == put.data())
+            return TCopiedSecret::OnClipboard;
+        return clearedByUs_ ? TCopiedSecret::Cleared : TCopiedSecret::Replaced;
+    }
 
 private:
     void Changed(QClipboard::Mode mode) {
@@ -75,6 +84,7 @@ private:
     QTimer timer_;
     QPointer<QMimeData> put_[2];  // indexed by QClipboard::Clipboard and QClipboard::Selection
     bool putting_ = false;
+    bool clearedByUs_ = false;  // the last secret copied left the clipboard through ClearAll
 };
 
 TSecretClipboard& SecretClipboard() {
@@ -96,6 +106,10 @@ void ClearCopiedSecrets() {
 
 bool SecretClearPending() {
     return SecretClipboard().Pending();
+}
+
+TCopiedSecret CopiedSecretState() {
+    return SecretClipboard().State();
 }
 
 void MarkSecretEdit(QLineEdit& edit) {

@@ -19,6 +19,10 @@ void CopySecretText(const QString& text);
 void ClearCopiedSecrets();
 // A copied secret is still waiting for its delay.
 bool SecretClearPending();
+// Where the text CopySecretText last put on the clipboard is: still there, taken off by us (delay, close,
+// end), or replaced by another copy, which is left alone.
+enum class TCopiedSecret { OnClipboard, Cleared, Replaced };
+TCopiedSecret CopiedSecretState();
 
 // A line edit holding a secret: the text it selects (by mouse or keys) reaches the X11 primary selection
 // only marked secret, and is cleared as a copy is.

@@ -14,6 +14,10 @@ int Mix(int channel, int step, int steps) {
     return channel + ((255 - channel) * step + steps / 2) / steps;
 }
 
+int MixToBlack(int channel, int step, int steps) {
+    return channel - (channel * step + steps / 2) / steps;
+}
+
 }  // namespace
 
 double RelativeLuminance(const TRgb& colour) {
@@ -39,6 +43,21 @@ TRgb ReadableOn(const TRgb& colour, const TRgb& background) {
         mixed = {Mix(colour.Red, step, kSteps), Mix(colour.Green, step, kSteps),
                  Mix(colour.Blue, step, kSteps)};
         if (ContrastRatio(mixed, background) >= kReadableContrast) break;
+    }
+    return mixed;
+}
+
+TRgb ContrastingShade(const TRgb& moving, const TRgb& fixed) {
+    if (ContrastRatio(moving, fixed) >= kReadableContrast) return moving;
+    const bool towardWhite = IsDarkBackground(fixed);
+    constexpr int kSteps = 255;
+    TRgb mixed = moving;
+    for (int step = 1; step <= kSteps; ++step) {
+        const auto shade = [&](int channel) {
+            return towardWhite ? Mix(channel, step, kSteps) : MixToBlack(channel, step, kSteps);
+        };
+        mixed = {shade(moving.Red), shade(moving.Green), shade(moving.Blue)};
+        if (ContrastRatio(mixed, fixed) >= kReadableContrast) break;
     }
     return mixed;
 }

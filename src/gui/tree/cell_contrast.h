@@ -24,5 +24,9 @@ bool IsDarkBackground(const TRgb& background);
 // The colour itself on a light background; on a dark one the least lightened shade of it (mixed toward
 // white) that reaches kReadableContrast against the background.
 TRgb ReadableOn(const TRgb& colour, const TRgb& background);
+// For any pair, light or dark: moving itself when it already reaches kReadableContrast against fixed;
+// else the least shade of it, mixed toward black or white (whichever stands out more from fixed), that
+// does, or that end colour when none does.
+TRgb ContrastingShade(const TRgb& moving, const TRgb& fixed);
 
 }  // namespace tarnwick

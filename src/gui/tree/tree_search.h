@@ -7,6 +7,8 @@
 #include <QSortFilterProxyModel>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "core/search/tree_search.h"
 
@@ -61,9 +63,14 @@ private:
     void Start();
     void Stop(bool restore);
     void ShowCount();
+    void KeepPlaceholderReadable();
     void FocusFirstMatch();
     void SetViewModel(QAbstractItemModel* model);
     void RowsInserted(const QModelIndex& parent, int first, int last);
+    void RowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+    void RecordChanged(const QModelIndex& index);
+    // Runs the search again over the tree as it is now, keeping the kept nodes in sight.
+    void Refresh();
 
     TVirtualTree& view_;
     TTreeModel& model_;
@@ -72,7 +79,12 @@ private:
     QLineEdit* edit_;
     QLabel* count_;
     std::unique_ptr<TSearchProxy> proxy_;
+    // Every node pointer below is dropped before its node is freed (RowsAboutToBeRemoved, the reset).
     TSearchResult result_;
+    std::string text_;  // the filter's text, as UTF-8
+    // Nodes made, or edited out of the match, while the filter is set: they stay in sight, uncounted
+    // unless they match.
+    std::unordered_set<const TNode*> kept_;
     bool filtering_ = false;
     const TNode* focusedBefore_ = nullptr;  // the node focused when the filter was set, for its clearing
 };

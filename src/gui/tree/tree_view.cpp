@@ -1,6 +1,7 @@
 #include "gui/tree/tree_view.h"
 
 #include <QAbstractProxyModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
@@ -45,6 +46,14 @@ void TTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
         const QColor colour(shown.Red, shown.Green, shown.Blue);
         option->palette.setColor(QPalette::Text, colour);
         option->palette.setColor(QPalette::HighlightedText, colour);
+    }
+    // The selection bar is shaded until the text on it reads, whatever palette the desktop gives.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = option->palette.color(group, QPalette::HighlightedText);
+        const QColor bar = option->palette.color(group, QPalette::Highlight);
+        const TRgb shaded =
+            ContrastingShade({bar.red(), bar.green(), bar.blue()}, {text.red(), text.green(), text.blue()});
+        option->palette.setColor(group, QPalette::Highlight, QColor(shaded.Red, shaded.Green, shaded.Blue));
     }
 }
 
@@ -278,6 +287,30 @@ void TVirtualTree::focusInEvent(QFocusEvent* event) {
     focusEntering_ = true;
     QTreeView::focusInEvent(event);
     focusEntering_ = false;
+    // The tree alone would be read without the cell the keys act on; after the tree's own announcement.
+    QMetaObject::invokeMethod(this, &TVirtualTree::AnnounceFocus, Qt::QueuedConnection);
+}
+
+void TVirtualTree::setModel(QAbstractItemModel* model) {
+    QTreeView::setModel(model);
+    if (!QAccessible::isActive()) return;
+    QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+}
+
+void TVirtualTree::AnnounceFocus() {
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !QAccessible::isActive()) return;
+    if (!current.isValid()) {
+        QAccessibleEvent tree(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&tree);
+        return;
+    }
+    // The item view's own announcement, without the editor it opens when the focused cell changes.
+    const EditTriggers triggers = editTriggers();
+    setEditTriggers(NoEditTriggers);
+    QTreeView::currentChanged(current, QModelIndex());
+    setEditTriggers(triggers);
 }
 
 void TVirtualTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

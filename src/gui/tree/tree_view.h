@@ -75,6 +75,12 @@ public:
     QModelIndex IndexOfNode(const TNode* node, int column = 0) const;
     TTreeDelegate* Delegate() const { return delegate_; }
     bool Editing() const { return state() == EditingState; }
+    // Tells an accessibility client which cell has the focus, as moving the focus does; after the rows
+    // were built anew the cell it last heard of is gone. Only while the tree has the focus.
+    void AnnounceFocus();
+    // A model put in place of another (the filter's) drops the cells an accessibility client was told of,
+    // which would still read through the model that went.
+    void setModel(QAbstractItemModel* model) override;
 
     // Grid lines keep the window colour while the background is shaded.
     void SetGridColour(const QColor& colour) { gridColour_ = colour; }
