@@ -1,5 +1,7 @@
 // tarnwick-cli's commands on bases and records, run as the real binary on a private program directory.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -316,6 +318,67 @@ TEST_F(CliRecords, WritingCommandsAreRefusedInAReadOnlyFolder) {
     EXPECT_EQ(Ok("get Home Mail/Web --field user"), "\n");
     std::filesystem::permissions(dir_.Path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+}
+
+// Runs the tool on a new pseudo-terminal, types each answer once its prompt has come, and returns the exit
+// status with all it wrote there.
+std::pair<int, std::string> OnTerminal(const std::vector<std::string>& args,
+                                       const std::vector<std::pair<std::string, std::string>>& dialogue) {
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(TARNWICK_CLI_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TARNWICK_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    std::string seen;
+    const auto read = [&] {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 20000) <= 0) return false;  // a guard against hanging, no expectation
+        char buffer[256];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        seen.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    };
+    std::size_t from = 0;
+    for (const auto& [prompt, answer] : dialogue) {
+        while (seen.find(prompt, from) == std::string::npos)
+            if (!read()) break;
+        from = seen.size();
+        EXPECT_EQ(::write(master, answer.data(), answer.size()), ssize_t(answer.size()));
+    }
+    while (read()) {
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, seen};
+}
+
+TEST_F(CliRecords, PasswordsTypedOnTheTerminalAreAskedTwice) {
+    const std::vector<std::string> create{"--dir", Dir(), "create", "Home"};
+    auto [status, seen] =
+        OnTerminal(create, {{"Master password: ", "abc\n"}, {"Re-type password: ", "abd\n"}});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(seen.find("Re-type password !"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("abc"), std::string::npos) << seen;  // no echo
+    std::tie(status, seen) = OnTerminal(create, {{"Master password: ", "\n"}});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(seen.find("You have to Enter Password !"), std::string::npos) << seen;
+    EXPECT_EQ(Ok("list"), "");
+
+    std::tie(status, seen) =
+        OnTerminal(create, {{"Master password: ", "master\n"}, {"Re-type password: ", "master\n"}});
+    EXPECT_EQ(status, 0) << seen;
+    const std::vector<std::string> add{"--dir", Dir(), "add", "Home", "Web", "--password-prompt"};
+    std::tie(status, seen) = OnTerminal(add, {{"Master password: ", "master\n"},
+                                              {"Password of the record: ", "typed\n"},
+                                              {"Re-type password: ", "typed\n"}});
+    EXPECT_EQ(status, 0) << seen;
+    EXPECT_EQ(Ok("get Home Web --field password"), "typed\n");
 }
 
 // Stand-ins for wl-copy and wl-paste that keep the clipboard in a file.
