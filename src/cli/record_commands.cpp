@@ -361,6 +361,12 @@ int Mv(const TOptions& options, const std::filesystem::path& dir, std::istream& 
     TNode* target = base.Resolve(options.Arguments[2]);
     if (!DragAllowed(dragged)) throw ERefused("only password records can be moved, as in the window");
     if (!DropAccepted(target)) throw ERefused(Quoted(options.Arguments[2]) + " takes no drop");
+    // As add and mkdir: a path keeps naming one node.
+    if (const std::optional<TDropPlace> place = DropPlace(*dragged, *target);
+        place && place->Parent != dragged->Parent())
+        for (int row = 0; row < base.Tree().ChildCountOf(place->Parent); ++row)
+            if (base.Tree().ChildOf(place->Parent, row)->Record.Name == dragged->Record.Name)
+                throw ERefused(Quoted(EscapeCaption(dragged->Record.Name)) + " exists already there");
     if (!MoveByDrop(base.Tree(), *dragged, *target))
         throw ERefused(Quoted(options.Arguments[1]) + " would stay where it is; nothing was moved");
     base.Save();

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "common/files.h"
+#include "common/tree_builder.h"
 #include "core/edit/node_path.h"
+#include "core/format/base_file.h"
 #include "core/format/password_list.h"
 #include "core/model/date_time.h"
 #include "core/security/wiped_string.h"
@@ -21,6 +23,8 @@
 namespace tarnwick {
 namespace {
 
+using testing::AddCatalogueEntry;
+using testing::AddNode;
 using testing::ReadBytes;
 using testing::TTempDir;
 using testing::WriteBytes;
@@ -69,15 +73,23 @@ protected:
         return " --new-password-file " + Quote(Dir() + "/" + name);
     }
 
-    // A base with one folder holding a record named "a/b" and two records named "Twin".
+    // A base, as the window may have made it, with one folder holding a record named "a/b" and two
+    // records named "Twin", and an empty folder.
     void MakeSample() {
-        Ok("create Home");
-        Ok("mkdir Home Mail");
-        Ok("add Home " + Quote("Mail/a\\/b") + " --user slash" + Secret("p1", "one"));
-        Ok("add Home Mail/Twin --user first");
-        Ok("mkdir Home Other");
-        Ok("add Home Other/Twin --user second");
-        Ok("mv Home Other/Twin Mail");
+        TNodeTree tree;
+        TNode* root = AddNode(tree, nullptr, nkBase, "");
+        TNode* mail = AddNode(tree, root, nkFolder, "Mail");
+        AddNode(tree, mail, nkPassword, "Twin")->Record.UserName = "second";
+        TNode* slash = AddNode(tree, mail, nkPassword, "a/b");
+        slash->Record.UserName = "slash";
+        slash->Record.Password = "one";
+        AddNode(tree, mail, nkPassword, "Twin")->Record.UserName = "first";
+        AddNode(tree, root, nkFolder, "Other");
+        tree.OrderID();
+        FinalSavePasswords(dir_ / "tarnb0.dat", SavePasswords(tree, 2), "master");
+        TNodeTree catalogue;
+        AddCatalogueEntry(catalogue, "Home", "tarnb0.dat");
+        SaveBase(dir_.Path(), catalogue);
     }
 
     TTempDir dir_;
@@ -211,6 +223,13 @@ TEST_F(CliRecords, ChangesFollowTheWindowsRules) {
     // Only records are dragged; a record dropped on a record goes after it, on a folder first in it.
     EXPECT_EQ(Run("mv Home Other Mail").status, 1);
     EXPECT_NE(err_.find("only password records can be moved"), std::string::npos);
+    Ok("add Home Other/Spare");
+    EXPECT_EQ(Run("mv Home Other/Spare Mail/Twin").status, 1);  // "Mail/Twin" is ambiguous already
+    Ok("add Home Spare");
+    EXPECT_EQ(Run("mv Home Spare Other").status, 1);  // a second "Other/Spare" would be
+    EXPECT_NE(err_.find("\"Spare\" exists already there"), std::string::npos) << err_;
+    Ok("rm Home Spare");
+    Ok("rm Home Other/Spare");
     Ok("mv Home " + path + " Other");
     Ok("add Home Other/Last");
     Ok("mv Home Other/Last /");
