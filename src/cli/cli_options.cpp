@@ -17,8 +17,9 @@ struct TCommandInfo {
 };
 
 const TCommandInfo kCommands[] = {
-    {"list", "list [DIR]", "the catalogue: display name, tab, file name",
-     "Lists the catalogue: each base's display name, a tab and its file name.\n"},
+    {"list", "list [DIR] [--json]", "the catalogue: display name, tab, file name",
+     "Lists the catalogue: each base's display name, a tab and its file name.\n"
+     "  --json                 one JSON array of {name, file}\n"},
     {"export", "export BASE [DIR]", "print the base's text as it is stored (CR LF line ends)",
      "Prints the base's text exactly as it is stored (CR LF line ends).\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
@@ -31,7 +32,9 @@ const TCommandInfo kCommands[] = {
     {"show", "show BASE [DIR] [--show-passwords]",
      "the base's tree, passwords as ***** unless --show-passwords",
      "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
-     "password, the password as ***** unless --show-passwords is given.\n"
+     "password, the password as ***** unless --show-passwords is given. A | inside a value is written\n"
+     "\\x7c, so it cannot pass for the separator.\n"
+     "  --json                 one JSON array of {name, kind, level, user, password}, in tree order\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
     {"protect", "protect BASE [DIR] --strong|--classic",
      "convert the base to the strong or the classic format",
