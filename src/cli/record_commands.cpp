@@ -97,9 +97,12 @@ void RefuseReserved(const TStringList& lines, std::string_view what) {
     }
 }
 
-// The record's new password, when the options give one; false when they do not.
+// The record's new password, when the options give one; false when they do not. A generated one is
+// made at once, so options the generator refuses are said before the master password is asked;
+// typed or read ones are asked after it, in the order the base's own questions come.
 bool NewRecordPassword(const TOptions& options, std::istream& in, std::string& password) {
     const TRecordOptions& r = options.Record;
+    if (!password.empty()) return true;  // generated already
     if (r.NewPasswordFile) {
         ReadPasswordFile(*r.NewPasswordFile, in, password);
     } else if (r.PasswordPrompt) {
@@ -269,10 +272,11 @@ int Search(const TOptions& options, const std::filesystem::path& dir, std::istre
 int Add(const TOptions& options, const std::filesystem::path& dir, std::istream& in) {
     TStringList description = EnteredLines(options.Record.Description.value_or(TStringList{}));
     RefuseReserved(description, "description");
+    TWipedString password;
+    if (options.Record.GeneratePassword) GenerateSecret(options.Generate, password.Str());
     TCommandBase base;
     base.OpenForWriting(options, dir, in);
     const auto [parent, caption] = NewPlace(base, options.Arguments[1]);
-    TWipedString password;
     const bool hasPassword = NewRecordPassword(options, in, password.Str());
     TNode* node = CreateNewPassword(base.Tree(), parent);
     if (!node) throw ERefused("no record can be added there");
@@ -307,6 +311,8 @@ int Edit(const TOptions& options, const std::filesystem::path& dir, std::istream
     const TStringList description = EnteredLines(o.Description.value_or(TStringList{}));
     RefuseReserved(description, "description");
 
+    TWipedString password;
+    if (o.GeneratePassword) GenerateSecret(options.Generate, password.Str());
     TCommandBase base;
     base.OpenForWriting(options, dir, in);
     TNode* node = base.Resolve(options.Arguments[1]);
@@ -315,7 +321,6 @@ int Edit(const TOptions& options, const std::filesystem::path& dir, std::istream
         throw ERefused("the root is the base itself: rename the base with tarnwick-cli rename");
     if (r.Kind == nkFolder && (newPair || o.Description))
         throw ERefused(Quoted(options.Arguments[1]) + " is a folder: it has a name only");
-    TWipedString password;
     NewRecordPassword(options, in, password.Str());
     bool changed = false;
     if (o.Name) {

@@ -231,7 +231,8 @@ TEST_F(CliOptions, RecordCommandsRefuseWrongUsageBeforeAnythingIsRead) {
                                    "rm Home x --description y",
                                    "show Home --strong",
                                    "add Home x --strong",
-                                   "add Home x --new-password-file - --password-file -"}) {
+                                   "add Home x --new-password-file - --password-file -",
+                                   "add Home x --generate --length 3"}) {
         const TRun run = Run(args + " --dir " + Quoted(temp_.Path()));
         EXPECT_EQ(run.Status, 2) << args << "\n" << run.Err;
         EXPECT_EQ(run.Out, "") << args;
