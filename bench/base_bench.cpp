@@ -11,6 +11,7 @@
 #include "cipher_peers.h"
 #include "core/format/base_file.h"
 #include "core/format/base_format.h"
+#include "core/format/encrypted_text.h"
 #include "core/format/password_list.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"
@@ -72,41 +73,45 @@ void PeerRow(benchmark::State& state, TCbcPeer* peer, bool encrypt) {
     Bytes(state, data.size());
 }
 
-// The stages of opening and saving, one at a time.
+// The stages of opening and saving, one at a time, as opening and saving a base run them.
 void StageRow(benchmark::State& state, int stage) {
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
     const std::string plain = base.Text;
-    const TStringList lines = SplitLines(plain);
     for (auto _ : state) {
         switch (stage) {
             case 0:
                 benchmark::DoNotOptimize(ReadWholeFile(base.File).size());
                 break;
-            case 1:
-                benchmark::DoNotOptimize(DecryptText(base.Cipher, kBenchPassword).size());
+            case 1: {
+                state.PauseTiming();  // the bytes as the file's read gives them
+                std::string bytes = base.Cipher;
+                state.ResumeTiming();
+                benchmark::DoNotOptimize(DecryptBaseBytes(std::move(bytes), kBenchPassword).size());
                 break;
-            case 2:
-                benchmark::DoNotOptimize(SplitLines(plain).size());
-                break;
-            case 3: {
+            }
+            case 2: {
                 TNodeTree tree;
-                LoadPasswords(lines, "Bench", tree, [](int) {});
+                LoadPasswords(std::string_view(plain), "Bench", tree, [](int) {});
                 benchmark::DoNotOptimize(tree.TotalCount());
                 state.PauseTiming();
                 tree.Clear();
                 state.ResumeTiming();
                 break;
             }
+            case 3: {
+                std::string text;
+                text.reserve(PasswordTextBound(base.Tree, 2));
+                WritePasswordText(base.Tree, 2, text);
+                benchmark::DoNotOptimize(text.data());
+                break;
+            }
             case 4:
-                benchmark::DoNotOptimize(SavePasswords(base.Tree, 2).size());
-                break;
-            case 5:
-                benchmark::DoNotOptimize(JoinLines(lines).size());
-                break;
-            case 6:
                 benchmark::DoNotOptimize(EncryptText(plain, kBenchPassword).size());
                 break;
-            case 7:
+            case 5:
+                benchmark::DoNotOptimize(EncryptBaseText(base.Tree, 2, kBenchPassword).size());
+                break;
+            case 6:
                 WriteFileAtomic(base.File, base.Cipher);
                 break;
         }
@@ -114,11 +119,56 @@ void StageRow(benchmark::State& state, int stage) {
     Bytes(state, base.Text.size());
 }
 
+// A chain of folders, each inside the last, with records under the deepest that all reuse the top
+// folder's ID; or, with deep false, folders of 100 records with their own IDs, grown to the same size.
+std::string ReaderText(bool deep) {
+    static const std::size_t kDepth = kMaxNodeLevel - 1;  // the deepest folder whose records a base may hold
+    static const std::size_t kRepeats = 29'000;
+    static std::size_t deepSize = 0;
+    std::string text = "/optionviewmode 1\r\n";
+    auto folder = [&text](std::size_t id, std::size_t parent) {
+        text +=
+            "/Folder " + std::to_string(id) + " " + std::to_string(parent) + " 1\r\nName f\r\n/End\r\n\r\n";
+    };
+    auto record = [&text](std::size_t id, std::size_t parent) {
+        text += "/Item " + std::to_string(id) + " " + std::to_string(parent) + "\r\nName r\r\n/End\r\n\r\n";
+    };
+    if (deep) {
+        for (std::size_t f = 1; f <= kDepth; ++f) folder(f, f - 1);
+        for (std::size_t r = 0; r < kRepeats; ++r) record(1, kDepth);
+        deepSize = text.size();
+        return text;
+    }
+    if (deepSize == 0) deepSize = ReaderText(true).size();
+    for (std::size_t id = 1; text.size() < deepSize; ++id) {
+        if (id % 101 == 1)
+            folder(id, 0);
+        else
+            record(id, id - (id - 1) % 101);
+    }
+    return text;
+}
+
+// Reading a text into a tree: the crafted shape must cost what a plain text of its size costs.
+void ReaderRow(benchmark::State& state, bool deep) {
+    const std::string text = ReaderText(deep);
+    for (auto _ : state) {
+        TNodeTree tree;
+        LoadPasswords(std::string_view(text), "Bench", tree, [](int) {});
+        benchmark::DoNotOptimize(tree.TotalCount());
+        state.PauseTiming();
+        tree.Clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 const std::pair<const char*, TLineEnds> kOtherLineEnds[] = {
     {"cr", TLineEnds::Cr}, {"lf", TLineEnds::Lf}, {"mixed", TLineEnds::Mixed}};
 
-const char* const kStages[] = {"read_file",      "decrypt_text", "split_lines",  "load_passwords",
-                               "save_passwords", "join_lines",   "encrypt_text", "write_file_atomic"};
+const char* const kStages[] = {"read_file",           "decrypt_base_bytes",  "load_passwords",
+                               "write_password_text", "encrypt_text_serial", "encrypt_base_text",
+                               "write_file_atomic"};
 
 std::vector<std::unique_ptr<TCbcPeer>>& Peers() {
     static std::vector<std::unique_ptr<TCbcPeer>> peers = MakePeers();
@@ -128,6 +178,11 @@ std::vector<std::unique_ptr<TCbcPeer>>& Peers() {
 }  // namespace
 
 void RegisterBaseBenchmarks() {
+    for (const bool deep : {false, true})
+        benchmark::RegisterBenchmark(deep ? "text_load/deep_repeated_ids" : "text_load/plain",
+                                     [deep](benchmark::State& s) { ReaderRow(s, deep); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     // Grouped by size, so each base is built once.
     for (std::size_t records : kRecordCounts) {
         const auto arg = static_cast<std::int64_t>(records);
@@ -148,7 +203,7 @@ void RegisterBaseBenchmarks() {
             add("base_open/" + p->Name(), [p](benchmark::State& s) { PeerRow(s, p, false); });
             add("base_save/" + p->Name(), [p](benchmark::State& s) { PeerRow(s, p, true); });
         }
-        for (int stage = 0; stage < 8; ++stage)
+        for (int stage = 0; stage < 7; ++stage)
             add(std::string("base_stage/") + kStages[stage],
                 [stage](benchmark::State& s) { StageRow(s, stage); });
     }
@@ -157,29 +212,44 @@ void RegisterBaseBenchmarks() {
 std::vector<std::string> BaseSummary(const TResults& results) {
     std::vector<std::string> lines;
     char line[220];
-    for (const char* kind : {"base_open", "base_save"}) {
+    // Open against a bare single-core OpenSSL decrypt of the same file, save against its encrypt.
+    for (const auto& [kind, target] : {std::pair{"base_open", 0.6}, std::pair{"base_save", 1.3}}) {
         for (std::size_t records : kRecordCounts) {
             const std::string suffix = "/" + std::to_string(records);
             auto ours = results.find(std::string(kind) + "/tarnwick" + suffix);
-            if (ours == results.end()) continue;
-            std::string bestName;
-            double best = 0;
-            for (auto& peer : Peers()) {
-                auto found = results.find(std::string(kind) + "/" + peer->Name() + suffix);
-                if (found != results.end() && (best == 0 || found->second.NanosecondsPerIteration < best)) {
-                    best = found->second.NanosecondsPerIteration;
-                    bestName = peer->Name();
-                }
-            }
-            if (best == 0) continue;
-            const double ratio = ours->second.NanosecondsPerIteration / best;
+            auto bare = results.find(std::string(kind) + "/openssl_bf_cbc" + suffix);
+            if (ours == results.end() || bare == results.end()) continue;
+            const double ratio = ours->second.NanosecondsPerIteration / bare->second.NanosecondsPerIteration;
             std::snprintf(line, sizeof line,
-                          "%s %8zu records  tarnwick %9.1f ms  vs %-15s bare %s %9.1f ms  %.2fx time %s",
-                          kind, records, ours->second.NanosecondsPerIteration / 1e6, bestName.c_str(),
-                          std::strcmp(kind, "base_open") == 0 ? "decrypt" : "encrypt", best / 1e6, ratio,
-                          ratio <= 2.5 ? "(target met)" : "(above target)");
+                          "%s %8zu records  tarnwick %9.1f ms (spread %4.1f %%)  vs bare openssl %s %9.1f ms "
+                          "(spread %4.1f %%)  %.2fx time, target %.1fx %s",
+                          kind, records, ours->second.NanosecondsPerIteration / 1e6,
+                          100 * ours->second.Spread(),
+                          std::strcmp(kind, "base_open") == 0 ? "decrypt" : "encrypt",
+                          bare->second.NanosecondsPerIteration / 1e6, 100 * bare->second.Spread(), ratio,
+                          target, ratio <= target ? "(target met)" : "(above target)");
             lines.emplace_back(line);
         }
+    }
+    auto broad = results.find("SearchRow/broad");
+    auto scan = results.find("SearchRow/bare_scan");
+    if (broad != results.end() && scan != results.end()) {
+        const double ratio = broad->second.NanosecondsPerIteration / scan->second.NanosecondsPerIteration;
+        std::snprintf(line, sizeof line,
+                      "search broad %9.1f ms  vs bare scan of the same fields %9.1f ms  %.2fx time %s",
+                      broad->second.NanosecondsPerIteration / 1e6, scan->second.NanosecondsPerIteration / 1e6,
+                      ratio, ratio <= 1.5 ? "(target met)" : "(above target)");
+        lines.emplace_back(line);
+    }
+    auto plain = results.find("text_load/plain");
+    auto deep = results.find("text_load/deep_repeated_ids");
+    if (plain != results.end() && deep != results.end()) {
+        const double ratio = deep->second.NanosecondsPerIteration / plain->second.NanosecondsPerIteration;
+        std::snprintf(line, sizeof line,
+                      "text_load deep folders, repeated IDs %9.1f ms  vs plain text %9.1f ms  %.2fx time %s",
+                      deep->second.NanosecondsPerIteration / 1e6, plain->second.NanosecondsPerIteration / 1e6,
+                      ratio, ratio <= 4.0 ? "(target met)" : "(above target)");
+        lines.emplace_back(line);
     }
     for (std::size_t records : kRecordCounts) {
         const std::string suffix = "/tarnwick/" + std::to_string(records);

@@ -22,12 +22,14 @@ public:
             if (run.error_occurred) continue;
             // With repetitions the median stands for the row; otherwise each run does.
             const bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate && run.aggregate_name != "median") continue;
             std::string name = run.run_name.str();
             const std::size_t suffix = name.find("/real_time");
             if (suffix != std::string::npos) name.erase(suffix);
-            tarnwick::bench::TRowResult& row = results[name];
             const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (aggregate && run.aggregate_name == "stddev")
+                results[name].StddevNs = run.GetAdjustedRealTime() * toNs;
+            if (aggregate && run.aggregate_name != "median") continue;
+            tarnwick::bench::TRowResult& row = results[name];
             row.NanosecondsPerIteration = run.GetAdjustedRealTime() * toNs;
             auto bytes = run.counters.find("bytes_per_second");
             row.BytesPerSecond = bytes != run.counters.end() ? double(bytes->second) : 0;
@@ -42,6 +44,10 @@ int main(int argc, char** argv) {
     // Our own options come first and replace the benchmark run.
     if (argc == 2 && std::strncmp(argv[1], "--open-base-rss=", 16) == 0)
         return tarnwick::bench::OpenAndReportRss(argv[1] + 16);
+    if (argc == 2 && std::strncmp(argv[1], "--import-rss=", 13) == 0)
+        return tarnwick::bench::ImportAndReportRss(argv[1] + 13);
+    if (argc == 2 && std::strcmp(argv[1], "--import-peak-rss") == 0)
+        return tarnwick::bench::RunImportRss("/proc/self/exe");
     if (argc == 2 && std::strncmp(argv[1], "--peak-rss", 10) == 0) {
         const char* records = argv[1][10] == '=' ? argv[1] + 11 : "100000";
         return tarnwick::bench::RunPeakRss(std::stoul(records), "/proc/self/exe");

@@ -14,6 +14,8 @@ void RegisterFormatBenchmarks();
 struct TRowResult {
     double NanosecondsPerIteration = 0;
     double BytesPerSecond = 0;
+    double StddevNs = 0;  // with repetitions: the standard deviation of the time per iteration
+    double Spread() const { return NanosecondsPerIteration > 0 ? StddevNs / NanosecondsPerIteration : 0; }
 };
 using TResults = std::map<std::string, TRowResult>;
 
@@ -27,5 +29,9 @@ std::vector<std::string> FormatSummary(const TResults& results);
 int RunPeakRss(std::size_t records, const char* self);
 // The fresh run's side: opens file and prints its figures.
 int OpenAndReportRss(const char* file);
+// The peak resident size of importing the exports of a base of 100,000 records, CSV then XML, each in
+// a fresh run of this program (self); and that run's side (FORMAT:FILE).
+int RunImportRss(const char* self);
+int ImportAndReportRss(const char* argument);
 
 }  // namespace tarnwick::bench

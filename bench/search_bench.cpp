@@ -2,6 +2,8 @@
 // keystroke in the filter field up to the view laid out and painted anew.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "base_fixture.h"
 #include "core/search/tree_search.h"
 
@@ -37,6 +39,33 @@ void SearchRow(benchmark::State& state, TKeystroke keys) {
 }
 BENCHMARK_CAPTURE(SearchRow, narrow, kNarrow)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SearchRow, broad, kBroad)->Unit(benchmark::kMillisecond);
+
+// The floor of a broad search: the same fields lower-cased and searched, every record counted, nothing
+// kept for the view.
+void BareScanRow(benchmark::State& state) {
+    TBenchBase& base = BenchBase(kSearchRecords);
+    std::string folded;
+    auto contains = [&folded](const std::string& field) {
+        folded.assign(field);
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return folded.find(kBroad.After) != std::string::npos;
+    };
+    for (auto _ : state) {
+        int matches = 0;
+        for (const TNode* node = base.Tree.GetFirst(); node; node = base.Tree.GetNext(node)) {
+            const TPassNode& r = node->Record;
+            if (r.Kind != nkPassword) continue;
+            bool found = contains(r.Name) || contains(r.UserName);
+            if (!found && r.Description)
+                for (const std::string& line : *r.Description) found = found || contains(line);
+            matches += found;
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["records"] = static_cast<double>(kSearchRecords);
+}
+BENCHMARK(BareScanRow)->Name("SearchRow/bare_scan")->Unit(benchmark::kMillisecond);
 
 #ifdef TARNWICK_BENCH_GUI
 // A window of the tree and the search bar over the bench base, shown on the offscreen platform.

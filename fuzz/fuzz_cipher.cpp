@@ -100,6 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const std::string garbage = Run(false, mode, key, iv, plain);
         Check(plain.size() % 8 == 0 && garbage.size() <= plain.size(), "only whole blocks decrypt");
+        // In place, as a base is opened: the same text, and its length as the stream layer counts it.
+        std::string bytes(plain);
+        TBlowfish cipher;
+        cipher.SetCipherMode(mode);
+        cipher.SetIV(iv);
+        cipher.SetKey(key);
+        const std::size_t length =
+            cipher.DecryptInPlace(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+        Check(bytes.substr(0, length) == garbage, "decrypting in place gives the stream's text");
     } catch (const EKeyError&) {
         Check(plain.size() % 8 != 0, "whole blocks decrypt without an error");
     }

@@ -2,13 +2,13 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one for SECONDS (default 60)
 # on its seed corpus in fuzz/corpus/<target>/. Inputs it finds go to build-fuzz/corpus/<target>/, a
 # failing input to build-fuzz/findings/. Exits non-zero on the first target that finds something.
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: catalogue password_list base_file strong_file tokenizer cipher)
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: catalogue password_list base_file strong_file tokenizer cipher csv keepass_xml)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(catalogue password_list base_file strong_file tokenizer cipher)
+((${#targets[@]})) || targets=(catalogue password_list base_file strong_file tokenizer cipher csv keepass_xml)
 
 bash scripts/install-deps.sh program fuzz
 cxx=$(command -v clang++ || command -v clang++-14)

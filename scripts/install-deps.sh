@@ -20,6 +20,7 @@ for purpose in "${purposes[@]}"; do
         qt6-base-private-dev   # the accessibility bridge, reached behind the filter of secret fields
         libchm-dev fp-utils    # help.chm: read with chmlib, compiled with chmcmd
         libsodium-dev          # the strong base format: Argon2id and XChaCha20-Poly1305
+        libxml2-dev            # reading KeePass 2 XML exports
         wamerican)             # the word list of generated passphrases
       ;;
     test)

@@ -23,6 +23,9 @@
 #include "core/format/password_list.h"
 #include "core/format/strong_format.h"
 #include "core/generate/password_generator.h"
+#include "core/interchange/csv_records.h"
+#include "core/interchange/imported_records.h"
+#include "core/interchange/keepass_xml.h"
 #include "core/model/date_time.h"
 #include "core/security/process_hardening.h"
 #include "core/security/secure_string.h"
@@ -100,7 +103,8 @@ const TBaseFormat& FormatOfFile(const std::filesystem::path& file) {
 
 // No base of a format holds a password longer than the format takes: saying "Wrong Password !" would send
 // the user hunting for a typo.
-void AskPassword(const TOptions& options, std::istream& in, std::string& password, const TBaseFormat& format) {
+void AskPassword(const TOptions& options, std::istream& in, std::string& password,
+                 const TBaseFormat& format) {
     if (options.PasswordFile)
         ReadPasswordFile(*options.PasswordFile, in, password);
     else
@@ -117,6 +121,11 @@ std::filesystem::path ProgramDir(const TOptions& options, std::size_t dirIndex,
                                  const std::filesystem::path& fallback) {
     return options.Arguments.size() > dirIndex ? std::filesystem::path(options.Arguments[dirIndex])
                                                : fallback;
+}
+
+// Where DIR stands among the arguments: after BASE, or after BASE and FILE.
+std::size_t NamesDirIndex(const TOptions& options) {
+    return options.Command.starts_with("import-") || options.Command.starts_with("export-") ? 2 : 1;
 }
 
 int List(const TOptions& options, const std::filesystem::path& dir, std::ostream& out) {
@@ -148,10 +157,42 @@ void ReportRefusal(const TDecoded& refused, const TBaseFormat* format, std::ostr
 
 // Reads the base's text in whichever format it has; on refusal prints the program's message.
 TDecodedBase ReadText(const TBaseChoice& base, std::string_view password, TWipedString& text,
-                      std::ostream& err) {
-    TDecodedBase read = TOpenBase::ReadText(base.File, password, text);
+                      std::ostream& err, TFileIdentity* identity = nullptr) {
+    TDecodedBase read = TOpenBase::ReadText(base.File, password, text, {}, identity);
     if (!read.Decoded) ReportRefusal(read.Decoded, read.Format, err);
     return read;
+}
+
+// Why a base did not open or read, in the program's words; always kExitRefused.
+int ReportOpenFailure(const TDecoded& opened, const TBaseFormat* format, const TBaseChoice& base,
+                      std::ostream& err) {
+    switch (opened.Error) {
+        case TBaseError::None:
+        case TBaseError::WrongPassword:
+        case TBaseError::Damaged:
+        case TBaseError::UnsupportedVersion:
+            ReportRefusal(opened, format, err);
+            break;
+        case TBaseError::Busy:
+            err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
+                << "\" is open in Tarnwick right now; close it there first\n";
+            break;
+        case TBaseError::FileError:
+        case TBaseError::LockFailed:
+        case TBaseError::TooDeep:
+            err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
+            break;
+    }
+    return kExitRefused;
+}
+
+// Reads the base's records without its lock, so it can be read while the window has it open: saves
+// replace the file atomically, so a reader sees the old file or the new one whole.
+bool ReadTree(const TBaseChoice& base, std::string_view password, TNodeTree& tree, std::ostream& err) {
+    const TDecodedBase read = TOpenBase::ReadTree(base.File, password, base.DisplayName, tree);
+    if (read.Decoded) return true;
+    ReportOpenFailure(read.Decoded, read.Format ? read.Format : &FormatOfFile(base.File), base, err);
+    return false;
 }
 
 int Export(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& out,
@@ -209,19 +250,25 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     AskPassword(options, in, password.Str(),
                 std::filesystem::exists(base.File) ? FormatOfFile(base.File) : ClassicFormat());
     // An existing base is replaced only under its own password, so a typo cannot lock it away, and keeps
-    // its format; a new one is classic.
+    // its format; a new one is classic. Our lock keeps Tarnwick out, not a sync tool: the file written
+    // over is the one whose password was checked, or the import is refused.
     const TBaseFormat* format = &ClassicFormat();
     std::unique_ptr<TFormatState> state;
+    TFileIdentity read;  // none: the file did not exist
     std::error_code error;
     if (std::filesystem::exists(base.File, error)) {
         RequireBaseFile(base);
         TWipedString current;  // under the lock held above
-        TDecodedBase read = ReadText(base, password.View(), current, err);
-        if (!read.Decoded) return kExitRefused;
-        format = read.Format;
-        state = std::move(read.State);
+        TDecodedBase checked = ReadText(base, password.View(), current, err, &read);
+        if (!checked.Decoded) return kExitRefused;
+        format = checked.Format;
+        state = std::move(checked.State);
     } else {
         state = format->NewState(password.View());  // throws EKeyError for a password it refuses
+    }
+    if (CurrentIdentity(base.File) != read) {
+        err << "tarnwick-cli: " << kBaseChangedOnDisk << " Nothing was imported; run the command again.\n";
+        return kExitRefused;
     }
     const TWipedString plain(JoinLines(lines.Lines));
     WriteFileAtomic(base.File, format->EncodeText(plain.View(), *state));
@@ -262,28 +309,84 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
     RequireBaseFile(base);
     TWipedString password;
     AskPassword(options, in, password.Str(), FormatOfFile(base.File));
-    TNodeTree tree;
-    TOpenBase open(tree);  // declared after the tree: its records are wiped before the tree goes
-    const TDecoded opened = open.Open(base.File, base.DisplayName, std::move(password));
-    switch (opened.Error) {
-        case TBaseError::None:
-            break;
-        case TBaseError::WrongPassword:
-        case TBaseError::Damaged:
-        case TBaseError::UnsupportedVersion:
-            ReportRefusal(opened, &FormatOfFile(base.File), err);
-            return kExitRefused;
-        case TBaseError::Busy:
-            err << "tarnwick-cli: the base \"" << Visible(base.DisplayName)
-                << "\" is open in Tarnwick right now; close it there first\n";
-            return kExitRefused;
-        case TBaseError::FileError:
-        case TBaseError::LockFailed:
-        case TBaseError::TooDeep:
-            err << "tarnwick-cli: " << Visible(opened.Reason) << '\n';
-            return kExitRefused;
+    TWipedTree tree;
+    if (!ReadTree(base, password.View(), tree.Tree, err)) return kExitRefused;
+    ShowTree(tree.Tree, options.ShowPasswords, out, options.Record.Json);
+    return kExitOk;
+}
+
+bool IsXmlCommand(const std::string& command) {
+    return command.size() > 4 && command.ends_with("-xml");
+}
+
+// Records from another program's file into an existing base, saved in its format under its password; not
+// while the window has it open, and not over a file another program changed since it was read.
+int ImportRecords(const TOptions& options, const std::filesystem::path& dir, std::istream& in,
+                  std::ostream& out, std::ostream& err) {
+    const std::string& source = options.Arguments.at(1);
+    if (source == "-" && options.PasswordFile == "-")
+        throw std::invalid_argument("the records come from standard input; give the password another way");
+    const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
+    RequireBaseFile(base);
+    TWipedString bytes;
+    if (source == "-")
+        ReadAllWiped(in, bytes.Str());
+    else
+        bytes = TWipedString(ReadWholeFile(source));
+    TImportBatch batch;
+    try {
+        batch = IsXmlCommand(options.Command) ? ReadKeePassXml(bytes.View()) : ReadCsvRecords(bytes.View());
+    } catch (const EImportError& error) {
+        err << "tarnwick-cli: " << Visible(source) << ": " << Visible(error.what())
+            << "; nothing was imported\n";
+        return kExitRefused;
     }
-    ShowTree(tree, options.ShowPasswords, out, options.Record.Json);
+    bytes.Wipe();
+    TWipedString password;
+    const TBaseFormat& format = FormatOfFile(base.File);
+    AskPassword(options, in, password.Str(), format);
+    TWipedTree tree;
+    TOpenBase open(tree.Tree);  // declared after the tree: its records are wiped before the tree goes
+    const TDecoded opened = open.Open(base.File, base.DisplayName, std::move(password));
+    if (!opened) return ReportOpenFailure(opened, &format, base, err);
+    const TImportSummary summary = AddImported(tree.Tree, tree.Tree.GetFirst(), batch);
+    try {
+        open.Save(opened.ViewMode().value_or(2));
+    } catch (const EBaseChanged& error) {
+        err << "tarnwick-cli: " << error.what() << " Nothing was imported; run the command again.\n";
+        return kExitRefused;
+    }
+    out << summary.Text() << '\n';
+    return kExitOk;
+}
+
+// The base as CSV or KeePass XML in FILE (mode 0600, replaced atomically), or on standard output for -.
+int ExportRecords(const TOptions& options, const std::filesystem::path& dir, std::istream& in,
+                  std::ostream& out, std::ostream& err) {
+    const std::string& target = options.Arguments.at(1);
+    const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
+    RequireBaseFile(base);
+    TWipedString password;
+    AskPassword(options, in, password.Str(), FormatOfFile(base.File));
+    TWipedTree tree;
+    if (!ReadTree(base, password.View(), tree.Tree, err)) return kExitRefused;
+    TWipedString text;
+    const TNode* root = tree.Tree.GetFirst();
+    std::size_t replaced = 0;
+    if (IsXmlCommand(options.Command))
+        replaced = WriteKeePassXml(tree.Tree, root, base.DisplayName, text.Str());
+    else
+        WriteCsvRecords(tree.Tree, root, text.Str());
+    if (target == "-") {
+        const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());
+        out << text.View();
+    } else {
+        WritePrivateFileAtomic(target, text.View());
+    }
+    if (replaced)
+        err << "tarnwick-cli: " << replaced << " characters that XML cannot hold were written as U+FFFD\n";
+    err << "tarnwick-cli: " << (target == "-" ? std::string("the output") : Visible(target))
+        << " holds every password of the base in the clear; delete it when done\n";
     return kExitOk;
 }
 
@@ -356,7 +459,7 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
             ProgramDir(options,
                        options.Command == "list"          ? 0
                        : IsRecordCommand(options.Command) ? DirArgumentIndex(options)
-                                                          : 1,
+                                                          : NamesDirIndex(options),
                        defaultDir);
         RequireProgramDir(dir);
         if (IsCatalogueCommand(options.Command)) return RunCatalogueCommand(options, dir, in, err);
@@ -364,6 +467,10 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
         if (options.Command == "list") return List(options, dir, out);
         if (options.Command == "export") return Export(options, dir, in, out, err);
         if (options.Command == "import") return Import(options, dir, in, err);
+        if (options.Command == "import-csv" || options.Command == "import-xml")
+            return ImportRecords(options, dir, in, out, err);
+        if (options.Command == "export-csv" || options.Command == "export-xml")
+            return ExportRecords(options, dir, in, out, err);
         if (options.Command == "protect") return Protect(options, dir, in, err);
         return Show(options, dir, in, out, err);
     } catch (const std::invalid_argument& error) {

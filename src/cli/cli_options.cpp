@@ -29,6 +29,25 @@ const TCommandInfo kCommands[] = {
      "has it open.\n"
      "  --password-file FILE   the master password is the first line of FILE (not -: standard input\n"
      "                         carries the text)\n"},
+    {"import-csv", "import-csv BASE FILE [DIR]", "add the records of a CSV export to the base",
+     "Adds the records of another password manager's CSV export (a header row naming the columns:\n"
+     "group or folder, title or name, username or login, password, url, notes, modified, created; any\n"
+     "order and letter case) to the base as new records, and saves it. FILE - is standard input. A file\n"
+     "that does not parse adds nothing. Not while Tarnwick has the base open.\n"
+     "  --password-file FILE   the master password is the first line of FILE\n"},
+    {"import-xml", "import-xml BASE FILE [DIR]", "add the groups and entries of a KeePass 2 XML export",
+     "Adds the groups and entries (with their history) of a KeePass 2 XML export, the recycle bin left\n"
+     "out, to the base as new folders and records, and saves it. FILE - is standard input.\n"
+     "  --password-file FILE   the master password is the first line of FILE\n"},
+    {"export-csv", "export-csv BASE FILE [DIR]", "write the base's records as CSV, passwords in the clear",
+     "Writes every record as a CSV row under the header Group,Title,Username,Password,Notes,Modified,\n"
+     "Created (mode 0600, replaced atomically; - is standard output). The file holds every password in\n"
+     "the clear. Works while Tarnwick has the base open.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+    {"export-xml", "export-xml BASE FILE [DIR]", "write the base as KeePass 2 XML, passwords in the clear",
+     "Writes the base as a KeePass 2 XML file that KeePassXC imports, history included (mode 0600,\n"
+     "replaced atomically; - is standard output). The file holds every password in the clear.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
     {"show", "show BASE [DIR] [--show-passwords]",
      "the base's tree, passwords as ***** unless --show-passwords",
      "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
@@ -119,7 +138,12 @@ void CheckCommand(const TOptions& options) {
         throw std::invalid_argument("the generator's options go with generate");
     const bool needsBase = options.Command == "export" || options.Command == "import" ||
                            options.Command == "show" || options.Command == "protect";
-    if (options.Command == "list") {
+    const bool needsFile = options.Command == "import-csv" || options.Command == "import-xml" ||
+                           options.Command == "export-csv" || options.Command == "export-xml";
+    if (needsFile) {
+        if (options.Arguments.size() < 2 || options.Arguments.size() > 3)
+            throw std::invalid_argument(options.Command + " takes BASE, FILE and an optional DIR");
+    } else if (options.Command == "list") {
         if (options.Arguments.size() > 1) throw std::invalid_argument("list takes at most DIR");
     } else if (needsBase) {
         if (options.Arguments.empty() || options.Arguments.size() > 2)
@@ -250,7 +274,8 @@ bool UsesDir(const TOptions& options) {
 bool NamesDir(const TOptions& options) {
     if (!UsesDir(options)) return false;
     if (IsRecordCommand(options.Command)) return options.Arguments.size() > DirArgumentIndex(options);
-    return options.Arguments.size() > (options.Command == "list" ? 0u : 1u);
+    const bool withFile = options.Command.starts_with("import-") || options.Command.starts_with("export-");
+    return options.Arguments.size() > (options.Command == "list" ? 0u : withFile ? 2u : 1u);
 }
 
 }  // namespace tarnwick::cli

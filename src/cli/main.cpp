@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     // Before anything is read: a decrypted base must not end up in a core file or a debugger.
     const std::string notHardened = tarnwick::HardenProcess();
     if (!notHardened.empty()) std::cerr << "tarnwick-cli: " << notHardened;
+    tarnwick::SetLockRefusedHandler(
+        [](const std::string& why) { std::cerr << "tarnwick-cli: " << why << '\n'; });
     using namespace tarnwick::cli;
     std::ios::sync_with_stdio(false);
     // Not std::cin and std::cout: their buffers keep base texts and passwords unwiped.

@@ -147,12 +147,12 @@ TEST_F(Cli, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
     EXPECT_EQ(lines, (TStringList{"/optionviewmode 3", "/Item 1 0", "Name imported", "/End"}));
 }
 
-TEST_F(Cli, ShowOpensAsTheWindowDoesAndSaysWhyItCannot) {
+TEST_F(Cli, ShowReadsABaseTheWindowHasOpenAndSaysWhyItCannot) {
     const std::string pw = " --password-file " + Dir() + "/pw";
     std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");  // as the window holds it
     ASSERT_TRUE(open);
-    EXPECT_EQ(Run("show Home " + Dir() + pw).status, 1);
-    EXPECT_NE(err_.find("\"Home\" is open in Tarnwick"), std::string::npos) << err_;
+    // Saves replace the file atomically: reading needs no lock.
+    EXPECT_EQ(Run("show Home " + Dir() + pw).status, 0) << err_;
     open->Release();
     // A base file that exists but cannot be read is no wrong password.
     std::filesystem::permissions(dir_ / "tarnb0.dat", std::filesystem::perms::none);
@@ -205,6 +205,85 @@ TEST_F(Cli, ImportRefusesABaseTheProgramHasOpen) {
     open->Release();
     EXPECT_EQ(Run("import Home " + Dir() + pw, "/optionviewmode 3\r\n").status, 0) << err_;
     EXPECT_FALSE(std::filesystem::exists(TBaseLock::LockFileFor(dir_ / "tarnb0.dat")));
+}
+
+TEST_F(Cli, ImportsOtherManagersFilesAsNewRecordsAndSavesThem) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    const std::string fixtures = std::string("'") + TARNWICK_CORE_FIXTURES + "/interchange/";
+    TRun run = Run("import-csv Home " + fixtures + "chrome.csv' " + Dir() + pw);
+    EXPECT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(run.out, "Imported 2 records, 0 new folders and 0 history entries.\n");
+    run = Run("import-xml Home - " + Dir() + pw,
+              ReadBytes(std::string(TARNWICK_CORE_FIXTURES) + "/interchange/keepass.xml"));
+    EXPECT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(Run("show Home " + Dir() + pw + " --show-passwords").out,
+              "\"Home\"\n  Mail/\n    Webmail | alice | hunter2\n"
+              "  example.com | carol | hunter2\n  https://nameless.example | dave | x\n"
+              "  Top & first | erin | <pw>\n  Work/\n    VPN/\n      Gateway | frank | gw\n    Empty/\n");
+}
+
+TEST_F(Cli, ImportOfABrokenFileNamesTheLineAndAddsNothing) {
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    EXPECT_EQ(Run("import-csv Home - " + Dir() + pw, "title,password\na,b\n\"open\n").status, 1);
+    EXPECT_NE(err_.find("line 3: a quoted field is not closed; nothing was imported"), std::string::npos)
+        << err_;
+    EXPECT_EQ(Run("import-xml Home - " + Dir() + pw, "<KeePassFile><Root>").status, 1);
+    EXPECT_NE(err_.find("nothing was imported"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+    std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");  // as the window holds it
+    EXPECT_EQ(Run("import-csv Home - " + Dir() + pw, "title\nx\n").status, 1);
+    EXPECT_NE(err_.find("is open in Tarnwick"), std::string::npos) << err_;
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+}
+
+TEST_F(Cli, ExportsWriteFilesOnlyTheOwnerCanReadAlsoWhileTheWindowHasTheBase) {
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    std::optional<TBaseLock> open = TBaseLock::TryAcquire(dir_ / "tarnb0.dat");  // as the window holds it
+    for (const std::string format : {"csv", "xml"}) {
+        const auto file = dir_ / ("out." + format);
+        WriteBytes(file, "old");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write |
+                                               std::filesystem::perms::others_read);
+        EXPECT_EQ(Run("export-" + format + " Home '" + file.string() + "' " + Dir() + pw).status, 0) << err_;
+        EXPECT_NE(err_.find("holds every password of the base in the clear"), std::string::npos) << err_;
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << format;
+        EXPECT_NE(ReadBytes(file).find("hunter2"), std::string::npos);
+    }
+    EXPECT_EQ(
+        ReadBytes(dir_ / "out.csv")
+            .rfind("Group,Title,Username,Password,Notes,Modified,Created\r\nMail,Webmail,alice,hunter2,,,",
+                   0),
+        0u);
+}
+
+// The records commands on a strong base: its own password limit, its format kept by an import, its
+// records read by an export, and a wrong password refused without a write.
+TEST_F(Cli, ImportAndExportOfRecordsKeepAStrongBaseStrong) {
+    const std::string password(60, 'k');  // past what a classic base takes
+    const std::unique_ptr<TBaseFormat> strong = MakeStrongFormat({1, 8});
+    WriteBytes(dir_ / "tarnb0.dat", strong->EncodeText(JoinLines(text_), *strong->NewState(password)));
+    WriteBytes(dir_ / "pw-long", password + "\n");
+    const std::string pw = " --password-file " + Dir() + "/pw-long";
+    const std::string chrome = std::string(" '") + TARNWICK_CORE_FIXTURES + "/interchange/chrome.csv' ";
+
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    EXPECT_EQ(Run("import-csv Home" + chrome + Dir() + " --password-file " + Dir() + "/pw").status, 1);
+    EXPECT_EQ(err_, "tarnwick-cli: wrong password or damaged file\n");
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+
+    TRun run = Run("import-csv Home" + chrome + Dir() + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    const std::string after = ReadBytes(dir_ / "tarnb0.dat");
+    EXPECT_EQ(after.substr(0, kStrongMagic.size()), kStrongMagic);
+    EXPECT_EQ(after.find("carol"), std::string::npos);
+    run = Run("export-csv Home - " + Dir() + pw);
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_NE(run.out.find("Mail,Webmail,alice,hunter2"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(",example.com,carol,hunter2"), std::string::npos) << run.out;
 }
 
 // A killed import leaves its temporary; the next import of that base, holding its lock, removes it.

@@ -9,6 +9,7 @@
 
 #include "blowfish_test_support.h"
 #include "core/crypto/blowfish.h"
+#include "core/crypto/cbc_parts.h"
 
 namespace tarnwick {
 namespace {
@@ -120,6 +121,67 @@ TEST(BlowfishFastPaths, EveryKernelBuildMatchesThePlainPath) {
             kernels->CbcDecrypt(plain.Core(), out.data() + 3, out.data() + 3, blocks, iv);
             EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()) + 3, text.size()), text);
         }
+    }
+}
+
+// Parts split the blocks anywhere: fewer blocks than parts, one block per part, uneven remainders.
+TEST(BlowfishParts, EverySplitGivesTheSerialBytesAndChainingBlock) {
+    std::mt19937 random(21);
+    TBlowfish cipher;
+    Prepare(cipher, true, CBC, RandomBytes(random, 16), "iv-bytes");
+    const std::string iv = RandomBytes(random, 8);
+    for (const std::size_t parts : {2u, 3u, 4u, 7u, 16u}) {
+        std::vector<std::size_t> sizes = {1000, 1001, 4096 * 3 + 1};
+        for (std::size_t blocks = 1; blocks <= 4 * parts + 3; ++blocks) sizes.push_back(blocks);
+        for (const std::size_t blocks : sizes) {
+            SCOPED_TRACE(::testing::Message() << parts << " parts, " << blocks << " blocks");
+            const std::string data = RandomBytes(random, 8 * blocks);
+            std::string serial = data;
+            std::string parted = data;
+            std::uint8_t serialIV[8];
+            std::uint8_t partedIV[8];
+            std::memcpy(serialIV, iv.data(), 8);
+            std::memcpy(partedIV, iv.data(), 8);
+            auto* s = reinterpret_cast<std::uint8_t*>(serial.data());
+            auto* p = reinterpret_cast<std::uint8_t*>(parted.data());
+            CbcDecryptBlocks(cipher.Core(), s, s, blocks, serialIV);
+            CbcDecryptInParts(cipher.Core(), p, blocks, partedIV, parts);
+            ASSERT_EQ(parted, serial);
+            ASSERT_EQ(0, std::memcmp(partedIV, serialIV, 8));
+        }
+    }
+}
+
+// In place, as a base is opened, against the stream layer: lengths on and beside each chunk edge, the
+// sizes where the work starts to be split, and a length that is not whole blocks.
+TEST(BlowfishParts, DecryptingInPlaceGivesTheStreamsText) {
+    std::mt19937 random(22);
+    const std::string key = RandomBytes(random, 20);
+    std::vector<std::size_t> lengths = {0, 8, 16, 4089};
+    for (const std::size_t chunks : {1u, 2u, 64u, 127u, 128u, 129u, 1024u, 1025u})
+        for (const std::size_t edge : {chunks * 4096 - 8, chunks * 4096, chunks * 4096 + 8})
+            lengths.push_back(edge);
+    for (const std::size_t length : lengths) {
+        SCOPED_TRACE(::testing::Message() << "length " << length);
+        std::string bytes = RandomBytes(random, length);
+        if (length > 0)
+            bytes.back() = static_cast<char>(random() % 2 ? random() % 9 : random());  // any padding
+        TBlowfish stream;
+        TBlowfish inPlace;
+        Prepare(stream, true, CBC, key, "Morvalent47Quire");
+        Prepare(inPlace, true, CBC, key, "Morvalent47Quire");
+        if (length % 8 != 0) {
+            EXPECT_THROW(DecryptWith(stream, bytes), EKeyError);
+            EXPECT_THROW(inPlace.DecryptInPlace(reinterpret_cast<std::uint8_t*>(bytes.data()), length),
+                         EKeyError);
+            continue;
+        }
+        const std::string expected = DecryptWith(stream, bytes);
+        const std::size_t textLength =
+            inPlace.DecryptInPlace(reinterpret_cast<std::uint8_t*>(bytes.data()), length);
+        ASSERT_EQ(textLength, expected.size());
+        ASSERT_EQ(bytes.substr(0, textLength), expected);
+        EXPECT_EQ(0, std::memcmp(inPlace.IV(), stream.IV(), 8));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/sample_bases.h"
+#include "common/seeded_random.h"
 #include "common/tree_builder.h"
 
 namespace tarnwick {
@@ -355,6 +356,125 @@ TEST(PasswordList, ReadingTheTextDirectlyBuildsTheTreeItsLinesBuild) {
         EXPECT_EQ(textError, linesError);
         EXPECT_EQ(textModes, linesModes);
         ExpectSameTree(fromLines, fromText);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// One record line of a generated text: "/Folder", "/Item" or "/HistoryItem" with its numbers.
+struct TTextRecord {
+    const char* tag;
+    std::int32_t id;
+    std::int32_t parent;  // unused for a history record
+};
+
+std::string TextOf(const std::vector<TTextRecord>& records) {
+    std::string text = "/optionviewmode 1\r\n";
+    std::size_t serial = 0;
+    for (const TTextRecord& r : records) {
+        const std::string tag = r.tag;
+        const std::string label = std::to_string(serial++);
+        if (tag == "/HistoryItem")
+            text += tag + " " + std::to_string(r.id) + "\r\nUserName h" + label + "\r\n/End\r\n";
+        else
+            text += tag + " " + std::to_string(r.id) + " " + std::to_string(r.parent) +
+                    (tag == "/Folder" ? " 0" : "") + "\r\nName n" + label + "\r\n/End\r\n";
+    }
+    return text;
+}
+
+// The reading rule stated the slow way: every parent and history owner is the first node in tree
+// order with its ID, found by walking the tree.
+void ReadSlowly(const std::vector<TTextRecord>& records, TNodeTree& tree) {
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    root->Record.Name = "\"b\"";
+    root->Expanded = true;
+    std::size_t serial = 0;
+    for (const TTextRecord& r : records) {
+        const std::string label = std::to_string(serial++);
+        if (std::string(r.tag) == "/HistoryItem") {
+            if (TNode* owner = tree.FindNode(r.id))
+                owner->Record.History.push_back({"", "h" + label, {}, 0, 0});
+            continue;
+        }
+        TNode* node = tree.AddChild(tree.FindNode(r.parent));
+        node->Record.ID = r.id;
+        node->Record.Name = "n" + label;
+        node->Record.Kind = std::string(r.tag) == "/Folder" ? nkFolder : nkPassword;
+        if (node->Record.Kind == nkPassword) node->Record.Description.emplace();
+    }
+}
+
+// Few IDs, so most repeat; parents mostly among the last few records, so chains grow deep and new
+// nodes land before, inside and after earlier ones with the same ID.
+TEST(PasswordList, RepeatedIDsAttachAsTheSlowReadingSays) {
+    testing::TSeededRandom random(23);
+    // IDs from first up: as the program writes them, negative ones, and ones far beyond the count.
+    const struct {
+        std::uint32_t ids;
+        std::int32_t first;
+    } ranges[] = {{3, 0}, {20, 0}, {200, 0}, {4000, 0}, {200, -100}, {50, 100'000'000}};
+    for (const auto [ids, first] : ranges) {
+        SCOPED_TRACE(::testing::Message() << ids << " IDs from " << first);
+        std::vector<TTextRecord> records;
+        std::vector<std::int32_t> recent{0};
+        for (int i = 0; i < 3000; ++i) {
+            const std::uint32_t roll = random.Next32() % 10;
+            const auto id = first + static_cast<std::int32_t>(random.Next32() % ids);
+            const std::int32_t parent =
+                roll < 6
+                    ? recent[recent.size() - 1 - random.Next32() % std::min<std::size_t>(3, recent.size())]
+                    : first + static_cast<std::int32_t>(random.Next32() % (ids + 2));
+            const char* tag = roll < 5 ? "/Folder" : roll < 9 ? "/Item" : "/HistoryItem";
+            records.push_back({tag, id, parent});
+            if (roll < 9) recent.push_back(id);
+        }
+        TNodeTree fast, slow;
+        LoadPasswords(std::string_view(TextOf(records)), "b", fast, nullptr);
+        ReadSlowly(records, slow);
+        ExpectSameTree(fast, slow);
+    }
+}
+
+// Keeping "the first node with an ID wins" must not cost the depth of the nodes compared: the work
+// per node stays flat when the text grows eightfold.
+TEST(PasswordList, ReadingStaysLinearForRepeatedIDsUnderDeepFolders) {
+    const struct {
+        const char* name;
+        bool earlierBranch;  // the first node with the repeated ID sits in a branch before the chain
+        bool uniqueIDs;
+    } shapes[] = {
+        {"ID of the chain's top repeated under its deepest folder", false, false},
+        {"ID of an earlier branch repeated under the deepest folder", true, false},
+        {"the same chain with unique IDs", false, true},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        double perNode[2] = {};
+        for (const int scale : {1, 8}) {
+            const std::int32_t depth = 100 * scale;  // 800 at most: within the deepest nesting a base may have
+            const std::int32_t repeats = 1000 * scale;
+            const std::int32_t chainTop = shape.earlierBranch ? 2 : 1;
+            std::vector<TTextRecord> records;
+            if (shape.earlierBranch) records.push_back({"/Item", 1, 0});
+            for (std::int32_t f = 0; f < depth; ++f)
+                records.push_back({"/Folder", chainTop + f, f == 0 ? 0 : chainTop + f - 1});
+            for (std::int32_t r = 0; r < repeats; ++r)
+                records.push_back(
+                    {"/Item", shape.uniqueIDs ? chainTop + depth + r : 1, chainTop + depth - 1});
+            TNodeTree tree;
+            std::size_t work = 0;
+            LoadPasswords(std::string_view(TextOf(records)), "b", tree, nullptr, &work);
+            ASSERT_EQ(tree.TotalCount(), static_cast<int>(records.size()) + 1);
+            EXPECT_EQ(tree.FindNode(1)->Record.Name, "n0");  // the first one read stays first
+            perNode[scale == 1 ? 0 : 1] = static_cast<double>(work) / static_cast<double>(records.size());
+        }
+        EXPECT_LE(perNode[1], 2 * perNode[0]) << perNode[0] << " then " << perNode[1];
     }
 }
 

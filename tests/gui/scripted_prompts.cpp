@@ -39,6 +39,18 @@ int TScriptedPrompts::MessageBox(QWidget*, TMessageKind kind, const QString& tex
     return answer;
 }
 
+int TScriptedPrompts::Choose(QWidget*, TMessageKind kind, const QString& text, const QStringList& buttons) {
+    int answer = static_cast<int>(buttons.size()) - 1;
+    if (!messageAnswers_.empty()) {
+        answer = messageAnswers_.front();
+        messageAnswers_.pop_front();
+    } else {
+        ++Unanswered;
+    }
+    Messages.push_back({kind, text, static_cast<int>(buttons.size()), answer});
+    return answer;
+}
+
 bool TScriptedPrompts::InputBox(QWidget*, const QString& title, const QString& prompt, QString& value) {
     Inputs.push_back({title, prompt, value});
     if (inputAnswers_.empty()) {

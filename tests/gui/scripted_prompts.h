@@ -59,6 +59,9 @@ public:
     void ClearLog();
 
     int MessageBox(QWidget* parent, TMessageKind kind, const QString& text, int buttons) override;
+    // Takes the next queued message answer as the index of the button; unanswered, the last button.
+    // Recorded in Messages with Buttons the number of buttons.
+    int Choose(QWidget* parent, TMessageKind kind, const QString& text, const QStringList& buttons) override;
     bool InputBox(QWidget* parent, const QString& title, const QString& prompt, QString& value) override;
     QString SaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
     QString OpenFileName(QWidget* parent, const TFileDialogRequest& request) override;

@@ -18,7 +18,7 @@ deb=${debs[0]}
 [ -f "$deb" ] || fail "no package built"
 if grep -q '^E: ' "$work/package.log"; then fail "lintian reports errors"; fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libqt6widgets6 libchm1; do
+for library in libc6 libqt6widgets6 libchm1 libxml2 libsodium23; do
   [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 # Passphrases need a word list; the program says so when it is missing, so a recommendation is enough.

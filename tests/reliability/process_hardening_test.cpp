@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -114,6 +115,34 @@ TEST(ProcessHardening, RefusedLockIsNoFailure) {
                   if (!LockSecretMemory(secret.data(), secret.size())) return 15;
                   UnlockSecretMemory(secret.data(), secret.size());
                   return LockedKilobytes() == 0 ? 0 : 16;
+              }),
+              0);
+}
+
+TEST(ProcessHardening, ARegionOverTheLimitIsRefusedAndToldOnce) {
+    if (!kLockingIsReal) GTEST_SKIP() << "memory locking is a no-op under AddressSanitizer";
+    static std::vector<std::string> told;  // in the child only
+    EXPECT_EQ(InChild([] {
+                  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+                  rlimit allowed{};
+                  if (::getrlimit(RLIMIT_MEMLOCK, &allowed) != 0 || allowed.rlim_max < 256 * 1024) return 0;
+                  const rlimit limit{256 * 1024, allowed.rlim_max};
+                  if (::setrlimit(RLIMIT_MEMLOCK, &limit) != 0) return 11;
+                  SetLockRefusedHandler([](const std::string& why) { told.push_back(why); });
+                  std::string large(1 << 20, 'l');
+                  if (LockSecretMemory(large.data(), large.size())) return 12;
+                  if (LockSecretMemory(large.data(), large.size())) return 13;
+                  if (LockedKilobytes() != 0) return 14;
+                  if (told.size() != 1) return 15;
+                  if (told[0].find("256 KiB") == std::string::npos ||
+                      told[0].find("ulimit -l") == std::string::npos)
+                      return 16;
+                  // What fits is locked whole, in one piece.
+                  std::string small(128 * 1024, 's');
+                  const TLockedMemory locked(small.data(), small.size());
+                  if (!locked.Locked()) return 17;
+                  if (LockedKilobytes() < 128) return 18;
+                  return told.size() == 1 ? 0 : 19;
               }),
               0);
 }

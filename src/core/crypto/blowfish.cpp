@@ -1,8 +1,10 @@
 #include "core/crypto/blowfish.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/crypto/blowfish_fast.h"
+#include "core/crypto/cbc_parts.h"
 
 namespace tarnwick {
 namespace {
@@ -305,6 +307,27 @@ void TBlowfish::DecryptStream(TMemoryStream& source, TMemoryStream& dest) {
     source.SetPosition(length);
     const std::size_t padding = buffer_[last - 1];
     if (padding < last) dest.Write(buffer_, last - padding);
+}
+
+std::size_t TBlowfish::DecryptInPlace(std::uint8_t* data, std::size_t length) {
+    CheckKeys();
+    if (length % 8 != 0) throw EKeyError("Blowfish: Encrypted data is not a whole number of blocks");
+    if (length == 0) return 0;
+    if (fastPaths_ && FCipherMode == CBC) {
+        CbcDecryptInParts(*core_, data, length / 8, iv_, CbcDecryptParts(length));
+    } else {
+        for (std::size_t offset = 0; offset < length; offset += kChunkSize) {
+            const std::size_t count = std::min(kChunkSize, length - offset);
+            std::memcpy(buffer_, data + offset, count);
+            DecryptBuffer(count);
+            std::memcpy(data + offset, buffer_, count);
+        }
+    }
+    // The padding is counted in the final chunk only, as the stream layer counts it.
+    const std::size_t before = (length - 1) / kChunkSize * kChunkSize;
+    const std::size_t last = length - before;
+    const std::size_t padding = data[length - 1];
+    return before + (padding < last ? last - padding : 0);
 }
 
 }  // namespace tarnwick

@@ -51,6 +51,9 @@ public:
     // dest may own the very bytes source borrows, to decrypt in place: each chunk is read before its
     // place is written over and dest never grows. dest keeps its length; the text ends at its Position.
     void DecryptStream(TMemoryStream& source, TMemoryStream& dest);
+    // DecryptStream over length bytes in place: the same bytes, and the text's length as DecryptStream
+    // leaves it in Position. A large CBC input is decrypted in parts on several threads.
+    std::size_t DecryptInPlace(std::uint8_t* data, std::size_t length);
 
     // In place on the first count bytes of Buffer: a positive multiple of 8, at most 4096.
     void EncryptBuffer(std::size_t count);

@@ -18,17 +18,12 @@ void PrepareCipher(TBlowfish& cipher, std::string_view password, std::string_vie
 
 }  // namespace
 
-// The stream layer reads each chunk before it writes that chunk's place.
 std::string DecryptBaseBytes(std::string cipherText, std::string_view password, std::string_view iv) {
     TBlowfish cipher;
     PrepareCipher(cipher, password, iv);
-    TMemoryStream text(TMemoryStream::kAdopt, std::move(cipherText));
-    TMemoryStream source(TMemoryStream::kBorrow, text.View());
-    cipher.DecryptStream(source, text);
-    const std::size_t length = text.Position();
-    std::string plain = text.TakeBytes();
-    plain.resize(length);  // the rest is cipher text left over
-    return plain;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(cipherText.data());
+    cipherText.resize(cipher.DecryptInPlace(bytes, cipherText.size()));  // the padding stays in the buffer
+    return cipherText;
 }
 
 std::string JoinLines(const TStringList& lines) {

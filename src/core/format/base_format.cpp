@@ -60,10 +60,11 @@ void RunSlow(const TSlowRunner& slow, const std::function<void()>& work) {
 
 TDecoded TBaseFormat::Decode(std::string bytes, const TFormatState& state, const std::string& baseName,
                              TNodeTree& tree, const std::function<void()>& beforeBuild) const {
-    TWipedString text;
-    TDecoded decoded = DecodeText(std::move(bytes), state, text);
+    // Out of swap before it holds any plain text: the text is made where the cipher text lies.
+    TWipedString text(std::move(bytes));
+    const TLockedMemory locked(text.Str().data(), text.Str().capacity());
+    TDecoded decoded = DecodeText(std::move(text.Str()), state, text);
     if (!decoded) return decoded;
-    const TLockedMemory locked(text.Str().data(), text.Str().capacity());  // kept out of swap
     if (beforeBuild) beforeBuild();
     try {
         LoadPasswords(text.View(), baseName, tree,

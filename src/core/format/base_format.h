@@ -74,7 +74,8 @@ public:
     // Whether password is the one the state was made from. Slow as NewState.
     virtual bool VerifyPassword(const TFormatState& state, std::string_view password) const = 0;
     // The base text that bytes hold (lines ended by CR LF), decrypted under the state's key. bytes is
-    // taken, so the text can be made where the cipher text was. On refusal text holds nothing.
+    // taken and the text made where the cipher text was, so a buffer locked before the call holds it.
+    // On refusal text holds nothing.
     virtual TDecoded DecodeText(std::string bytes, const TFormatState& state, TWipedString& text) const = 0;
     // The file's bytes for a base text. No key derivation.
     virtual std::string EncodeText(std::string_view text, const TFormatState& state) const = 0;
@@ -87,8 +88,9 @@ public:
     // proven, just before the tree is first touched (a view over the tree resets there).
     TDecoded Decode(std::string bytes, const TFormatState& state, const std::string& baseName,
                     TNodeTree& tree, const std::function<void()>& beforeBuild = {}) const;
-    // The file's bytes for the tree (its root's children) and the view mode. No key derivation.
-    std::string Encode(const TNodeTree& tree, int viewMode, const TFormatState& state) const;
+    // The file's bytes for the tree (its root's children) and the view mode: EncodeText of the tree's
+    // text unless the format makes them more directly. No key derivation.
+    virtual std::string Encode(const TNodeTree& tree, int viewMode, const TFormatState& state) const;
 };
 
 // Blowfish-CBC of the tagged text, no header: what every base was until now, and the default.

@@ -4,6 +4,8 @@
 #include "core/crypto/blowfish.h"
 #include "core/format/base_file.h"
 #include "core/format/base_format.h"
+#include "core/format/encrypted_text.h"
+#include "core/format/password_list.h"
 #include "core/security/process_hardening.h"
 #include "core/security/secure_string.h"
 #include "core/security/wiped_string.h"
@@ -67,6 +69,7 @@ public:
         text.Wipe();
         if (bytes.empty()) return {};  // a new base: no records yet
         try {
+            // Where the bytes lie, so a buffer the caller locked holds the plain text.
             text = TWipedString(DecryptBaseBytes(std::move(bytes), StateOf(state).Key()));
         } catch (const std::exception& error) {
             return {TBaseError::WrongPassword, error.what(), {}};
@@ -81,6 +84,11 @@ public:
 
     std::string EncodeText(std::string_view text, const TFormatState& state) const override {
         return EncryptText(text, StateOf(state).Key());
+    }
+
+    // Straight from the tree into one buffer, encrypted on a second thread as it is written.
+    std::string Encode(const TNodeTree& tree, int viewMode, const TFormatState& state) const override {
+        return EncryptBaseText(tree, viewMode, StateOf(state).Key());
     }
 
     // A classic base without records is an empty file.

@@ -3,44 +3,25 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "core/edit/single_line_value.h"
+#include "core/format/base_file.h"
 #include "core/format/text_lines.h"
 #include "core/format/word_tokenizer.h"
+#include "core/model/tree_order.h"
+#include "core/security/wiped_string.h"
 
 namespace tarnwick {
 namespace {
 
 std::int32_t ParentID(const TNode& node) {
     return node.Parent() ? node.Parent()->Record.ID : 0;
-}
-
-// "Key value" in one allocation, line breaks and zero bytes of the value made spaces as SingleLineValue
-// does: a temporary copy of a password, grown into the line, would be freed unwiped.
-std::string KeyLine(std::string_view key, std::string_view value) {
-    std::string line;
-    line.reserve(key.size() + 1 + value.size());
-    line.append(key).append(1, ' ').append(value);
-    for (std::size_t i = key.size() + 1; i < line.size(); ++i)
-        if (line[i] == '\r' || line[i] == '\n' || line[i] == '\0') line[i] = ' ';
-    return line;
-}
-
-// An upper bound of the lines SavePasswords writes, so the list never grows and leaves moved lines
-// behind in freed memory.
-std::size_t LinesFor(const TNodeTree& tree) {
-    std::size_t count = 1;
-    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
-        const TPassNode& r = node->Record;
-        if (r.Kind == nkFolder) count += 4;
-        if (r.Kind != nkPassword) continue;
-        count += 8 + (r.Description ? 1 + r.Description->size() : 0);
-        for (const THistoryPass& h : r.History) count += 7 + h.Reason.size();
-    }
-    return count;
 }
 
 // "d m yyyy h n s" written into out; returns its length. Six numbers of at most 11 characters each.
@@ -55,72 +36,196 @@ std::size_t WriteDateTimeWords(char (&out)[80], TDateTime date, TDateTime time) 
     return static_cast<std::size_t>(at - out);
 }
 
-// One allocation per line: a base has four of these per record.
-void AddDateTimeLine(TStringList& lines, std::string_view key, TDateTime date, TDateTime time) {
-    char words[80];
-    const std::size_t length = WriteDateTimeWords(words, date, time);
-    std::string line;
-    line.reserve(key.size() + 1 + length);
-    line.append(key).append(1, ' ').append(words, length);
-    lines.push_back(std::move(line));
-}
-
-void AddBlock(TStringList& lines, const char* tag, const TStringList& block) {
-    if (block.empty()) return;
-    lines.emplace_back(tag);
-    for (const std::string& line : block) lines.push_back(SingleLineValue(line));
-}
-
-void AddFolder(TStringList& lines, const TNode& node) {
-    const TPassNode& r = node.Record;
-    lines.push_back("/Folder " + std::to_string(r.ID) + " " + std::to_string(ParentID(node)) + " " +
-                    (node.Expanded ? "1" : "0"));
-    lines.push_back(KeyLine("Name", r.Name));
-    lines.emplace_back("/End");
-    lines.emplace_back();
-}
-
-void AddPassword(TStringList& lines, const TNode& node) {
-    const TPassNode& r = node.Record;
-    lines.push_back("/Item " + std::to_string(r.ID) + " " + std::to_string(ParentID(node)));
-    lines.push_back(KeyLine("Name", r.Name));
-    lines.push_back(KeyLine("UserName", r.UserName));
-    lines.push_back(KeyLine("Password", r.Password));
-    AddDateTimeLine(lines, "ChangeDateTime", r.ChangeDate, r.ChangeTime);
-    if (DecodeDate(r.ModifyDate).Year > 1900)
-        AddDateTimeLine(lines, "ModifyDateTime", r.ModifyDate, r.ModifyTime);
-    if (r.Description) AddBlock(lines, "/BeginDescription", *r.Description);
-    lines.emplace_back("/End");
-    lines.emplace_back();
-    for (const THistoryPass& h : r.History) {
-        lines.push_back("/HistoryItem " + std::to_string(r.ID));
-        lines.push_back(KeyLine("UserName", h.UserName));
-        lines.push_back(KeyLine("Password", h.Password));
-        AddDateTimeLine(lines, "ChangeDateTime", h.ChangeDate, h.ChangeTime);
-        AddBlock(lines, "/ChangeReason", h.Reason);
-        lines.emplace_back("/End");
-        lines.emplace_back();
+// The base text, once through an output that only bounds its length and once through one that
+// writes, so the buffer is sized before any byte of a secret is put in it. Values have CR, LF and zero
+// bytes made spaces, as SingleLineValue makes them: no value can break the text.
+template <class Out>
+void WriteText(const TNodeTree& tree, int viewMode, Out& out) {
+    auto number = [&out](std::int32_t value) { out.Number(value); };
+    auto line = [&out](std::string_view key, std::string_view value) {
+        out.Text(key);
+        out.Text(" ");
+        out.Value(value);
+        out.Text("\r\n");
+    };
+    auto dateTime = [&out](std::string_view key, TDateTime date, TDateTime time) {
+        out.Text(key);
+        out.Text(" ");
+        out.DateTime(date, time);
+        out.Text("\r\n");
+    };
+    auto block = [&out](std::string_view tag, const TStringList& lines) {
+        if (lines.empty()) return;
+        out.Text(tag);
+        out.Text("\r\n");
+        for (const std::string& text : lines) {
+            out.Value(text);
+            out.Text("\r\n");
+        }
+    };
+    out.Text("/optionviewmode ");
+    number(viewMode);
+    out.Text("\r\n");
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
+        const TPassNode& r = node->Record;
+        if (r.Kind == nkFolder) {
+            out.Text("/Folder ");
+            number(r.ID);
+            out.Text(" ");
+            number(ParentID(*node));
+            out.Text(node->Expanded ? " 1\r\n" : " 0\r\n");
+            line("Name", r.Name);
+            out.Text("/End\r\n\r\n");
+            out.RecordDone();
+        }
+        if (r.Kind != nkPassword) continue;
+        out.Text("/Item ");
+        number(r.ID);
+        out.Text(" ");
+        number(ParentID(*node));
+        out.Text("\r\n");
+        line("Name", r.Name);
+        line("UserName", r.UserName);
+        line("Password", r.Password);
+        dateTime("ChangeDateTime", r.ChangeDate, r.ChangeTime);
+        if (DecodeDate(r.ModifyDate).Year > 1900) dateTime("ModifyDateTime", r.ModifyDate, r.ModifyTime);
+        if (r.Description) block("/BeginDescription", *r.Description);
+        out.Text("/End\r\n\r\n");
+        for (const THistoryPass& h : r.History) {
+            out.Text("/HistoryItem ");
+            number(r.ID);
+            out.Text("\r\n");
+            line("UserName", h.UserName);
+            line("Password", h.Password);
+            dateTime("ChangeDateTime", h.ChangeDate, h.ChangeTime);
+            block("/ChangeReason", h.Reason);
+            out.Text("/End\r\n\r\n");
+        }
+        out.RecordDone();
     }
 }
 
-// FindNode for the loader: the first node in tree order with an ID, without walking the tree per line.
-// Adding nodes never changes the order of the nodes already there, so the first one stays first
-// unless a newcomer with the same ID lands before it.
-class TLoaderIndex {
+// Numbers and date words at their longest, so no date is decoded for the bound.
+class TBoundOut {
 public:
-    explicit TLoaderIndex(const TNodeTree& tree) : tree_(tree) {}
-    void Add(TNode* node) {
-        auto [it, inserted] = first_.try_emplace(node->Record.ID, node);
-        if (!inserted && tree_.IsBefore(node, it->second)) it->second = node;
+    void Text(std::string_view text) { size_ += text.size(); }
+    void Value(std::string_view value) { size_ += value.size(); }
+    void Number(std::int32_t) { size_ += 11; }
+    void DateTime(TDateTime, TDateTime) { size_ += 6 * 11 + 5; }
+    void RecordDone() {}
+    std::size_t Size() const { return size_; }
+
+private:
+    std::size_t size_ = 0;
+};
+
+// Appends to a text reserved for the bound: it never grows, so nothing is left behind in freed memory
+// and whoever reads the front of its buffer meanwhile keeps a valid pointer.
+class TBufferOut {
+public:
+    TBufferOut(std::string& text, const TTextProgress& progress) : text_(text), progress_(progress) {}
+    void Text(std::string_view text) {
+        Room(text.size());
+        text_.append(text);
     }
-    TNode* Find(std::int32_t id) const {
-        auto it = first_.find(id);
-        return it == first_.end() ? nullptr : it->second;
+    void Value(std::string_view value) {
+        Room(value.size());
+        const std::size_t from = text_.size();
+        text_.append(value);
+        for (std::size_t i = from; i < text_.size(); ++i)
+            if (text_[i] == '\r' || text_[i] == '\n' || text_[i] == '\0') text_[i] = ' ';
+    }
+    void Number(std::int32_t value) {
+        char digits[11];
+        Text({digits,
+              static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)});
+    }
+    void DateTime(TDateTime date, TDateTime time) {
+        char words[80];
+        Text({words, WriteDateTimeWords(words, date, time)});
+    }
+    void RecordDone() {
+        if (progress_) progress_(text_.size());
     }
 
 private:
-    const TNodeTree& tree_;
-    std::unordered_map<std::int32_t, TNode*> first_;
+    void Room(std::size_t more) const {
+        if (text_.capacity() - text_.size() < more)
+            throw std::length_error("the base text outgrew its bound");
+    }
+
+    std::string& text_;
+    const TTextProgress& progress_;
+};
+
+// FindNode for the loader: the first node in tree order with an ID, without walking the tree per line.
+// Adding nodes never changes the order of the nodes already there, so the first one stays first
+// unless a newcomer with the same ID lands before it. The tree order answers that whatever the
+// depth; it is built only when an ID first repeats, which a base the program wrote never does.
+class TLoaderIndex {
+public:
+    struct TEntry {
+        TNode* node = nullptr;  // nullptr: no node has the ID
+        TTreeOrder::TPlace place = 0;
+    };
+    static constexpr TTreeOrder::TPlace kTopLevel = std::numeric_limits<TTreeOrder::TPlace>::max();
+
+    // parent: the place of the node's parent, or kTopLevel.
+    void Add(TNode* node, TTreeOrder::TPlace parent) {
+        const TTreeOrder::TPlace place = Place(parent);
+        const std::int32_t id = node->Record.ID;
+        TEntry* first = Slot(id);
+        if (!first) {
+            Insert(id, {node, place});
+            return;
+        }
+        if (!order_) BuildOrder();
+        if (order_->IsBefore(place, first->place)) *first = {node, place};
+    }
+    TEntry Find(std::int32_t id) {
+        const TEntry* entry = Slot(id);
+        return entry ? *entry : TEntry{};
+    }
+    std::size_t Work() const { return order_ ? order_->Work() : 0; }
+
+private:
+    TTreeOrder::TPlace Place(TTreeOrder::TPlace parent) {
+        if (order_) return parent == kTopLevel ? order_->AddTop() : order_->AddLastChild(parent);
+        if (parents_.size() >= kTopLevel) throw std::length_error("too many records");
+        parents_.push_back(parent);
+        return static_cast<TTreeOrder::TPlace>(parents_.size() - 1);
+    }
+    // The nodes so far added to the order in the order they were made, which gives them the same places.
+    void BuildOrder() {
+        order_.emplace();
+        order_->Reserve(2 * parents_.size());
+        for (const TTreeOrder::TPlace parent : parents_)
+            parent == kTopLevel ? order_->AddTop() : order_->AddLastChild(parent);
+        std::vector<TTreeOrder::TPlace>().swap(parents_);
+    }
+    // IDs as the program writes them (0, 1, 2, ...) are kept in a vector; others in a map.
+    TEntry* Slot(std::int32_t id) {
+        const auto at = static_cast<std::size_t>(id);
+        if (id >= 0 && at < dense_.size() && dense_[at].node) return &dense_[at];
+        if (sparse_.empty()) return nullptr;
+        auto it = sparse_.find(id);
+        return it == sparse_.end() ? nullptr : &it->second;
+    }
+    void Insert(std::int32_t id, TEntry entry) {
+        const auto at = static_cast<std::size_t>(id);
+        if (id >= 0 && at < 2 * (added_++) + 1024) {
+            if (at >= dense_.size()) dense_.resize(std::max(at + 1, 2 * dense_.size()));
+            dense_[at] = entry;
+        } else {
+            sparse_.emplace(id, entry);
+        }
+    }
+
+    std::optional<TTreeOrder> order_;
+    std::vector<TTreeOrder::TPlace> parents_;  // of every node made, until the order is built
+    std::vector<TEntry> dense_;
+    std::unordered_map<std::int32_t, TEntry> sparse_;
+    std::size_t added_ = 0;
 };
 
 // LowerAscii(GetWord(line, 1)) for matching tags and keys, without building two strings per line. A
@@ -210,14 +315,14 @@ void ReadDateTime(std::string_view line, TDateTime& date, TDateTime& time) {
 class TBaseReader {
 public:
     TBaseReader(const std::string& baseName, TNodeTree& tree, const TViewModeHandler& onViewMode)
-        : tree_(tree), index_(tree), onViewMode_(onViewMode) {
+        : tree_(tree), onViewMode_(onViewMode) {
         tree.Clear();
         root_ = tree.AddChild(nullptr);
         root_->Record.ID = 0;
         root_->Record.Kind = nkBase;
         root_->Record.Name = "\"" + baseName + "\"";
         root_->ExpandMark = 1;
-        index_.Add(root_);
+        index_.Add(root_, TLoaderIndex::kTopLevel);
         path_.push_back(root_);
         current_ = root_;
     }
@@ -237,23 +342,24 @@ public:
         root_->Expanded = true;
         tree_.SetExpanding();
     }
+    std::size_t Work() const { return index_.Work(); }
 
 private:
     void AddNode(std::string_view line, std::int32_t kind) {
         const TLineWords<4> words(line);
         const std::int32_t id = WordToInt(words[1]);
-        TNode* parent = index_.Find(WordToInt(words[2]));
-        const std::size_t level = PathTo(parent);
+        const TLoaderIndex::TEntry parent = index_.Find(WordToInt(words[2]));
+        const std::size_t level = PathTo(parent.node);
         if (level > static_cast<std::size_t>(kMaxNodeLevel))
             throw ENestedTooDeep("line " + std::to_string(lineNumber_) + ": the folders nest more than " +
                                  std::to_string(kMaxNodeLevel) + " levels deep");
-        TNode* node = tree_.AddChild(parent);
+        TNode* node = tree_.AddChild(parent.node);
         path_.push_back(node);
         node->Record.ID = id;
         node->Record.Kind = kind;
         if (kind == nkPassword) node->Record.Description.emplace();
         node->ExpandMark = (kind == nkFolder && words[3] == "1") ? 1 : 0;
-        index_.Add(node);
+        index_.Add(node, parent.node ? parent.place : TLoaderIndex::kTopLevel);
         current_ = node;
     }
 
@@ -286,7 +392,7 @@ private:
                     AddNode(line, nkPassword);
                     state_ = TReaderState::InRecord;
                 } else if (w1 == "/historyitem") {
-                    if (TNode* owner = index_.Find(WordToInt(TLineWords<2>(line)[1]))) {
+                    if (TNode* owner = index_.Find(WordToInt(TLineWords<2>(line)[1])).node) {
                         owner->Record.History.emplace_back();
                         entry_ = &owner->Record.History.back();
                         current_ = owner;
@@ -359,15 +465,23 @@ std::string FormatDateTimeWords(TDateTime date, TDateTime time) {
     return std::string(words, WriteDateTimeWords(words, date, time));
 }
 
+std::size_t PasswordTextBound(const TNodeTree& tree, int viewMode) {
+    TBoundOut bound;
+    WriteText(tree, viewMode, bound);
+    return bound.Size();
+}
+
+void WritePasswordText(const TNodeTree& tree, int viewMode, std::string& text,
+                       const TTextProgress& progress) {
+    TBufferOut out(text, progress);
+    WriteText(tree, viewMode, out);
+}
+
 TStringList SavePasswords(const TNodeTree& tree, int viewMode) {
-    TStringList lines;
-    lines.reserve(LinesFor(tree));
-    lines.push_back("/optionviewmode " + std::to_string(viewMode));
-    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
-        if (node->Record.Kind == nkFolder) AddFolder(lines, *node);
-        if (node->Record.Kind == nkPassword) AddPassword(lines, *node);
-    }
-    return lines;
+    TWipedString text;
+    text.Str().reserve(PasswordTextBound(tree, viewMode));
+    WritePasswordText(tree, viewMode, text.Str());
+    return SplitLines(text.View());  // no value holds a line break or a zero byte
 }
 
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
@@ -378,10 +492,11 @@ void LoadPasswords(const TStringList& passList, const std::string& baseName, TNo
 }
 
 void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree& tree,
-                   const TViewModeHandler& onViewMode) {
+                   const TViewModeHandler& onViewMode, std::size_t* work) {
     TBaseReader reader(baseName, tree, onViewMode);
     ForEachLine(text, [&reader](std::string_view line) { reader.Line(line); });
     reader.Finish();
+    if (work) *work += reader.Work();
 }
 
 }  // namespace tarnwick

@@ -25,14 +25,24 @@ using TViewModeHandler = std::function<void(int viewMode)>;
 // so no value can break the text.
 TStringList SavePasswords(const TNodeTree& tree, int viewMode);
 
+// The same text with every line ended by CR LF, as the file holds it: a bound of its length, then the
+// text appended to text, which must have room reserved for the bound (it is never reallocated, and
+// std::length_error says the room was too small). progress, when given, hears after each folder and
+// password record how long the text is so far.
+using TTextProgress = std::function<void(std::size_t written)>;
+std::size_t PasswordTextBound(const TNodeTree& tree, int viewMode);
+void WritePasswordText(const TNodeTree& tree, int viewMode, std::string& text,
+                       const TTextProgress& progress = {});
+
 // Clears the tree and rebuilds it: a root named "\"baseName\"", then the nodes of the text.
 // A bad number or date throws EConvertError naming the line, a record deeper than kMaxNodeLevel
 // ENestedTooDeep; the nodes made so far stay in the tree.
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
                    const TViewModeHandler& onViewMode);
 // The same over a whole text, split into lines as SplitLines splits it, without building the list.
+// work, when given, is increased by the steps spent keeping the nodes in tree order.
 void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree& tree,
-                   const TViewModeHandler& onViewMode);
+                   const TViewModeHandler& onViewMode, std::size_t* work = nullptr);
 
 // "d m yyyy h n s" from the date part of date and the time part of time.
 std::string FormatDateTimeWords(TDateTime date, TDateTime time);

@@ -48,6 +48,7 @@ private:
 
 TSearchResult SearchTree(const TNodeTree& tree, std::string_view text) {
     TSearchResult result;
+    result.Shown.reserve(static_cast<std::size_t>(tree.TotalCount()));  // a broad search shows them all
     TMatcher matcher(text);
     for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
         if (node->Record.Kind != nkPassword || !matcher.Matches(node->Record)) continue;

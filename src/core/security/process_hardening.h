@@ -2,6 +2,7 @@
 // Keeps an open base out of places other than this process's own memory: core dumps, same-user
 // debuggers and swap.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace tarnwick {
@@ -11,13 +12,18 @@ namespace tarnwick {
 // what could not be done, empty when all was done; the program goes on either way.
 std::string HardenProcess() noexcept;
 
-// Locks the pages under [data, data + size) into RAM so they are never written to swap. Locks are
-// counted per page, so regions that share a page stay locked until the last of them is unlocked.
+// Locks the pages under [data, data + size) into RAM so they are never written to swap, with one call
+// for the whole range. Regions that share a page keep it locked until the last of them is unlocked.
 // False when the system refuses (RLIMIT_MEMLOCK, no permission): the memory then stays as it was,
-// which is no error.
+// which is no error. A region the locked-memory limit cannot take is refused without asking the system.
 bool LockSecretMemory(const void* data, std::size_t size) noexcept;
 // Gives up one lock taken by LockSecretMemory on the same region.
 void UnlockSecretMemory(const void* data, std::size_t size) noexcept;
+
+// Told, the first time in the process that a lock is refused, why the secrets may reach swap and what
+// to do about it; a front end shows it once (status bar, stderr). Set before any base is opened.
+using TLockRefusedHandler = std::function<void(const std::string& why)>;
+void SetLockRefusedHandler(TLockRefusedHandler handler);
 
 // One region locked for the object's lifetime, where the system allows.
 class TLockedMemory {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/security/secure_string.h"
+#include "core/storage/add_base.h"
 #include "core/storage/base_bytes.h"
 #include "core/storage/file_io.h"
 
@@ -13,7 +14,7 @@ namespace {
 // The lock (unless the caller holds it already), then the bytes: the steps every reader shares. On
 // failure the error is set and the lock released.
 std::optional<std::string> LockAndRead(const std::filesystem::path& file, std::optional<TBaseLock>& lock,
-                                       TDecoded& error) {
+                                       TDecoded& error, TFileIdentity* identity = nullptr) {
     if (!lock) {
         try {
             // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
@@ -28,7 +29,7 @@ std::optional<std::string> LockAndRead(const std::filesystem::path& file, std::o
         }
     }
     try {
-        return ReadBaseBytes(file);
+        return ReadBaseBytes(file, identity);
     } catch (const std::exception& failure) {
         lock.reset();
         error = {TBaseError::FileError, failure.what(), {}};
@@ -38,9 +39,10 @@ std::optional<std::string> LockAndRead(const std::filesystem::path& file, std::o
 
 TDecodedBase LockAndDecode(const std::filesystem::path& file, std::string_view password,
                            const std::string& name, TNodeTree& tree, std::optional<TBaseLock>& lock,
-                           const std::function<void()>& beforeBuild, const TSlowRunner& slow) {
+                           const std::function<void()>& beforeBuild, const TSlowRunner& slow,
+                           TFileIdentity* identity = nullptr) {
     TDecodedBase result;
-    std::optional<std::string> bytes = LockAndRead(file, lock, result.Decoded);
+    std::optional<std::string> bytes = LockAndRead(file, lock, result.Decoded, identity);
     if (!bytes) return result;
     result = DecodeBase(std::move(*bytes), password, name, tree, beforeBuild, slow);
     if (!result.Decoded) lock.reset();
@@ -53,7 +55,9 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
                          const std::function<void()>& beforeBuild) {
     Close();
     std::optional<TBaseLock> lock;
-    TDecodedBase opened = LockAndDecode(file, password.View(), name, tree_, lock, beforeBuild, slow_);
+    TFileIdentity identity;
+    TDecodedBase opened =
+        LockAndDecode(file, password.View(), name, tree_, lock, beforeBuild, slow_, &identity);
     if (!opened.Decoded) {
         // A tree half built from an accepted text holds real secrets; other failures never touch it.
         if (opened.Decoded.Error == TBaseError::Damaged || opened.Decoded.Error == TBaseError::TooDeep)
@@ -64,18 +68,26 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     format_ = opened.Format;
     state_ = std::move(opened.State);
     file_ = file;
+    identity_ = identity;
     name_ = name;
     password_ = std::move(password);
     SetModified(false);
     return opened.Decoded;
 }
 
-void TOpenBase::Save(int viewMode) {
+void TOpenBase::Save(int viewMode, bool overwrite) {
     if (!IsOpen()) throw EFileError("no password base is open");
     // Nothing keeps another program from writing a base opened for reading, and its folder takes no file.
     if (!lock_->Writable()) throw EFileError(lock_->WriteRefusal());
+    // Our lock keeps Tarnwick out, not a sync tool or another machine: their change is never lost unasked.
+    if (!overwrite && ChangedOnDisk()) throw EBaseChanged();
     const std::string bytes = format_->Encode(tree_, viewMode, *state_);
     WriteFileAtomic(file_, bytes);
+    try {
+        identity_ = CurrentIdentity(file_);
+    } catch (const EFileError&) {
+        identity_ = {};  // the next save asks before it writes
+    }
     tree_.UnChangeAll();
     SetModified(false);
 }
@@ -88,8 +100,45 @@ void TOpenBase::Close() {
     lock_.reset();
     format_ = nullptr;
     file_.clear();
+    identity_ = {};
     name_.clear();
     SetModified(false);
+}
+
+TNode* TOpenBase::SaveAs(TNodeTree& catalogue, const std::filesystem::path& programDir,
+                         const std::string& name, int viewMode) {
+    if (!IsOpen()) throw EFileError("no password base is open");
+    // The base's own format and key: a strong base stays strong under the same master password.
+    const std::string bytes = format_->Encode(tree_, viewMode, *state_);
+    std::optional<TBaseLock> lock;
+    std::filesystem::path file;
+    TNode* entry = AddBase(catalogue, programDir, name, bytes, [&](const std::filesystem::path& newFile) {
+        // Ours before it exists, so no other program opens it between its listing and our next save.
+        lock = TBaseLock::TryAcquire(newFile);
+        if (!lock) throw EFileError(newFile.string() + ": the base is being changed by another program");
+        if (!lock->Writable()) throw EFileError(lock->WriteRefusal());
+        file = newFile;
+    });
+    lock_ = std::move(lock);
+    file_ = file;
+    name_ = name;
+    try {
+        identity_ = CurrentIdentity(file_);
+    } catch (const EFileError&) {
+        identity_ = {};  // the next save asks before it writes
+    }
+    tree_.UnChangeAll();
+    SetModified(false);
+    return entry;
+}
+
+bool TOpenBase::ChangedOnDisk() const {
+    if (!IsOpen()) return false;
+    try {
+        return CurrentIdentity(file_) != identity_;
+    } catch (const EFileError&) {
+        return true;
+    }
 }
 
 bool TOpenBase::VerifyPassword(std::string_view typed) const {
@@ -136,17 +185,35 @@ void TOpenBase::SetModified(bool modified) {
     if (onModified_) onModified_(modified);
 }
 
-TDecodedBase TOpenBase::ReadText(const std::filesystem::path& file, std::string_view password,
-                                 TWipedString& text, const TSlowRunner& slow) {
-    std::string bytes;
+namespace {
+
+// The bytes of file for a reader without the lock; on failure the result says why.
+std::optional<std::string> ReadUnlocked(const std::filesystem::path& file, TDecodedBase& result,
+                                        TFileIdentity* identity = nullptr) {
     try {
-        bytes = ReadBaseBytes(file);
+        return ReadBaseBytes(file, identity);
     } catch (const std::exception& failure) {
-        TDecodedBase result;
         result.Decoded = {TBaseError::FileError, failure.what(), {}};
-        return result;
+        return std::nullopt;
     }
-    return DecodeBaseText(std::move(bytes), password, text, slow);
+}
+
+}  // namespace
+
+TDecodedBase TOpenBase::ReadText(const std::filesystem::path& file, std::string_view password,
+                                 TWipedString& text, const TSlowRunner& slow, TFileIdentity* identity) {
+    TDecodedBase result;
+    std::optional<std::string> bytes = ReadUnlocked(file, result, identity);
+    if (!bytes) return result;
+    return DecodeBaseText(std::move(*bytes), password, text, slow);
+}
+
+TDecodedBase TOpenBase::ReadTree(const std::filesystem::path& file, std::string_view password,
+                                 const std::string& name, TNodeTree& tree, const TSlowRunner& slow) {
+    TDecodedBase result;
+    std::optional<std::string> bytes = ReadUnlocked(file, result);
+    if (!bytes) return result;
+    return DecodeBase(std::move(*bytes), password, name, tree, {}, slow);
 }
 
 TDecoded TOpenBase::CheckPassword(const std::filesystem::path& file, std::string_view password,

@@ -13,9 +13,21 @@
 #include "core/format/base_format.h"
 #include "core/model/node_tree.h"
 #include "core/security/wiped_string.h"
+#include "core/storage/file_identity.h"
+#include "core/storage/file_io.h"
 #include "core/storage/program_lock.h"
 
 namespace tarnwick {
+
+inline constexpr std::string_view kBaseChangedOnDisk =
+    "The base file was changed by another program since it was opened.";
+
+// Save found the file changed since it was opened or last saved; nothing was written. An EFileError, so
+// a caller that knows no better reports it and keeps the changes.
+class EBaseChanged : public EFileError {
+public:
+    EBaseChanged() : EFileError(std::string(kBaseChangedOnDisk)) {}
+};
 
 class TOpenBase {
 public:
@@ -37,9 +49,19 @@ public:
                   const std::function<void()>& beforeBuild = {});
     // Writes the tree with viewMode in the base's format, under its state (no key derivation), replacing the
     // file atomically; then the base is unmodified and its Changed marks are cleared. Throws EFileError (the
-    // reason), EKeyError, or EFileError when the base is open for reading only; the file, Modified and the
-    // marks stay as they were.
-    void Save(int viewMode);
+    // reason), EKeyError, or EFileError when the base is open for reading only, or EBaseChanged when the
+    // file is no longer the one opened or last saved (unless overwrite); the file, Modified and the marks
+    // stay as they were.
+    void Save(int viewMode, bool overwrite = false);
+    // Whether the file is not the one opened or last saved any more (replaced, changed or removed).
+    bool ChangedOnDisk() const;
+    // Writes the tree in the base's format and under its master password as a new base of catalogue (read
+    // from programDir's users.dat by the caller), named name: the new file and its entry in users.dat
+    // together, or neither. Then that is the open base: its lock taken, the old file's released and the
+    // old file left as it is; unmodified. Returns the new entry. Throws EFileError (Busy, cannot be
+    // written) with nothing changed, the catalogue tree included.
+    TNode* SaveAs(TNodeTree& catalogue, const std::filesystem::path& programDir, const std::string& name,
+                  int viewMode);
     // Wipes every record and the password and releases the lock. The tree keeps its (wiped) nodes until
     // the caller clears it, so a view over it can be reset first.
     void Close();
@@ -80,8 +102,15 @@ public:
     // The base text of file as stored, under password, for tools that handle the text itself (export, and
     // import's proof of the password); the format and its state come with it. Takes no lock: the caller
     // holds it where it writes after.
+    // identity, when given, is the file's as it was read.
     static TDecodedBase ReadText(const std::filesystem::path& file, std::string_view password,
-                                 TWipedString& text, const TSlowRunner& slow = {});
+                                 TWipedString& text, const TSlowRunner& slow = {},
+                                 TFileIdentity* identity = nullptr);
+    // The records of file under password, built into tree, for readers that take no lock (show and the
+    // exports, also while the window has the base open): saves replace the file atomically, so a reader
+    // sees the old file or the new one whole. Damaged and TooDeep leave a partial tree: wipe it.
+    static TDecodedBase ReadTree(const std::filesystem::path& file, std::string_view password,
+                                 const std::string& name, TNodeTree& tree, const TSlowRunner& slow = {});
 
 private:
     void SetModified(bool modified);
@@ -94,6 +123,7 @@ private:
     std::shared_ptr<const TFormatState> state_;
     TSlowRunner slow_;
     std::filesystem::path file_;
+    TFileIdentity identity_;  // of the file as opened or last saved
     std::string name_;
     TWipedString password_;
     bool modified_ = false;

@@ -6,9 +6,10 @@
 namespace tarnwick {
 
 TNode* AddBase(TNodeTree& catalogue, const std::filesystem::path& programDir, const std::string& displayName,
-               std::string_view bytes) {
+               std::string_view bytes, const std::function<void(const std::filesystem::path&)>& claim) {
     const std::string fileName = GetBaseName(catalogue, programDir);
     const std::filesystem::path file = BaseFilePath(programDir, fileName);
+    if (claim) claim(file);
     WriteFileAtomic(file, bytes);
     TNode* entry = catalogue.AddChild(nullptr);
     entry->Record.Kind = nkBase;

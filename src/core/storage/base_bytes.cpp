@@ -12,8 +12,8 @@
 
 namespace tarnwick {
 
-std::string ReadBaseBytes(const std::filesystem::path& file) {
-    std::string bytes = ReadWholeFile(file);
+std::string ReadBaseBytes(const std::filesystem::path& file, TFileIdentity* identity) {
+    std::string bytes = ReadWholeFile(file, kMaxFileBytes, identity);
     if (FolderWriteRefusal(file.parent_path().empty() ? "." : file.parent_path()).empty()) {
         const TDescriptor fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
         if (fd.Get() < 0) throw EFileError(file.string() + ": " + std::strerror(errno));

@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <string>
 
+#include "core/storage/file_identity.h"
+
 namespace tarnwick {
 
 // The bytes of a base file: EFileError unless it can be read, and written too where its folder can be
 // written (a base that opens must also save). In a folder that cannot be written it is only read:
 // nothing can be saved there anyway, and saving is refused with the reason.
-std::string ReadBaseBytes(const std::filesystem::path& file);
+// identity, when given, is the file's as it was read.
+std::string ReadBaseBytes(const std::filesystem::path& file, TFileIdentity* identity = nullptr);
 // At most the first size bytes of file, for telling its format from its header; empty when it cannot be
 // read.
 std::string ReadBaseStart(const std::filesystem::path& file, std::size_t size);

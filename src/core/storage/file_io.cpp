@@ -140,7 +140,7 @@ void SetWriteFaultHook(TWriteFaultHook hook) {
     FaultHook() = std::move(hook);
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {
+std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit, TFileIdentity* identity) {
     // Without O_NONBLOCK a FIFO would hold open() until some writer came.
     TDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0) Fail(file, errno);
@@ -165,10 +165,16 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit) 
         if (static_cast<std::size_t>(got) > limit - data.size()) TooLarge(file, limit);
         data.append(chunk, static_cast<std::size_t>(got));
     }
+    if (identity)
+        *identity = IdentityOf(
+            static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, data);
     return data;
 }
 
-void WriteFileAtomic(const std::filesystem::path& link, std::string_view data) {
+namespace {
+
+void WriteAtomic(const std::filesystem::path& link, std::string_view data, bool keepMode) {
     // A link the user made (into a synced folder, say) stays a link; what it points at gets the data.
     const std::filesystem::path file = WriteTarget(link);
     TTemporaryFile temp(TemporaryNameFor(file));
@@ -181,13 +187,13 @@ void WriteFileAtomic(const std::filesystem::path& link, std::string_view data) {
         // The rename would replace a file we may not write: refuse it as writing it directly would.
         if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) Fail(file, errno);
         // Write bits someone else gave group or others are not carried onto the new file.
-        mode = info.st_mode & 07777 & ~mode_t{S_IWGRP | S_IWOTH};
+        if (keepMode) mode = info.st_mode & 07777 & ~mode_t{S_IWGRP | S_IWOTH};
     }
     temp.fd_ = ::open(temp.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (temp.fd_ < 0) Fail(file, errno);
     // The umask would drop bits of the old mode. Best effort: a folder that cannot take the mode
     // (a FAT stick) still gets the data.
-    if (replacing) (void)::fchmod(temp.fd_, mode);
+    if (replacing && keepMode) (void)::fchmod(temp.fd_, mode);
     std::size_t written = 0;
     while (written < data.size()) {
         if (int error = InjectedFault("write")) Fail(file, error);
@@ -210,6 +216,16 @@ void WriteFileAtomic(const std::filesystem::path& link, std::string_view data) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
+    WriteAtomic(file, data, true);
+}
+
+void WritePrivateFileAtomic(const std::filesystem::path& file, std::string_view data) {
+    WriteAtomic(file, data, false);
 }
 
 }  // namespace tarnwick

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/storage/file_identity.h"
+
 namespace tarnwick {
 
 // A file could not be read or written; the message carries the file and the system's reason.
@@ -23,12 +25,17 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 
 // The bytes of a regular file of at most limit bytes. Anything else (a folder, a FIFO, a device, a
 // larger file or one that grows past limit while read) is refused at once with EFileError naming it.
-std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit = kMaxFileBytes);
+// identity, when given, gets the file's identity from the same descriptor and bytes.
+std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit = kMaxFileBytes,
+                          TFileIdentity* identity = nullptr);
 // Replaces file with data. A file that exists and may not be written is refused (EFileError with the
 // system's reason) and left untouched, as a direct write would be. A file that is a symbolic link stays
 // one: its target is replaced, through a temporary in the target's folder. The new file never lets
 // group or others write, whatever the old one allowed.
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
+// The same for a file that holds secrets in the clear: it is the owner's alone (0600), also when it
+// replaces a file that others could read.
+void WritePrivateFileAtomic(const std::filesystem::path& file, std::string_view data);
 // The file a write of file replaces: file itself, or the end of the chain of symbolic links it starts
 // (which may not exist yet). Throws EFileError on a loop.
 std::filesystem::path WriteTarget(const std::filesystem::path& file);

@@ -11,6 +11,7 @@
 #include "core/storage/add_base.h"
 #include "core/storage/backup.h"
 #include "core/storage/catalogue.h"
+#include "core/storage/conflict_copies.h"
 #include "core/storage/file_io.h"
 #include "core/storage/program_lock.h"
 #include "gui/dialogs/form4.h"
@@ -65,10 +66,45 @@ void TBaseCommands::ShowBases() {
         TTreeModel::TReset reset(host_.TreeModel());
         LoadBases(programDir_, tree_);
         catalogueUnread_.reset();
+        NoteCatalogueRead();
+        ShowConflictCopies();
     } catch (const std::exception& error) {
         // The system's text for the file error; the catalogue stays empty and is not written over.
         catalogueUnread_ = ToQ(error.what());
         prompts_.ShowError(host_.DialogParent(), *catalogueUnread_);
+    }
+}
+
+void TBaseCommands::ShowConflictCopies() {
+    std::vector<std::string> files;
+    for (int row = 0; row < tree_.TopLevelCount(); ++row)
+        files.push_back(tree_.TopLevel(row)->Record.Password);
+    const std::vector<TConflictCopy> copies = FindConflictCopies(programDir_, files);
+    if (copies.empty()) return;
+    QString text = "Conflict copies of a sync tool beside the bases: ";
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        QString of;
+        for (int row = 0; row < tree_.TopLevelCount(); ++row)
+            if (tree_.TopLevel(row)->Record.Password == copies[i].BaseFile)
+                of = ToQ(tree_.TopLevel(row)->Record.Name);
+        text += (i ? ", " : "") + ToQ(copies[i].File) + " (of \"" + of + "\")";
+    }
+    host_.ShowStatus(text + ". Load BackUp can take one in as a base.");
+}
+
+void TBaseCommands::NoteCatalogueRead() {
+    try {
+        catalogueIdentity_ = CurrentIdentity(programDir_ / kCatalogueFileName);
+    } catch (const std::exception&) {
+        catalogueIdentity_ = {};  // unreadable now: the next change reads it again first
+    }
+}
+
+bool TBaseCommands::CatalogueChangedOnDisk() const {
+    try {
+        return CurrentIdentity(programDir_ / kCatalogueFileName) != catalogueIdentity_;
+    } catch (const std::exception&) {
+        return true;
     }
 }
 
@@ -78,6 +114,19 @@ bool TBaseCommands::CatalogueWritable(const QString& action) {
         prompts_.ShowError(host_.DialogParent(), "Tarnwick cannot write in its folder, so " + action +
                                                      " is not possible there.\n\n" + ToQ(refusal));
         return false;
+    }
+    // A second machine or a sync tool may have changed users.dat since it was listed: a rewrite of the
+    // old list would drop what they added. Read it again and let the user look before anything changes.
+    if (!catalogueUnread_ && CatalogueChangedOnDisk()) {
+        ShowBases();
+        if (!catalogueUnread_) {
+            prompts_.MessageBox(host_.DialogParent(), TMessageKind::Information,
+                                "The catalogue users.dat was changed by another program, so it has been read "
+                                "again. Check the list, then try " +
+                                    action + " again.",
+                                mbOK);
+            return false;
+        }
     }
     if (!catalogueUnread_) return true;
     prompts_.ShowError(host_.DialogParent(),
@@ -91,6 +140,7 @@ bool TBaseCommands::CatalogueWritable(const QString& action) {
 void TBaseCommands::SaveCatalogue() {
     if (catalogueUnread_) throw EFileError("users.dat could not be read, so it is not written");
     SaveBase(programDir_, tree_);
+    NoteCatalogueRead();
 }
 
 void TBaseCommands::OpenBase() {
@@ -244,6 +294,8 @@ bool TBaseCommands::SaveOpenBase() {
     }
     try {
         base_.Save(host_.CurrentViewMode());
+    } catch (const EBaseChanged&) {
+        if (!SaveOverChangedFile()) return false;
     } catch (const std::exception& error) {
         ShowFailure("The password base could not be saved; your changes are kept.", error);
         return false;
@@ -454,6 +506,7 @@ void TBaseCommands::LoadBackUp() {
     if (path.isEmpty()) return;
     try {
         TNode* entry = tarnwick::LoadBackUp(PathOf(path), programDir_, tree_);
+        NoteCatalogueRead();
         host_.FocusNode(entry);
     } catch (const std::exception& error) {
         ShowFailure("The backup could not be restored.", error);

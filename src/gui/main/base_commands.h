@@ -44,6 +44,13 @@ public:
     void ChangeSuperPassword();
     void MakeBackUp();
     void LoadBackUp();
+    // In mode 1: records of a CSV or KeePass 2 XML file into the open base, unsaved; and the open base
+    // into such a file after the warning that it holds every password in the clear.
+    void ImportRecords();
+    void ExportRecords();
+    // When the open base has no unsaved changes and another program changed its file, asks once per
+    // change whether to read it again, and does. The window calls it when it becomes active again.
+    void OfferReload();
     // Lets go of the open base: records and master password wiped, lock released, copied secrets
     // cleared. For every way out of a base, the window's end included.
     void LeaveBase();
@@ -58,6 +65,12 @@ private:
     bool OpenEntry(TNode* entry, TWipedString password);
     // Writes the open base; a failure is shown and keeps Modified and the Changed marks.
     bool SaveOpenBase();
+    // The base file was changed by another program since it was opened or saved: Overwrite, Save as a
+    // new base (in the catalogue, the changed file left as it is) or Cancel. True when saved.
+    bool SaveOverChangedFile();
+    bool SaveAsNewBase();
+    TFileIdentity reloadDeclined_;  // the change on disk the user chose not to read
+    bool askingReload_ = false;
     // Back to the catalogue after a failed load, so the partial tree can never be saved.
     void ReturnToCatalogue(int entryRow);
     // The catalogue entry whose base file is file, or nullptr.
@@ -69,6 +82,11 @@ private:
     // every base it lists. CatalogueWritable shows why the command (action, "creating a base") cannot go
     // on; SaveCatalogue, the window's only writer of users.dat, refuses too.
     bool CatalogueWritable(const QString& action);
+    // users.dat's identity when it was last read or written, and whether it is another file now.
+    void NoteCatalogueRead();
+    // Names the sync tools' conflict copies of the listed bases in the status bar.
+    void ShowConflictCopies();
+    bool CatalogueChangedOnDisk() const;
     void SaveCatalogue();
 
     TBaseHost& host_;
@@ -76,7 +94,8 @@ private:
     TNodeTree& tree_;
     std::filesystem::path programDir_;
     TOpenBase base_;
-    std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
+    std::optional<QString> catalogueUnread_;
+    TFileIdentity catalogueIdentity_;  // why users.dat could not be read when it was last listed
     bool applyingFileMode_ = false;
     TSlowRunner slowRunner_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // What the base and catalogue commands need from the window that shows them: its program mode, its
 // tree's model and focus, its view mode and the two dialogs that ask for a base's password and name.
+class QString;
 class QWidget;
 
 namespace tarnwick {
@@ -28,6 +29,8 @@ public:
     virtual void ApplyViewModeLine(int mode) = 0;
     virtual TForm4& PasswordPrompt() = 0;
     virtual TForm5& NewBaseDialog() = 0;
+    // A note in the status bar that stays until another replaces it.
+    virtual void ShowStatus(const QString& text) = 0;
     // The window the commands' messages and dialogs belong to.
     virtual QWidget* DialogParent() = 0;
 

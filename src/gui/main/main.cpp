@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
+#include <QStatusBar>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -132,6 +133,13 @@ int main(int argc, char* argv[]) {
     std::optional<tarnwick::TProgramLock> lock;  // held until the program ends
     if (!tarnwick::ClaimProgramDir(programDir, prompts, lock)) return 1;
     tarnwick::TMainForm form(programDir, prompts);
+    // Said once: a base the locked-memory limit cannot take may reach swap.
+    tarnwick::SetLockRefusedHandler([&form](const std::string& why) {
+        std::fprintf(stderr, "tarnwick: %s\n", why.c_str());
+        form.statusBar()->showMessage(tarnwick::ToQ(why));
+    });
     form.show();
-    return app.exec();
+    const int status = app.exec();
+    tarnwick::SetLockRefusedHandler(nullptr);
+    return status;
 }

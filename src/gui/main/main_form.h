@@ -95,6 +95,8 @@ public:
     void ChangeSuperPassword();
     void MakeBackUp();
     void LoadBackUp();
+    void ImportRecords();
+    void ExportRecords();
 
     // Presentation.
     void SecretMode1Click();
@@ -126,6 +128,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+    // Back in the window: a base file another program changed meanwhile is offered for reading again.
+    void changeEvent(QEvent* event) override;
 
 private:
     // Controls, named as their objectName; tests find them by that name.
@@ -180,6 +184,7 @@ private:
     TForm4& PasswordPrompt() override { return *Form4; }
     TForm5& NewBaseDialog() override { return *Form5; }
     QWidget* DialogParent() override { return this; }
+    void ShowStatus(const QString& text) override;
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
     void EndOpenEdit() override;
     void CancelOpenEdit();

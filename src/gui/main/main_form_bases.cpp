@@ -2,7 +2,9 @@
 #include "gui/main/base_commands.h"
 #include "gui/main/main_form.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QStatusBar>
 
 #include "core/format/strong_format.h"
 #include "core/storage/base_bytes.h"
@@ -72,6 +74,22 @@ void TMainForm::MakeBackUp() {
 }
 void TMainForm::LoadBackUp() {
     commands_->LoadBackUp();
+}
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Not while locked or editing a cell: the question would cover the lock, or drop the typed text.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsLocked() && !IsEditing())
+        if (commands_) commands_->OfferReload();
+}
+
+void TMainForm::ShowStatus(const QString& text) {
+    statusBar()->showMessage(text);
+}
+void TMainForm::ImportRecords() {
+    commands_->ImportRecords();
+}
+void TMainForm::ExportRecords() {
+    commands_->ExportRecords();
 }
 
 }  // namespace tarnwick

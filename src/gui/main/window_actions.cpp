@@ -35,6 +35,8 @@ constexpr TRule kRules[] = {
     {"Delete2", kCatalogue, 0},
     {"ChangePassword2", kBaseOpen, 0},
     {"LoadBackUp1", kCatalogue, 0},
+    {"Import1", kBaseOpen, 0},
+    {"Export1", kBaseOpen, 0},
     {"Lock1", kBaseOpen, 0},
     // The Edit menu.
     {"Cut2", kBaseOpen, 0},
@@ -136,6 +138,9 @@ void TWindowActions::BuildMenus(TMainForm& form) {
     File1->addSeparator();
     item(File1, "MakeBackUp1", "Make &BackUp", &TMainForm::MakeBackUp, glyph(TGlyph::Backup));
     item(File1, "LoadBackUp1", "&Load BackUp", &TMainForm::LoadBackUp, picture(tiRefresh));
+    File1->addSeparator();
+    item(File1, "Import1", "&Import...", &TMainForm::ImportRecords);
+    item(File1, "Export1", "E&xport...", &TMainForm::ExportRecords);
     File1->addSeparator();
     item(File1, "Exit1", "&Exit", &TMainForm::Exit1Click);
     File1->addSeparator();

@@ -30,6 +30,10 @@ public:
 
     // Shows a message box; returns the button chosen (mbCancel, or mbNo when there is no Cancel, on close).
     virtual int MessageBox(QWidget* parent, TMessageKind kind, const QString& text, int buttons) = 0;
+    // A question with buttons of its own (their texts, with & before the access letter); returns the
+    // index of the one chosen. The last button is the one taken when the box is closed.
+    virtual int Choose(QWidget* parent, TMessageKind kind, const QString& text,
+                       const QStringList& buttons) = 0;
     // Text input box; false when cancelled.
     virtual bool InputBox(QWidget* parent, const QString& title, const QString& prompt, QString& value) = 0;
     // File dialogs; empty when cancelled.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <vector>
 
 namespace tarnwick {
 
@@ -90,6 +91,23 @@ int TQtPrompts::MessageBox(QWidget* parent, TMessageKind kind, const QString& te
     for (const auto& b : kButtons)
         if (clicked && clicked == box.button(b.Qt)) return b.Ours;
     return closed;
+}
+
+int TQtPrompts::Choose(QWidget* parent, TMessageKind kind, const QString& text, const QStringList& buttons) {
+    QMessageBox box(KindIcon(kind), KindTitle(kind), text, QMessageBox::NoButton, parent);
+    box.setObjectName("MessageBox");
+    std::vector<QPushButton*> pushed;
+    for (const QString& caption : buttons)
+        pushed.push_back(box.addButton(caption, pushed.size() + 1 == static_cast<std::size_t>(buttons.size())
+                                                    ? QMessageBox::RejectRole
+                                                    : QMessageBox::AcceptRole));
+    if (pushed.empty()) return -1;
+    box.setEscapeButton(pushed.back());
+    box.setDefaultButton(pushed.back());  // Enter by accident takes the harmless answer
+    box.exec();
+    for (std::size_t i = 0; i < pushed.size(); ++i)
+        if (box.clickedButton() == pushed[i]) return static_cast<int>(i);
+    return static_cast<int>(pushed.size()) - 1;
 }
 
 bool TQtPrompts::InputBox(QWidget* parent, const QString& title, const QString& prompt, QString& value) {

@@ -7,6 +7,7 @@ namespace tarnwick {
 class TQtPrompts : public TPrompts {
 public:
     int MessageBox(QWidget* parent, TMessageKind kind, const QString& text, int buttons) override;
+    int Choose(QWidget* parent, TMessageKind kind, const QString& text, const QStringList& buttons) override;
     bool InputBox(QWidget* parent, const QString& title, const QString& prompt, QString& value) override;
     QString SaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
     QString OpenFileName(QWidget* parent, const TFileDialogRequest& request) override;

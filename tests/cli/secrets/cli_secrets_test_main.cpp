@@ -108,5 +108,21 @@ TEST_F(CliSecrets, RecordCommandsLeaveNoSecretInFreedMemory) {
     }
 }
 
+TEST_F(CliSecrets, OtherFormatsLeaveNoSecretInFreedMemory) {
+    const std::string pw = "--password-file=" + (dir_ / "pw").string();
+    ASSERT_EQ(Scan({"import", "Home", pw}, "base.txt"), cli::kExitOk);
+    const std::vector<std::vector<std::string>> cases = {
+        {"export-csv", "Home", (dir_ / "out.csv").string(), pw},
+        {"export-xml", "Home", (dir_ / "out.xml").string(), pw},
+        {"export-csv", "Home", "-", pw},
+        {"import-csv", "Home", (dir_ / "out.csv").string(), pw},
+        {"import-xml", "Home", (dir_ / "out.xml").string(), pw},
+    };
+    for (const auto& args : cases) {
+        EXPECT_EQ(Scan(args, "base.txt"), cli::kExitOk) << args[0];
+        EXPECT_EQ(testing::FreedSecretBlocks(), 0) << args[0] << ": heap blocks freed with a secret in them";
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick
