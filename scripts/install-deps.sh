@@ -19,8 +19,9 @@ for purpose in "${purposes[@]}"; do
         qt6-base-dev libgl-dev # the window
         qt6-base-private-dev   # the accessibility bridge, reached behind the filter of secret fields
         libchm-dev fp-utils    # help.chm: read with chmlib, compiled with chmcmd
-        libsodium-dev          # the strong base format: Argon2id and XChaCha20-Poly1305
+        libsodium-dev          # the strong base format; keyed hashes that compare passwords
         libxml2-dev            # reading KeePass 2 XML exports
+        libzxcvbn-dev          # password health: strength estimates
         wamerican)             # the word list of generated passphrases
       ;;
     test)
@@ -32,7 +33,8 @@ for purpose in "${purposes[@]}"; do
         dpkg-dev lintian)                  # the package test
       ;;
     package) packages+=(dpkg-dev lintian) ;;
-    bench) packages+=(libbenchmark-dev libssl-dev libbotan-2-dev libcrypto++-dev) ;;
+    bench) packages+=(libbenchmark-dev libssl-dev libbotan-2-dev libcrypto++-dev
+      keepassxc) ;; # keepassxc-cli analyze, the peer of the health report's benchmark
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *)
       echo "install-deps.sh: unknown purpose $purpose (program, test, package, bench, fuzz)" >&2

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "cli/analyze_command.h"
 #include "cli/base_choice.h"
 #include "cli/catalogue_commands.h"
 #include "cli/cli_options.h"
@@ -131,7 +132,7 @@ std::size_t NamesDirIndex(const TOptions& options) {
 int List(const TOptions& options, const std::filesystem::path& dir, std::ostream& out) {
     TNodeTree catalogue;
     LoadBases(dir, catalogue);
-    if (options.Record.Json) {
+    if (options.Json) {
         WriteCatalogueJson(out, catalogue);
         return kExitOk;
     }
@@ -311,7 +312,8 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
     AskPassword(options, in, password.Str(), FormatOfFile(base.File));
     TWipedTree tree;
     if (!ReadTree(base, password.View(), tree.Tree, err)) return kExitRefused;
-    ShowTree(tree.Tree, options.ShowPasswords, out, options.Record.Json);
+    if (options.Command == "analyze") return PrintHealth(tree.Tree, options, out);
+    ShowTree(tree.Tree, options.ShowPasswords, out, options.Json);
     return kExitOk;
 }
 

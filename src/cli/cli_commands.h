@@ -23,7 +23,6 @@ struct TGenerateOptions {
 
 // The choices of the commands on bases and records.
 struct TRecordOptions {
-    bool Json = false;
     bool Recursive = false;  // ls -R, rm -r
     bool UserOnly = false;   // clip --user
     bool PasswordPrompt = false;
@@ -40,7 +39,9 @@ struct TOptions {
     std::vector<std::string> Arguments;  // BASE and DIR
     std::optional<std::string> PasswordFile;
     bool ShowPasswords = false;
-    std::optional<std::string> Protect;  // protect's target format: "strong" or "classic"
+    std::optional<std::string> Protect;      // protect's target format: "strong" or "classic"
+    bool Json = false;                       // one JSON document: list, show, ls, get, search, analyze
+    std::optional<std::string> MaxAgeYears;  // analyze --years
     TGenerateOptions Generate;
     TRecordOptions Record;
 };

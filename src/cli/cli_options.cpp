@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cli/analyze_command.h"
 #include "cli/record_command_line.h"
 #include "version.h"
 
@@ -61,6 +62,16 @@ const TCommandInfo kCommands[] = {
      "XChaCha20-Poly1305, slow to guess and any change detected; older versions cannot open it.\n"
      "--classic: Blowfish as before, which older versions open, fast to guess (master password of at\n"
      "most 56 bytes). Not while Tarnwick has the base open.\n"
+     "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
+    {"analyze", "analyze BASE [DIR] [--json] [--years N]",
+     "password health: empty, reused, weak and old passwords, worst first",
+     "Prints the password health of the base's records, worst first, after a line of counts: each\n"
+     "record with a finding gets a line of its findings (empty, reused: the same password as another\n"
+     "record, reused-from-history: an old password of some record, weak: zxcvbn scores it below 3 of 4,\n"
+     "old: not changed for more than N years), a tab, the zxcvbn score (- for none), a tab and its path.\n"
+     "Lines below it, starting with a tab, name the other records. No password is printed.\n"
+     "  --json                 one JSON document instead\n"
+     "  --years N              a password not changed for more than N years is old (default 2)\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
     {"generate", "generate [OPTIONS]", "print a new random password or passphrase",
      "Prints a new random password, drawn from the kernel's random numbers (getrandom), and its\n"
@@ -128,16 +139,14 @@ void CheckGenerate(const TOptions& options) {
 
 void CheckCommand(const TOptions& options) {
     if (IsRecordCommand(options.Command)) return CheckRecordCommand(options);
-    TRecordOptions jsonOnly;
-    jsonOnly.Json = true;
-    if (options.Record != TRecordOptions() &&
-        !(options.Record == jsonOnly && (options.Command == "list" || options.Command == "show")))
+    if (options.Record != TRecordOptions())
         throw std::invalid_argument("that option does not go with " + options.Command);
     if (options.Command == "generate") return CheckGenerate(options);
     if (GenerateOptionGiven(options.Generate))
         throw std::invalid_argument("the generator's options go with generate");
     const bool needsBase = options.Command == "export" || options.Command == "import" ||
-                           options.Command == "show" || options.Command == "protect";
+                           options.Command == "show" || options.Command == "protect" ||
+                           options.Command == "analyze";
     const bool needsFile = options.Command == "import-csv" || options.Command == "import-xml" ||
                            options.Command == "export-csv" || options.Command == "export-xml";
     if (needsFile) {
@@ -158,6 +167,12 @@ void CheckCommand(const TOptions& options) {
         throw std::invalid_argument("protect needs --strong or --classic");
     if (options.Protect && options.Command != "protect")
         throw std::invalid_argument("--strong and --classic go with protect");
+    if (options.Json && options.Command != "analyze" && options.Command != "list" &&
+        options.Command != "show")
+        throw std::invalid_argument("--json goes with list, show, ls, get, search and analyze");
+    if (options.MaxAgeYears && options.Command != "analyze")
+        throw std::invalid_argument("--years goes with analyze");
+    MaxAgeYears(options);
 }
 
 }  // namespace
@@ -174,7 +189,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (TakeValue(args, i, "--password-file", options.PasswordFile) ||
-                   TakeValue(args, i, "--dir", line.Dir)) {
+                   TakeValue(args, i, "--dir", line.Dir) ||
+                   TakeValue(args, i, "--years", options.MaxAgeYears)) {
         } else if (TakeValue(args, i, "--length", options.Generate.Length) ||
                    TakeValue(args, i, "--words", options.Generate.Words) ||
                    TakeValue(args, i, "--separator", options.Generate.Separator) ||
@@ -189,6 +205,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             options.Generate.NoSymbols = true;
         } else if (arg == "--no-look-alikes") {
             options.Generate.NoLookAlikes = true;
+        } else if (arg == "--json") {
+            options.Json = true;
         } else if (arg == "--strong" || arg == "--classic") {
             const std::string format = arg.substr(2);
             if (options.Protect && *options.Protect != format)

@@ -140,9 +140,7 @@ bool IsRecordCommand(std::string_view command) {
 bool TakeRecordOption(const std::vector<std::string>& args, std::size_t& i, std::string_view command,
                       TRecordOptions& options) {
     const std::string& arg = args[i];
-    if (arg == "--json") {
-        options.Json = true;
-    } else if (arg == "-R" || arg == "-r" || arg == "--recursive") {
+    if (arg == "-R" || arg == "-r" || arg == "--recursive") {
         options.Recursive = true;
     } else if (arg == "--user" && command == "clip") {
         options.UserOnly = true;
@@ -179,7 +177,8 @@ void CheckRecordCommand(const TOptions& options) {
     else
         Arguments(options, 2, 2, "BASE and PATH");
 
-    OnlyWith(r.Json, options, {"ls", "get", "search"}, "--json");
+    OnlyWith(options.Json, options, {"ls", "get", "search"}, "--json");
+    OnlyWith(options.MaxAgeYears.has_value(), options, {}, "--years");
     OnlyWith(r.Recursive, options, {"ls", "rm"}, "-R/-r");
     OnlyWith(r.Field.has_value(), options, {"get"}, "--field");
     OnlyWith(options.ShowPasswords, options, {"get"}, "--show-passwords");

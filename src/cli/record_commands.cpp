@@ -134,7 +134,7 @@ int Ls(const TOptions& options, const std::filesystem::path& dir, std::istream& 
     } else {
         for (int row = 0; row < top->ChildCount(); ++row) nodes.push_back(top->Child(row));
     }
-    if (options.Record.Json) {
+    if (options.Json) {
         out << '[';
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             const TNode& n = *nodes[i];
@@ -208,7 +208,7 @@ int Get(const TOptions& options, const std::filesystem::path& dir, std::istream&
     const TStringList& description = r.Description ? *r.Description : kNoLines;
     const std::string field = options.Record.Field.value_or("");
     const std::string date = Stamp(r.ChangeDate, r.ChangeTime);
-    if (options.Record.Json) {
+    if (options.Json) {
         out << '{';
         WriteJsonField(out, "path", NodePath(*node), true);
         if (field.empty() || field == "user") WriteJsonField(out, "user", r.UserName);
@@ -249,11 +249,11 @@ int Search(const TOptions& options, const std::filesystem::path& dir, std::istre
     TCommandBase base;
     base.Read(options, dir, in);
     const TSearchResult found = SearchTree(base.Tree(), options.Arguments[1]);
-    if (options.Record.Json) out << '[';
+    if (options.Json) out << '[';
     bool first = true;
     for (const TNode* n = base.Tree().GetFirst(); n; n = base.Tree().GetNext(n)) {
         if (n->Record.Kind != nkPassword || !found.Shown.count(n)) continue;
-        if (options.Record.Json) {
+        if (options.Json) {
             out << (first ? "{" : ",{");
             WriteJsonField(out, "path", NodePath(*n), true);
             WriteJsonField(out, "name", n->Record.Name);
@@ -265,7 +265,7 @@ int Search(const TOptions& options, const std::filesystem::path& dir, std::istre
         }
         first = false;
     }
-    if (options.Record.Json) out << "]\n";
+    if (options.Json) out << "]\n";
     return kExitOk;
 }
 

@@ -324,9 +324,11 @@ void BaseLockTest::LocksOverAnOpenRecordDialog() {
         QTest::mouseClick(dialog.findChild<QPushButton*>("Button2"), Qt::LeftButton);
     }));
     f.FocusCell("Webmail", 0);
+    f.Prompts.AnswerMessage(mbYes);  // "secretX" is weak: taken all the same
     QTest::keyClick(View(*f.Form), Qt::Key_Return);
     QVERIFY(f.Prompts.AllAnswered());
-    QCOMPARE(f.Prompts.MessageTexts(), QStringList());
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
+    QVERIFY(f.Prompts.Messages[0].Text.startsWith("This password is weak"));
     QCOMPARE(f.Record("Webmail").Password, std::string("secretX"));
     QVERIFY(f.Form->IsModified());
 }

@@ -372,6 +372,7 @@ void RecordCommandsTest::RecordDialogWritesBackAndKeepsAnOpenEdit() {
 void RecordCommandsTest::ChangePasswordKeepsTheOldPair() {
     TEditFixture f;
     f.FocusCell("Webmail", 0);
+    f.Prompts.AnswerMessage(mbYes);  // "n3w" is weak: taken all the same
     f.Prompts.AnswerDialog([](QDialog& dialog) {
         TScriptedPrompts::SetText(dialog, "Edit5", "n3w");
         TScriptedPrompts::SetText(dialog, "Memo1", "leaked");
@@ -379,6 +380,9 @@ void RecordCommandsTest::ChangePasswordKeepsTheOldPair() {
     });
     Click(*f.Form, "SpeedButton9");
     QCOMPARE(f.Prompts.Dialogs.front().ObjectName, QString("TForm2"));
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(1));
+    QVERIFY(f.Prompts.Messages[0].Text.startsWith("This password is weak"));
+    f.Prompts.ClearLog();
     TPassNode& record = f.Record("Webmail");
     QCOMPARE(record.Password, std::string("n3w"));
     QCOMPARE(record.History.size(), std::size_t(1));

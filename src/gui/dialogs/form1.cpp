@@ -290,6 +290,16 @@ void TForm1::Button2Click() {
                                  ToQ(ReservedLineMessage("description", lines, *reserved)), mbOK);
         return;  // the dialog stays open
     }
+    if (prompts_ && editedRecord_) {
+        std::string typed = password_.Typed(*Edit5);
+        const bool take = ConfirmNewPassword(*this, *prompts_, passwordWarning_, typed, *editedRecord_);
+        WipeString(typed);
+        if (!take) {
+            PageControl1->setCurrentIndex(1);
+            Edit5->setFocus();
+            return;
+        }
+    }
     done(mrOk);
 }
 

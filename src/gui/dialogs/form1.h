@@ -6,6 +6,7 @@
 
 #include "core/model/clock.h"
 #include "core/model/pass_node.h"
+#include "gui/dialogs/password_warning.h"
 #include "gui/dialogs/shown_text.h"
 
 class QDateEdit;
@@ -39,6 +40,8 @@ public:
     TPassNode* EditedRecord() const { return editedRecord_; }
     // Where "today" comes from for a record without a creation date.
     void SetClock(TClock clock) { clock_ = std::move(clock); }
+    // Asked before OK takes a changed password.
+    void SetPasswordWarning(TPasswordWarning warning) { passwordWarning_ = std::move(warning); }
 
     QLabel* Image1;
     QPushButton* Button2;  // OK
@@ -73,6 +76,7 @@ private:
     TPassNode* editedRecord_ = nullptr;
     TPrompts* prompts_ = nullptr;
     TClock clock_ = Now;
+    TPasswordWarning passwordWarning_;
     TShownLine name_, userName_, password_;
     TShownMemo description_;
 };

@@ -74,8 +74,10 @@ bool TForm2::ChangePasswords(TPassNode& record, TPrompts& prompts, const TClock&
     Memo1->clear();
     Edit4->setFocus();
     prompts_ = &prompts;
+    changedRecord_ = &record;
     const int result = prompts.ExecDialog(*this);
     prompts_ = nullptr;
+    changedRecord_ = nullptr;
     TPasswordChange change;
     if (result == mrOk) change = {userName_.Typed(*Edit4), password_.Typed(*Edit5), MemoLineBytes(*Memo1)};
     // Neither the old nor the new password stays in the dialog once it is done.
@@ -104,6 +106,15 @@ void TForm2::Button1Click() {
             prompts_->MessageBox(this, TMessageKind::Error,
                                  ToQ(ReservedLineMessage("reason", reason, *reserved)), mbOK);
         return;  // the dialog stays open
+    }
+    if (prompts_ && changedRecord_) {
+        std::string typed = password_.Typed(*Edit5);
+        const bool take = ConfirmNewPassword(*this, *prompts_, passwordWarning_, typed, *changedRecord_);
+        WipeString(typed);
+        if (!take) {
+            Edit5->setFocus();
+            return;
+        }
     }
     done(mrOk);
 }

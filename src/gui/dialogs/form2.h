@@ -4,6 +4,7 @@
 
 #include "core/model/clock.h"
 #include "core/model/pass_node.h"
+#include "gui/dialogs/password_warning.h"
 #include "gui/dialogs/shown_text.h"
 
 class QLabel;
@@ -24,6 +25,9 @@ public:
     // True when the base is to be marked modified.
     bool ChangePasswords(TPassNode& record, TPrompts& prompts, const TClock& clock = Now);
 
+    // Asked before OK takes a changed password.
+    void SetPasswordWarning(TPasswordWarning warning) { passwordWarning_ = std::move(warning); }
+
     void Button1Click();  // OK: refuses a reason line the base text would misread
     void Button2Click();  // Cancel
 
@@ -41,6 +45,8 @@ protected:
 
 private:
     TPrompts* prompts_ = nullptr;
+    const TPassNode* changedRecord_ = nullptr;  // while the dialog is shown
+    TPasswordWarning passwordWarning_;
     TShownLine userName_, password_;
 };
 

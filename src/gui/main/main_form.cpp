@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "core/health/new_password_check.h"
 #include "core/storage/program_dir.h"
 #include "gui/art/artwork.h"
 #include "gui/dialogs/form1.h"
@@ -209,6 +210,12 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     Form5 = new TForm5(prompts_, this);
     Form1 = new TForm1(this);
     Form2 = new TForm2(this);
+    // Both dialogs warn of a weak password or one some record of the open base has used.
+    const TPasswordWarning warning = [this](std::string_view password, const TPassNode& record) {
+        return NewPasswordWarning(CheckNewPassword(tree_, password, &record));
+    };
+    Form1->SetPasswordWarning(warning);
+    Form2->SetPasswordWarning(warning);
     lock_ = std::make_unique<TLockGuard>(*this, static_cast<TBaseHost&>(*this), *commands_, tree_, prompts_);
 }
 

@@ -10,7 +10,9 @@
 
 #include "core/model/pass_node.h"
 #include "gui/art/artwork.h"
+#include "gui/dialogs/health_dialog.h"
 #include "gui/main/main_form.h"
+#include "gui/tree/tree_model.h"
 #include "gui/tree/tree_presentation.h"
 
 namespace tarnwick {
@@ -34,6 +36,7 @@ constexpr TRule kRules[] = {
     {"Close2", kBaseOpen, 0},
     {"Delete2", kCatalogue, 0},
     {"ChangePassword2", kBaseOpen, 0},
+    {"PasswordHealth1", kBaseOpen, 0},
     {"LoadBackUp1", kCatalogue, 0},
     {"Import1", kBaseOpen, 0},
     {"Export1", kBaseOpen, 0},
@@ -80,6 +83,20 @@ void SetOffered(QObject& target, bool enabled, bool visible, const TRule& rule) 
         if (rule.Enabled) widget->setEnabled(enabled);
         if (rule.Visible) widget->setVisible(visible);
     }
+}
+
+// Window-modal and not blocking, so the window repaints while the report is computed.
+void ShowPasswordHealth(TMainForm& form) {
+    auto* dialog = new TPasswordHealthDialog(
+        form.Tree(), *form.Model(),
+        [&form](TNode* node) {
+            form.FocusNode(node);
+            if (QWidget* tree = form.findChild<QWidget*>("VST3")) tree->setFocus();
+        },
+        form.Prompts(), &form);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    dialog->Analyze();
 }
 
 bool NameIs(const QObject& object, std::string_view name) {
@@ -135,6 +152,9 @@ void TWindowActions::BuildMenus(TMainForm& form) {
     File1->addSeparator();
     item(File1, "ChangePassword2", "Set Crypt &Password", &TMainForm::ChangeSuperPassword,
          glyph(TGlyph::MasterPassword));
+    QAction* health = File1->addAction("Password &Health...");
+    health->setObjectName("PasswordHealth1");
+    QObject::connect(health, &QAction::triggered, &form, [&form] { ShowPasswordHealth(form); });
     File1->addSeparator();
     item(File1, "MakeBackUp1", "Make &BackUp", &TMainForm::MakeBackUp, glyph(TGlyph::Backup));
     item(File1, "LoadBackUp1", "&Load BackUp", &TMainForm::LoadBackUp, picture(tiRefresh));

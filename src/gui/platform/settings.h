@@ -34,6 +34,8 @@ inline constexpr TIntSetting LockAfterMinutes{"LockAfterMinutes", 5, 0, 1440};
 inline constexpr TIntSetting LockOnScreenLock{"LockOnScreenLock", 1, 0, 1};
 // 1: the new-base dialog offers the strong format, as last chosen there.
 inline constexpr TIntSetting StrongProtection{"StrongProtection", 0, 0, 1};
+// The password health report calls a password old when it has not changed for more years than this.
+inline constexpr TIntSetting OldPasswordYears{"OldPasswordYears", 2, 0, 100};
 }  // namespace settings
 
 class TSettings {

@@ -61,7 +61,7 @@ protected:
     testing::TTempDir dir_;
 };
 
-TEST_F(CliSecrets, ImportExportAndShowLeaveNoSecretInFreedMemory) {
+TEST_F(CliSecrets, ImportExportShowAndAnalyzeLeaveNoSecretInFreedMemory) {
     const std::string pw = "--password-file=" + (dir_ / "pw").string();
     struct TCase {
         std::vector<std::string> Args;
@@ -72,6 +72,8 @@ TEST_F(CliSecrets, ImportExportAndShowLeaveNoSecretInFreedMemory) {
         {{"export", "Home", pw}, "base.txt"},
         {{"show", "Home", "--show-passwords", pw}, "base.txt"},
         {{"show", "Home", "--password-file", "-"}, "pw-then-nothing"},
+        {{"analyze", "Home", pw}, "base.txt"},
+        {{"analyze", "Home", "--json", pw}, "base.txt"},
         {{"import", "Home", pw}, "base.txt"},  // over the base of the first import, under its password
     };
     for (const TCase& c : cases) {
