@@ -42,7 +42,8 @@ const TCommandText kTexts[] = {
      "  --json                 one JSON object\n"},
     {"add", "add BASE PATH [OPTIONS]", "a new password record at PATH",
      "Adds a password record whose caption is the last step of PATH, in the folder the rest names, and\n"
-     "saves the base. Not while Tarnwick has the base open.\n"
+     "saves the base. A weak password, or one a record has or had, is named on standard error (with the\n"
+     "records, never their passwords) and set all the same.\n"
      "  --user NAME            its user name\n"
      "  --password-prompt      ask its password twice on the terminal\n"
      "  --new-password-file FILE  its password is the first line of FILE (- for standard input)\n"

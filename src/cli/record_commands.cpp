@@ -16,6 +16,7 @@
 #include "core/edit/node_moves.h"
 #include "core/edit/node_path.h"
 #include "core/edit/password_change.h"
+#include "core/health/new_password_check.h"
 #include "core/search/tree_search.h"
 #include "core/security/secure_string.h"
 #include "core/security/wiped_string.h"
@@ -86,6 +87,22 @@ std::pair<TNode*, std::string> NewPlace(TCommandBase& base, const std::string& p
         throw ERefused("nothing can go into " + Quoted(parentPath) + ": a base nests at most " +
                        std::to_string(kMaxNodeLevel) + " levels deep");
     return {parent, std::move(caption)};
+}
+
+// Said before the password is set, as the dialogs say it: weak, or used before (by which record, never
+// with its password). The user chose it, so it is set all the same.
+void WarnAboutPassword(const TNodeTree& tree, std::string_view password, const TPassNode& self,
+                       std::ostream& err) {
+    if (password.empty()) return;
+    const std::string warning = NewPasswordWarning(CheckNewPassword(tree, password, &self));
+    for (std::size_t start = 0; start < warning.size();) {
+        std::size_t end = warning.find('\n', start);
+        if (end == std::string::npos) end = warning.size();
+        err << "tarnwick-cli: warning: ";
+        WriteVisible(err, std::string_view(warning).substr(start, end - start), 0, false);  // paths keep "\/"
+        err << '\n';
+        start = end + 1;
+    }
 }
 
 void RefuseReserved(const TStringList& lines, std::string_view what) {
@@ -269,7 +286,7 @@ int Search(const TOptions& options, const std::filesystem::path& dir, std::istre
     return kExitOk;
 }
 
-int Add(const TOptions& options, const std::filesystem::path& dir, std::istream& in) {
+int Add(const TOptions& options, const std::filesystem::path& dir, std::istream& in, std::ostream& err) {
     TStringList description = EnteredLines(options.Record.Description.value_or(TStringList{}));
     RefuseReserved(description, "description");
     TWipedString password;
@@ -283,7 +300,10 @@ int Add(const TOptions& options, const std::filesystem::path& dir, std::istream&
     TPassNode& r = node->Record;
     r.Name = EnteredValue(caption, {});
     r.UserName = EnteredValue(options.Record.User.value_or(""), {});
-    if (hasPassword) r.Password = EnteredValue(password.View(), {});
+    if (hasPassword) {
+        WarnAboutPassword(base.Tree(), password.View(), r, err);
+        r.Password = EnteredValue(password.View(), {});
+    }
     r.Description = std::move(description);
     base.Save();
     return kExitOk;
@@ -345,6 +365,8 @@ int Edit(const TOptions& options, const std::filesystem::path& dir, std::istream
         changed = true;
     }
     if (newPair) {
+        if (newPassword && password.View() != r.Password)
+            WarnAboutPassword(base.Tree(), password.View(), r, err);
         TPasswordChange change{o.User.value_or(r.UserName),
                                newPassword ? std::string(password.View()) : r.Password, reason};
         const TChangeResult result = ChangePasswords(r, change);
@@ -421,7 +443,7 @@ int RunRecordCommand(const TOptions& options, const std::filesystem::path& dir, 
         if (c == "ls") return Ls(options, dir, in, out);
         if (c == "get") return Get(options, dir, in, out);
         if (c == "search") return Search(options, dir, in, out);
-        if (c == "add") return Add(options, dir, in);
+        if (c == "add") return Add(options, dir, in, err);
         if (c == "edit") return Edit(options, dir, in, err);
         if (c == "mv") return Mv(options, dir, in);
         if (c == "rm") return Rm(options, dir, in);

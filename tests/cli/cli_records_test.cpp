@@ -210,10 +210,18 @@ TEST_F(CliRecords, ChangesFollowTheWindowsRules) {
     MakeSample();
     const std::string path = Quote("Mail/a\\/b");
     // The same pair again is no change: nothing saved, no history entry.
-    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
+    const std::string unchanged = ReadBytes(dir_ / "tarnb0.dat");
     EXPECT_EQ(Run("edit Home " + path + " --user slash" + Secret("same", "one")).status, 0);
     EXPECT_EQ(err_, "No changes !\n");
-    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), unchanged);
+    // A password used before is set all the same, after a warning naming where, not what.
+    EXPECT_EQ(Run("add Home Other/Again" + Secret("again", "one")).status, 0);
+    EXPECT_NE(err_.find("warning: This password was used before by \"Mail/a\\/b\""), std::string::npos)
+        << err_;
+    EXPECT_EQ(err_.find("one"), std::string::npos) << err_;
+    EXPECT_EQ(Ok("get Home Other/Again --field password"), "one\n");
+    Ok("rm Home Other/Again");
+    const std::string before = ReadBytes(dir_ / "tarnb0.dat");
     // A line that would end the description block is refused, as the record dialog refuses it.
     EXPECT_EQ(Run("edit Home " + path + " --description ok --description '/END of it'").status, 1);
     EXPECT_NE(err_.find("Line 2 of the description begins with \"/END\""), std::string::npos) << err_;
