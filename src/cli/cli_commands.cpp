@@ -368,6 +368,7 @@ int ExportRecords(const TOptions& options, const std::filesystem::path& dir, std
     const std::string& target = options.Arguments.at(1);
     const TBaseChoice base = ResolveBase(options.Arguments.at(0), dir);
     RequireBaseFile(base);
+    if (target != "-") RequireNotProgramData(target, dir);  // before any password is asked for nothing
     TWipedString password;
     AskPassword(options, in, password.Str(), FormatOfFile(base.File));
     TWipedTree tree;
@@ -412,7 +413,8 @@ int Protect(const TOptions& options, const std::filesystem::path& dir, std::istr
     TWipedString password;
     AskPassword(options, in, password.Str(), FormatOfFile(base.File));
     TWipedString text;
-    const TDecodedBase read = ReadText(base, password.View(), text, err);
+    TFileIdentity readIdentity;
+    const TDecodedBase read = ReadText(base, password.View(), text, err, &readIdentity);
     if (!read.Decoded) return kExitRefused;
     const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());
     if (read.Format == &target) {
@@ -426,6 +428,11 @@ int Protect(const TOptions& options, const std::filesystem::path& dir, std::istr
         return kExitRefused;
     }
     const std::unique_ptr<TFormatState> state = target.NewState(password.View());
+    // The key derivation takes a moment, in which a sync tool may have replaced the file.
+    if (CurrentIdentity(base.File) != readIdentity) {
+        err << "tarnwick-cli: " << kBaseChangedOnDisk << " Nothing was converted; run the command again.\n";
+        return kExitRefused;
+    }
     WriteFileAtomic(base.File, target.EncodeText(text.View(), *state));
     err << "tarnwick-cli: the base \"" << Visible(base.DisplayName) << "\" is now in the " << target.Name()
         << " format\n";

@@ -286,6 +286,28 @@ TEST_F(Cli, ImportAndExportOfRecordsKeepAStrongBaseStrong) {
     EXPECT_NE(run.out.find(",example.com,carol,hunter2"), std::string::npos) << run.out;
 }
 
+// An export named over the base itself (FILE mistaken for the base file), the catalogue or a link to
+// either would leave the passwords in the clear where the base was: refused before the password is read.
+TEST_F(Cli, ExportsNeverReplaceTheProgramsOwnFiles) {
+    TTempDir outside;
+    std::filesystem::create_symlink(dir_ / "tarnb0.dat", outside / "linked.csv");
+    const std::string base = ReadBytes(dir_ / "tarnb0.dat"), catalogue = ReadBytes(dir_ / "users.dat");
+    const std::string pw = " --password-file " + Dir() + "/pw";
+    for (const std::string command : {"export-csv", "export-xml"}) {
+        for (const std::filesystem::path& target :
+             {dir_ / "tarnb0.dat", dir_ / "users.dat", outside / "linked.csv"}) {
+            EXPECT_EQ(Run(command + " Home '" + target.string() + "' " + Dir() + pw).status, 1) << target;
+            EXPECT_NE(err_.find("a file Tarnwick keeps its bases in"), std::string::npos) << err_;
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), base);
+    EXPECT_EQ(ReadBytes(dir_ / "users.dat"), catalogue);
+    WriteBytes(outside / "old.csv", "an earlier export");
+    ASSERT_EQ(Run("export-csv Home '" + (outside / "old.csv").string() + "' " + Dir() + pw).status, 0)
+        << err_;
+    EXPECT_NE(ReadBytes(outside / "old.csv").find("hunter2"), std::string::npos);
+}
+
 // A killed import leaves its temporary; the next import of that base, holding its lock, removes it.
 TEST_F(Cli, ImportRemovesTheTemporariesDeadImportsLeftOfItsBase) {
     pid_t dead = ::fork();

@@ -194,6 +194,27 @@ TEST(FileIo, ALinkIsWrittenThroughToItsTargetInTheTargetsFolder) {
               std::string::npos);
 }
 
+// A link another user planted in /tmp must not pick which of our files an export replaces; links the
+// user made there, or the folder's owner made, are followed as the system follows them.
+TEST(FileIo, ALinkAnotherUserPutInAStickyFolderIsNotFollowed) {
+    if (!testing::RunningAsRoot()) GTEST_SKIP() << "only root can make a link owned by another user";
+    TTempDir shared, home;
+    std::filesystem::permissions(shared.Path(),
+                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    WriteBytes(home / "precious", "keep");
+    std::filesystem::create_symlink(home / "precious", shared / "export.csv");
+    ASSERT_EQ(::lchown((shared / "export.csv").c_str(), 65534, 65534), 0);
+    EXPECT_NE(
+        ErrorOf([&] { WritePrivateFileAtomic(shared / "export.csv", "secrets"); }).find("Permission denied"),
+        std::string::npos);
+    EXPECT_EQ(ReadBytes(home / "precious"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(shared / "export.csv"));
+
+    std::filesystem::create_symlink(home / "precious", shared / "mine.csv");  // ours: written through
+    WritePrivateFileAtomic(shared / "mine.csv", "new");
+    EXPECT_EQ(ReadBytes(home / "precious"), "new");
+}
+
 // Under a base's lock its own temporaries are known whatever the base is called, also behind a link.
 TEST(FileIo, StaleTemporariesOfOneFileAreRemovedWherePresent) {
     TTempDir dir, synced;

@@ -263,6 +263,33 @@ TEST_P(EveryFormat, AnEmptyBaseOpensWithNoRecordsOnlyUnderItsPassword) {
     }
 }
 
+// The window waits for a key derivation in an event loop, where the base can be closed (locked away,
+// read again): a new password or format that comes back then belongs to no open base and is dropped.
+TEST(StrongFormat, APasswordOrFormatDerivedWhileTheBaseClosesIsDropped) {
+    TTempDir dir;
+    const auto file = dir / "tarnb0.dat";
+    WriteBytes(file, ClassicFormat().EncodeText(kText, *ClassicFormat().NewState("old")));
+    const std::vector<std::pair<const char*, std::function<void(TOpenBase&)>>> changes = {
+        {"password",
+         [](TOpenBase& b) { b.ChangePassword(TWipedString(std::string("new")), &CheapStrong()); }},
+        {"format", [](TOpenBase& b) { b.ConvertTo(CheapStrong()); }},
+    };
+    for (const auto& [what, change] : changes) {
+        TNodeTree tree;
+        TOpenBase base(tree);
+        ASSERT_TRUE(base.Open(file, "Home", TWipedString(std::string("old"))));
+        base.SetSlowRunner([&base](const std::function<void()>& work) {
+            work();
+            base.Close();
+        });
+        change(base);
+        EXPECT_FALSE(base.IsOpen()) << what;
+        EXPECT_FALSE(base.Modified()) << what;
+        EXPECT_TRUE(base.Password().empty()) << what << ": the typed password outlives the base";
+        EXPECT_EQ(&base.Format(), &ClassicFormat()) << what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::Values(&ClassicFormat(), &CheapStrong()),
                          [](const auto& p) { return std::string(p.param->Name()); });
 

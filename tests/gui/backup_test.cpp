@@ -47,6 +47,7 @@ private slots:
     void RestoringTwiceMakesTwoBases();
     void FailuresAreReported();
     void NothingFocusedNothingAsked();
+    void ABackupNeverReplacesTheProgramsOwnFiles();
 };
 
 void BackupTest::BackupOfAnEntryProposesNameAndDate() {
@@ -201,6 +202,23 @@ void BackupTest::NothingFocusedNothingAsked() {
     Click(*f.Form, "SpeedButton4");
     QVERIFY(f.Prompts.AllAnswered());
     QVERIFY(f.Prompts.Messages.empty());
+}
+
+// A backup chosen over another base or the catalogue would put one base's bytes in place of theirs.
+void BackupTest::ABackupNeverReplacesTheProgramsOwnFiles() {
+    TFixture f;
+    WriteCatalogue(f.Env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}});
+    WriteBase(f.Env, "tarnb1.dat", SampleBaseText(), "other");
+    f.Form = MakeForm(f.Env, f.Prompts);
+    for (const char* name : {"tarnb1.dat", "users.dat"}) {
+        const std::string before = ReadWholeFile(f.Env.File(name));
+        FocusRow(*f.Form, 0);
+        f.Prompts.AnswerSaveFile(QString::fromStdString(f.Env.File(name).string()));
+        f.Prompts.AnswerMessage(mbOK);  // "exists. Save ?"
+        Action(*f.Form, "MakeBackUp1")->trigger();
+        QCOMPARE(ReadWholeFile(f.Env.File(name)), before);
+        QVERIFY(f.Prompts.Messages.back().Text.startsWith("The backup could not be made."));
+    }
 }
 
 QTEST_MAIN(BackupTest)

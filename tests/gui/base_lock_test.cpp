@@ -95,6 +95,7 @@ private slots:
     void ModifiedBaseKeepsItsChangesWhileLocked();
     void OpenCellEditIsKeptByTheLock();
     void ClosedBaseCanGoBackToTheCatalogue();
+    void CloseBaseFocusesTheClosedBasesEntry();
     void MenusAndWindowShortcutsWaitWhileLocked();
     void Triggers_data();
     void Triggers();
@@ -214,6 +215,16 @@ void BaseLockTest::ClosedBaseCanGoBackToTheCatalogue() {
     QVERIFY(!View(*f.Form)->isHidden());
     QCOMPARE(f.Form->Tree().TopLevelCount(), 1);  // the catalogue's one entry
     QVERIFY(f.NoSecretInTree());
+}
+
+// As after Base > Close: Enter opens the base again at once, with no Down first.
+void BaseLockTest::CloseBaseFocusesTheClosedBasesEntry() {
+    TLockFixture f;
+    f.PressLock();
+    QTest::mouseClick(Control<QPushButton>(*f.Form, "LockCloseButton"), Qt::LeftButton);
+    QCOMPARE(f.Form->ProgramMode(), 0);
+    QVERIFY(f.Form->FocusedNode());
+    QCOMPARE(f.Form->FocusedNode()->Record.Password, std::string("tarnb0.dat"));
 }
 
 void BaseLockTest::MenusAndWindowShortcutsWaitWhileLocked() {

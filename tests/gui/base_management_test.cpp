@@ -40,6 +40,7 @@ private slots:
     void UntouchedNameKeepsItsBytes();
     void DeleteAsksPasswordThenConfirmation();
     void DeleteWithWrongPasswordDeletesNothing();
+    void DeleteKeepsAnEntryAnotherProgramAddedWhileAsking();
     void DeleteThatCannotFinishKeepsTheEntry_data();
     void DeleteThatCannotFinishKeepsTheEntry();
     void MasterPasswordChange();
@@ -408,6 +409,27 @@ void BaseManagementTest::DeleteAsksPasswordThenConfirmation() {
     QCOMPARE(catalogue.size(), std::size_t(1));
     QCOMPARE(catalogue[0].Name, std::string("Work"));
     QVERIFY(std::filesystem::exists(env.File("tarnb0.dat")));  // only the entry goes
+}
+
+// users.dat is checked before the password is asked; a sync tool or a second machine may add a base
+// while the user types it or looks at the confirmation.
+void BaseManagementTest::DeleteKeepsAnEntryAnotherProgramAddedWhileAsking() {
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(), "pw");
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    FocusRow(*form, 0);
+    prompts.AnswerDialog([&env](QDialog& dialog) {
+        WriteCatalogue(env, {{"Home", "tarnb0.dat"}, {"Work", "tarnb1.dat"}, {"Added", "tarnb2.dat"}});
+        return TypePassword("pw")(dialog);
+    });
+    prompts.AnswerMessage(mbOK);
+    prompts.AnswerMessage(mbOK);  // told the list was read again, if it says so
+    Action(*form, "Delete3")->trigger();
+    bool added = false;
+    for (const auto& entry : ReadCatalogue(env)) added = added || entry.Name == "Added";
+    QVERIFY2(added, "the entry another program added is gone from users.dat");
 }
 
 void BaseManagementTest::DeleteWithWrongPasswordDeletesNothing() {

@@ -105,6 +105,7 @@ private slots:
     void ImportFromTheBaseMenuAddsUnsavedRecords();
     void ABrokenFileIsRefusedWithItsLineAndAddsNothing();
     void ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads();
+    void ExportNeverReplacesTheBaseItself();
     void SaveOverAChangedFileAsks_data();
     void SaveOverAChangedFileAsks();
     void SaveAsANewBaseThatCannotBeListedAddsNothing();
@@ -171,6 +172,18 @@ void InterchangeWindowTest::ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads() {
         QVERIFY(f.Form->statusBar()->currentMessage().contains(f.Target(name)));
     }
     QVERIFY(f.Prompts.AllAnswered());
+}
+
+// The save dialog opens anywhere, the program's folder too: the open base's own file chosen (and its
+// "exists" question answered) would leave every password in the clear where the base was.
+void InterchangeWindowTest::ExportNeverReplacesTheBaseItself() {
+    TFixture f;
+    const std::string before = ReadWholeFile(f.Env.File("tarnb0.dat"));
+    f.Prompts.AnswerMessage(mbYes);
+    f.Prompts.AnswerSaveFile(QString::fromStdString(f.Env.File("tarnb0.dat").string()));
+    f.Prompts.AnswerMessage(mbOK);
+    Action(*f.Form, "Export1")->trigger();
+    QCOMPARE(ReadWholeFile(f.Env.File("tarnb0.dat")), before);
 }
 
 void InterchangeWindowTest::SaveOverAChangedFileAsks_data() {

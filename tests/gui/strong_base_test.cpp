@@ -51,6 +51,7 @@ private slots:
     void MasterPasswordDialogConvertsBothWays();
     void RefusedStrongFilesLeaveTheCatalogueAsItWas();
     void LockedStrongBaseUnlocksOnlyWithItsPassword();
+    void AScreenLockWhileTheBaseOpensLocksItOnceOpen();
 };
 
 void StrongBaseTest::CreatedStrongOpensOnlyWithItsPasswordAndTheChoiceIsRemembered() {
@@ -203,6 +204,28 @@ void StrongBaseTest::LockedStrongBaseUnlocksOnlyWithItsPassword() {
     unlock("pw");
     QVERIFY(!form->IsLocked());
     QVERIFY(form->IsModified());
+}
+
+
+// The screen locking while the key is derived is not lost: the base is locked as soon as it is open.
+void StrongBaseTest::AScreenLockWhileTheBaseOpensLocksItOnceOpen() {
+    TTestEnvironment env;
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    prompts.AnswerDialog(FillWithBox("Home", "pw", true));
+    Action(*form, "Create1")->trigger();
+    Click(*form, "SpeedButton2");
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    bool screenLockedWhileOpening = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        screenLockedWhileOpening = form->ProgramMode() == 0;
+        QVERIFY(QMetaObject::invokeMethod(Control<QObject>(*form, "ScreenLockWatch"), "ScreenLocked"));
+    });
+    Click(*form, "SpeedButton11");
+    QVERIFY(screenLockedWhileOpening);
+    QCOMPARE(form->ProgramMode(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(form->IsLocked(), 2000);
 }
 
 QTEST_MAIN(StrongBaseTest)

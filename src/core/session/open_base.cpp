@@ -157,6 +157,7 @@ bool TOpenBase::ChangePassword(TWipedString typed, const TBaseFormat* format) {
     std::unique_ptr<TFormatState> state;
     RunSlow(SlowFor(target),
             [&] { state = target.NewState(typed.View()); });  // a new salt for a new password
+    if (!IsOpen()) return false;  // closed while the key was derived: typed is wiped here
     format_ = &target;
     state_ = std::move(state);
     password_ = std::move(typed);

@@ -81,8 +81,8 @@ public:
     // Whether typed is the master password, checked by the format against its key.
     bool VerifyPassword(std::string_view typed) const;
     // Takes typed as the new master password, saved in format (the base's own when null); true (and
-    // Modified) when the password or the format differs from the old one. Throws EKeyError for a password
-    // the format refuses; nothing changes then.
+    // Modified) when the password or the format differs from the old one; false when the base closed while
+    // the key was derived. Throws EKeyError for a password the format refuses; nothing changes then.
     bool ChangePassword(TWipedString typed, const TBaseFormat* format = nullptr);
     // The next save writes format, under the master password. Throws EKeyError as ChangePassword.
     void ConvertTo(const TBaseFormat& format);

@@ -139,4 +139,27 @@ std::filesystem::path BaseFilePath(const std::filesystem::path& programDir, std:
     return programDir / std::string(name);
 }
 
+void RequireNotProgramData(const std::filesystem::path& target, const std::filesystem::path& programDir) {
+    const std::filesystem::path written = WriteTarget(target);
+    std::error_code error;
+    if (!std::filesystem::exists(written, error)) return;  // a new file replaces nothing
+    const auto refuse = [&] {
+        throw EFileError(target.string() + ": a file Tarnwick keeps its bases in; choose another file");
+    };
+    const std::filesystem::path folder = written.has_parent_path() ? written.parent_path() : ".";
+    if (std::filesystem::equivalent(folder, programDir, error) &&
+        IsProgramFileName(written.filename().string()))
+        refuse();
+    TNodeTree catalogue;
+    try {
+        LoadBases(programDir, catalogue);
+    } catch (const EFileError&) {
+        return;  // an unreadable catalogue names no base elsewhere
+    }
+    for (const TNode* n = catalogue.GetFirst(); n; n = catalogue.GetNext(n)) {
+        if (!IsBareFileName(n->Record.Password)) continue;
+        if (std::filesystem::equivalent(written, programDir / n->Record.Password, error)) refuse();
+    }
+}
+
 }  // namespace tarnwick

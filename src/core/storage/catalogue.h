@@ -48,5 +48,9 @@ bool IsProgramFileName(std::string_view name);
 // programDir / name; throws EFileError when name is not a bare file name or is one of the program's own
 // (the message says which).
 std::filesystem::path BaseFilePath(const std::filesystem::path& programDir, std::string_view name);
+// Throws EFileError when writing target (an export or a backup the user names; links followed) would
+// replace a file the program keeps: one of its own files in programDir (users.dat, a lock) or the file
+// of a base users.dat lists, also one it reaches through a link.
+void RequireNotProgramData(const std::filesystem::path& target, const std::filesystem::path& programDir);
 
 }  // namespace tarnwick

@@ -97,6 +97,17 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// A link in a shared folder with the sticky bit (/tmp) that another user put there: the kernel follows
+// it for neither of us (protected_symlinks), and following it by hand would let that user choose which
+// of our files an export or a backup replaces.
+bool PlantedLink(const std::filesystem::path& link) {
+    struct stat own {};
+    struct stat folder {};
+    if (::lstat(link.c_str(), &own) != 0 || ::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && own.st_uid != ::geteuid() && own.st_uid != folder.st_uid;
+}
+
 }  // namespace
 
 bool IsTemporaryFileName(std::string_view name) {
@@ -129,6 +140,7 @@ std::filesystem::path WriteTarget(const std::filesystem::path& file) {
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code error;
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) return target;
+        if (PlantedLink(target)) Fail(target, EACCES);
         const std::filesystem::path next = std::filesystem::read_symlink(target, error);
         if (error) throw EFileError(target.string() + ": " + error.message());
         target = next.is_absolute() ? next : target.parent_path() / next;

@@ -37,7 +37,8 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
 // replaces a file that others could read.
 void WritePrivateFileAtomic(const std::filesystem::path& file, std::string_view data);
 // The file a write of file replaces: file itself, or the end of the chain of symbolic links it starts
-// (which may not exist yet). Throws EFileError on a loop.
+// (which may not exist yet). Throws EFileError on a loop, and on a link another user put in a shared
+// folder with the sticky bit (as /tmp is), which the system would not follow either.
 std::filesystem::path WriteTarget(const std::filesystem::path& file);
 
 // True for a name WriteFileAtomic gives its temporaries ("<file>.tmp<digits>-<digits>").

@@ -139,6 +139,9 @@ bool TBaseCommands::CatalogueWritable(const QString& action) {
 
 void TBaseCommands::SaveCatalogue() {
     if (catalogueUnread_) throw EFileError("users.dat could not be read, so it is not written");
+    // Checked before the questions; another program may have changed it while they were open.
+    if (CatalogueChangedOnDisk())
+        throw EFileError("users.dat was changed by another program meanwhile, so it is not written over");
     SaveBase(programDir_, tree_);
     NoteCatalogueRead();
 }
@@ -489,6 +492,7 @@ void TBaseCommands::MakeBackUp() {
             return;
     }
     try {
+        RequireNotProgramData(PathOf(target), programDir_);
         tarnwick::MakeBackUp(source, PathOf(target));
     } catch (const std::exception& error) {
         ShowFailure("The backup could not be made.", error);

@@ -59,6 +59,8 @@ public:
     // In mode 0: opens the catalogue's entry for file again under password, as Open does. False with the
     // reason shown when it does not open or is no longer listed.
     bool Reopen(const std::filesystem::path& file, TWipedString password);
+    // In mode 0: the catalogue entry whose base file is file, or nullptr.
+    TNode* EntryOfFile(const std::filesystem::path& file) const;
 
 private:
     // Opens entry under password; false with the reason shown when it does not open.
@@ -73,8 +75,6 @@ private:
     bool askingReload_ = false;
     // Back to the catalogue after a failed load, so the partial tree can never be saved.
     void ReturnToCatalogue(int entryRow);
-    // The catalogue entry whose base file is file, or nullptr.
-    TNode* EntryOfFile(const std::filesystem::path& file) const;
     void ApplyExpansion();
     void ApplyViewMode(int mode);
     void ShowFailure(const QString& what, const std::exception& error);

@@ -103,6 +103,7 @@ void TBaseCommands::ExportRecords() {
     std::string text;
     std::size_t replaced = 0;
     try {
+        RequireNotProgramData(PathOf(target), programDir_);
         if (IsXmlFile(target))
             replaced = WriteKeePassXml(tree_, BaseRoot(tree_), base_.Name(), text);
         else

@@ -20,6 +20,7 @@
 #include "gui/main/base_commands.h"
 #include "gui/main/base_host.h"
 #include "gui/platform/announcement.h"
+#include "gui/platform/busy_work.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/screen_lock_watch.h"
 #include "gui/platform/secret_clipboard.h"
@@ -30,6 +31,9 @@
 namespace tarnwick {
 
 namespace {
+
+// How often a lock asked for while a base is still opening looks again.
+constexpr int kLockRetryMs = 100;
 
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
@@ -127,6 +131,8 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     connect(closeBase_, &QPushButton::clicked, this, [this] {
         if (!closed_) return;  // a base with changes is never left without its password
         Reveal();
+        // As after Base > Close: the closed base's entry keeps the focus, so Enter opens it again.
+        if (TNode* entry = commands_.EntryOfFile(file_)) host_.FocusNode(entry);
     });
 
     qApp->installEventFilter(this);
@@ -170,6 +176,8 @@ void TLockGuard::ScreenLocked() {
 void TLockGuard::Lock() {
     if (locked_) return;
     if (host_.ProgramMode() != 1) {
+        // A base being opened behind the busy indicator is locked as soon as it is open.
+        if (BusyWorkRunning()) QTimer::singleShot(kLockRetryMs, this, &TLockGuard::Lock);
         ApplySettings();  // keeps the idle timer watching
         return;
     }

@@ -29,7 +29,13 @@ private:
     QObject& allowed_;
 };
 
+int busyWorkRunning = 0;  // on the window's thread only
+
 }  // namespace
+
+bool BusyWorkRunning() {
+    return busyWorkRunning > 0;
+}
 
 void RunWithBusyIndicator(QWidget* parent, const QString& text, const std::function<void()>& work) {
     std::exception_ptr failure;
@@ -51,6 +57,8 @@ void RunWithBusyIndicator(QWidget* parent, const QString& text, const std::funct
     TRefuseClose refuseClose(busy);
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    ++busyWorkRunning;
+    const std::unique_ptr<int, void (*)(int*)> running(&busyWorkRunning, [](int* count) { --*count; });
     thread->start();
     // Shown only when the work takes a moment, so a quick one does not flash a window.
     QTimer::singleShot(150, &busy, [&busy, &thread] {

@@ -11,5 +11,7 @@ namespace tarnwick {
 // Runs work on a thread of its own and waits for it with a modal busy indicator over parent, so no
 // command of the window can run meanwhile. What work throws is thrown here.
 void RunWithBusyIndicator(QWidget* parent, const QString& text, const std::function<void()>& work);
+// Whether such work is running now (its indicator's event loop is turning).
+bool BusyWorkRunning();
 
 }  // namespace tarnwick

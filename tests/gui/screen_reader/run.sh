@@ -14,6 +14,8 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -m 700 "$tmp/runtime"
 export XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/config" NO_AT_BRIDGE=0
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+# Under the sanitizers, this test's own leak suppressions (see lsan.supp).
+if [[ -n ${LSAN_OPTIONS:-} ]]; then export LSAN_OPTIONS="suppressions=$(cd "$here" && pwd)/lsan.supp:print_suppressions=0"; fi
 client=$1
 shift
 exec dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 "$here/$client" "$@"
