@@ -7,7 +7,8 @@
 #include <memory>
 #include <random>
 
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
+#include "core/format/classic/classic_file.h"
 #include "core/format/password_list.h"
 #include "core/model/date_time.h"
 #include "core/storage/file_io.h"

@@ -7,7 +7,8 @@
 
 #include "base_fixture.h"
 #include "bench_registry.h"
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
+#include "core/format/classic/classic_file.h"
 #include "core/format/strong_format.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"

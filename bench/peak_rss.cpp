@@ -10,8 +10,8 @@
 
 #include "base_fixture.h"
 #include "bench_registry.h"
-#include "core/format/base_file.h"
 #include "core/format/password_list.h"
+#include "core/session/open_base.h"
 
 namespace tarnwick::bench {
 namespace {
@@ -31,16 +31,16 @@ long StatusKiB(const char* field) {
 
 int OpenAndReportRss(const char* file) {
     const long rest = StatusKiB("VmRSS");
-    TWipedString decrypted;
+    TLockedText decrypted;
     TNodeTree tree;
-    const TReadResult result = ReadBaseText(file, kBenchPassword, decrypted);
-    if (!result.Accepted) {
-        std::fprintf(stderr, "open failed: %s\n", result.Reason.c_str());
+    const TDecodedBase result = TOpenBase::ReadText(file, kBenchPassword, decrypted);
+    if (!result.Decoded) {
+        std::fprintf(stderr, "open failed: %s\n", result.Decoded.Reason.c_str());
         return 1;
     }
-    const std::size_t text = decrypted.Str().size();
+    const std::size_t text = decrypted.View().size();
     const long read = StatusKiB("VmRSS");
-    LoadPasswords(decrypted.Str(), "Bench", tree, [](int) {});
+    LoadPasswords(decrypted.View(), "Bench", tree, [](int) {});
     const long loaded = StatusKiB("VmRSS");
     const long peak = StatusKiB("VmHWM");
     const double textMiB = static_cast<double>(text) / (1 << 20);

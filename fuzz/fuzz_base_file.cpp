@@ -7,8 +7,9 @@
 
 #include <filesystem>
 
-#include "core/format/base_file.h"
 #include "core/format/base_format.h"
+#include "core/format/base_text.h"
+#include "core/format/classic/classic_file.h"
 #include "core/format/password_list.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"

@@ -1,6 +1,6 @@
 // Base text reader: anything that loads saves and loads again to the same tree, and the second save is
 // the first one line for line. Loading fails only by a conversion error.
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 #include "core/format/password_list.h"
 #include "core/format/text_lines.h"
 #include "tree_compare.h"

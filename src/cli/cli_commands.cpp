@@ -18,9 +18,8 @@
 #include "cli/record_commands.h"
 #include "cli/visible_text.h"
 #include "cli/wiped_text.h"
-#include "core/crypto/blowfish.h"
-#include "core/format/base_file.h"
 #include "core/format/base_format.h"
+#include "core/format/base_text.h"
 #include "core/format/password_list.h"
 #include "core/format/strong_format.h"
 #include "core/generate/password_generator.h"
@@ -110,7 +109,7 @@ void AskPassword(const TOptions& options, std::istream& in, std::string& passwor
         ReadPasswordFile(*options.PasswordFile, in, password);
     else
         ReadPasswordFromTerminal("Master password: ", password);
-    const std::size_t limit = &format == &StrongFormat() ? kStrongMaxPasswordBytes : TBlowfish::kMaxKeyBytes;
+    const std::size_t limit = format.MaxPasswordBytes();
     if (password.size() > limit)
         throw std::runtime_error("the master password is " + std::to_string(password.size()) +
                                  " bytes long; a base takes at most " + std::to_string(limit) + " bytes");
@@ -157,7 +156,7 @@ void ReportRefusal(const TDecoded& refused, const TBaseFormat* format, std::ostr
 }
 
 // Reads the base's text in whichever format it has; on refusal prints the program's message.
-TDecodedBase ReadText(const TBaseChoice& base, std::string_view password, TWipedString& text,
+TDecodedBase ReadText(const TBaseChoice& base, std::string_view password, TLockedText& text,
                       std::ostream& err, TFileIdentity* identity = nullptr) {
     TDecodedBase read = TOpenBase::ReadText(base.File, password, text, {}, identity);
     if (!read.Decoded) ReportRefusal(read.Decoded, read.Format, err);
@@ -202,9 +201,8 @@ int Export(const TOptions& options, const std::filesystem::path& dir, std::istre
     RequireBaseFile(base);
     TWipedString password;
     AskPassword(options, in, password.Str(), FormatOfFile(base.File));
-    TWipedString text;
+    TLockedText text;  // kept out of swap from before it is decrypted into
     if (!ReadText(base, password.View(), text, err).Decoded) return kExitRefused;
-    const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());  // kept out of swap
     out << text.View();
     return kExitOk;
 }
@@ -259,7 +257,7 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
     std::error_code error;
     if (std::filesystem::exists(base.File, error)) {
         RequireBaseFile(base);
-        TWipedString current;  // under the lock held above
+        TLockedText current;  // under the lock held above
         TDecodedBase checked = ReadText(base, password.View(), current, err, &read);
         if (!checked.Decoded) return kExitRefused;
         format = checked.Format;
@@ -412,11 +410,10 @@ int Protect(const TOptions& options, const std::filesystem::path& dir, std::istr
     }
     TWipedString password;
     AskPassword(options, in, password.Str(), FormatOfFile(base.File));
-    TWipedString text;
+    TLockedText text;
     TFileIdentity readIdentity;
     const TDecodedBase read = ReadText(base, password.View(), text, err, &readIdentity);
     if (!read.Decoded) return kExitRefused;
-    const TLockedMemory lockedText(text.Str().data(), text.Str().capacity());
     if (read.Format == &target) {
         err << "tarnwick-cli: the base \"" << Visible(base.DisplayName) << "\" is already in the "
             << target.Name() << " format\n";

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
+#include "common/base_files.h"
 #include "common/files.h"
 #include "common/tree_builder.h"
-#include "core/format/base_file.h"
 #include "core/format/password_list.h"
 #include "core/storage/catalogue.h"
 
@@ -55,7 +55,7 @@ protected:
         add(root, "Router", kRouter, EncodeDate(2001, 2, 3));
         add(root, "Fine", "Walnut~Ember|Saga-7264-Ochre", today);
         tree.OrderID();
-        FinalSavePasswords(dir_ / "tarnb0.dat", SavePasswords(tree, 1), "master");
+        testing::WriteBase(dir_ / "tarnb0.dat", SavePasswords(tree, 1), "master");
         TNodeTree catalogue;
         testing::AddCatalogueEntry(catalogue, "Home", "tarnb0.dat");
         SaveBase(dir_.Path(), catalogue);

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "common/base_files.h"
 #include "common/files.h"
 #include "common/tree_builder.h"
 #include "core/edit/node_path.h"
-#include "core/format/base_file.h"
 #include "core/format/password_list.h"
 #include "core/model/date_time.h"
 #include "core/security/wiped_string.h"
@@ -86,7 +86,7 @@ protected:
         AddNode(tree, mail, nkPassword, "Twin")->Record.UserName = "first";
         AddNode(tree, root, nkFolder, "Other");
         tree.OrderID();
-        FinalSavePasswords(dir_ / "tarnb0.dat", SavePasswords(tree, 2), "master");
+        testing::WriteBase(dir_ / "tarnb0.dat", SavePasswords(tree, 2), "master");
         TNodeTree catalogue;
         AddCatalogueEntry(catalogue, "Home", "tarnb0.dat");
         SaveBase(dir_.Path(), catalogue);

@@ -14,10 +14,11 @@
 #include <cstdio>
 
 #include "cli/visible_text.h"
+#include "common/base_files.h"
 #include "common/files.h"
 #include "common/sample_bases.h"
 #include "common/tree_builder.h"
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 #include "core/format/password_list.h"
 #include "core/format/strong_format.h"
 #include "core/storage/catalogue.h"
@@ -54,7 +55,7 @@ protected:
         record->Record.Password = "hunter2";
         record->Record.Description = TStringList{};
         text_ = SavePasswords(tree, 1);
-        FinalSavePasswords(dir_ / "tarnb0.dat", text_, "master");
+        testing::WriteBase(dir_ / "tarnb0.dat", text_, "master");
 
         TNodeTree catalogue;
         for (auto [name, file] :
@@ -89,6 +90,21 @@ protected:
     std::string err_;
 };
 
+// The same commands over a base in each format.
+class CliIn : public Cli, public ::testing::WithParamInterface<const TBaseFormat*> {
+protected:
+    void SetUp() override {
+        Cli::SetUp();
+        testing::WriteBase(dir_ / "tarnb0.dat", text_, "master", *GetParam());
+    }
+};
+
+std::string FormatName(const ::testing::TestParamInfo<const TBaseFormat*>& format) {
+    return std::string(format.param->Name());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, CliIn, ::testing::ValuesIn(testing::EveryFormat()), FormatName);
+
 TEST_F(Cli, ListsTheCatalogue) {
     const TRun run = Run("list " + Dir());
     EXPECT_EQ(run.status, 0);
@@ -97,7 +113,7 @@ TEST_F(Cli, ListsTheCatalogue) {
     EXPECT_EQ(Run("list '" + empty.Path().string() + "'").out, "");
 }
 
-TEST_F(Cli, ExportsTheStoredTextByNameOrFile) {
+TEST_P(CliIn, ExportsTheStoredTextByNameOrFile) {
     for (const std::string base : {"Home", "tarnb0.dat"}) {
         const TRun run = Run("export " + base + " " + Dir() + " --password-file " + Dir() + "/pw");
         EXPECT_EQ(run.status, 0) << err_;
@@ -119,7 +135,7 @@ TEST_F(Cli, RefusesWrongPasswordsAndBadFiles) {
     EXPECT_EQ(Run("export ../tarnb0.dat " + Dir() + " --password-file " + Dir() + "/pw").status, 1);
 }
 
-TEST_F(Cli, ShowMasksPasswordsUnlessAsked) {
+TEST_P(CliIn, ShowMasksPasswordsUnlessAsked) {
     TRun run = Run("show Home " + Dir() + " --password-file " + Dir() + "/pw");
     EXPECT_EQ(run.status, 0) << err_;
     EXPECT_EQ(run.out, "\"Home\"\n  Mail/\n    Webmail | alice | *****\n");
@@ -127,7 +143,7 @@ TEST_F(Cli, ShowMasksPasswordsUnlessAsked) {
     EXPECT_NE(run.out.find("Webmail | alice | hunter2"), std::string::npos);
 }
 
-TEST_F(Cli, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
+TEST_P(CliIn, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
     const std::string before = ReadBytes(dir_ / "tarnb0.dat");
     const std::string pw = " --password-file " + Dir() + "/pw";
     EXPECT_EQ(Run("import Home " + Dir() + pw, "just some text\r\n").status, 1);
@@ -143,7 +159,9 @@ TEST_F(Cli, ImportWritesOnlyAcceptedTextsUnderTheBasePassword) {
     const std::string text = "/optionviewmode 3\n/Item 1 0\nName imported\n/End\n";
     EXPECT_EQ(Run("import Home " + Dir() + pw, text).status, 0) << err_;
     TStringList lines;
-    ASSERT_TRUE(ReadBaseFile(dir_ / "tarnb0.dat", "master", lines).Accepted);
+    const TDecodedBase read = testing::ReadBase(dir_ / "tarnb0.dat", "master", lines);
+    ASSERT_TRUE(read.Decoded) << read.Decoded.Reason;
+    EXPECT_EQ(read.Format->Name(), GetParam()->Name());  // the base keeps its format
     EXPECT_EQ(lines, (TStringList{"/optionviewmode 3", "/Item 1 0", "Name imported", "/End"}));
 }
 
@@ -170,7 +188,7 @@ TEST_F(Cli, ShowReadsABaseTheWindowHasOpenAndSaysWhyItCannot) {
 // than the window can show is refused by show and import alike, with the reason.
 TEST_F(Cli, DeepBasesShowLinearlyOrAreRefused) {
     const std::string pw = " --password-file " + Dir() + "/pw";
-    FinalSavePasswords(dir_ / "tarnb0.dat", NestedBaseText(kMaxNodeLevel), "master");
+    testing::WriteBase(dir_ / "tarnb0.dat", NestedBaseText(kMaxNodeLevel), "master");
     TRun run = Run("show Home " + Dir() + pw);
     ASSERT_EQ(run.status, 0) << err_;
     const std::string deepest = std::string(32, ' ') + "[1000] Deep | diver | *****\n";
@@ -185,7 +203,7 @@ TEST_F(Cli, DeepBasesShowLinearlyOrAreRefused) {
     EXPECT_EQ(Run("import Home " + Dir() + pw, text).status, 1);
     EXPECT_NE(err_.find("nest more than 1000 levels deep"), std::string::npos) << err_;
     EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), before);
-    FinalSavePasswords(dir_ / "tarnb0.dat", tooDeep, "master");
+    testing::WriteBase(dir_ / "tarnb0.dat", tooDeep, "master");
     run = Run("show Home " + Dir() + pw);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -436,7 +454,7 @@ TEST_F(Cli, ImportWritesOnlyBasesNeverTheProgramsOwnFiles) {
     EXPECT_EQ(Run("import spare.dat " + Dir() + pw, text).status, 0) << err_;
     for (const char* file : {"tarnb1.dat", "spare.dat"}) {
         TStringList lines;
-        ASSERT_TRUE(ReadBaseFile(dir_ / file, "master", lines).Accepted) << file;
+        ASSERT_TRUE(testing::ReadBase(dir_ / file, "master", lines).Decoded) << file;
         EXPECT_EQ(lines, TStringList{"/optionviewmode 3"}) << file;
     }
 }
@@ -529,7 +547,7 @@ TEST_F(Cli, ListAndShowPrintNamesWithoutControlCharacters) {
     record->Record.UserName = "u\x7f";
     record->Record.Password = "p\xc2\x9b";
     record->Record.Description = TStringList{};
-    FinalSavePasswords(dir_ / "tarnb0.dat", SavePasswords(tree, 1), "master");
+    testing::WriteBase(dir_ / "tarnb0.dat", SavePasswords(tree, 1), "master");
     const TRun run = Run("show tarnb0.dat " + Dir() + " --show-passwords --password-file " + Dir() + "/pw");
     EXPECT_EQ(run.status, 0) << err_;
     EXPECT_EQ(run.out, "\"Evil\\x1b[2J\\x09X\"\n  F\\x9b/\n    R\\x1b | u\\x7f | p\\xc2\\x9b\n");
@@ -711,7 +729,7 @@ TEST_F(Cli, LeavesNoSecretInItsMemoryAtExit) {
         record->Record.History.back().Password = secrets[0];
     }
     const std::string text = JoinLines(SavePasswords(tree, 1));
-    FinalSavePasswords(dir_ / "tarnb0.dat", SplitLines(text), secrets[2]);
+    testing::WriteBase(dir_ / "tarnb0.dat", SplitLines(text), secrets[2]);
     WriteBytes(dir_ / "master", secrets[2] + "\n");
 
     std::string joined;
@@ -804,7 +822,8 @@ TEST_F(Cli, ProtectConvertsBothWaysAndEveryCommandReadsEither) {
     // And back: the classic file of the same text, byte for byte as the classic writer makes it.
     run = Run("protect Home " + Dir() + " --classic" + pw);
     ASSERT_EQ(run.status, 0) << err_;
-    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"), EncryptText(text, "master"));
+    EXPECT_EQ(ReadBytes(dir_ / "tarnb0.dat"),
+              ClassicFormat().EncodeText(text, *ClassicFormat().NewState("master")));
 }
 
 TEST_F(Cli, ProtectRefusesWhatTheTargetCannotTake) {

@@ -10,16 +10,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 #include "core/storage/catalogue.h"
 
 namespace tarnwick {
@@ -46,8 +47,8 @@ std::string CliPath() {
 
 TRun RunCli(const std::string& args, const fs::path& scratch, const std::string& input = "") {
     WriteBytes(scratch / "stdin", input);
-    const std::string command = "'" + CliPath() + "' " + args + " < '" +
-                                (scratch / "stdin").string() + "' 2>'" + (scratch / "stderr").string() + "'";
+    const std::string command = "'" + CliPath() + "' " + args + " < '" + (scratch / "stdin").string() +
+                                "' 2>'" + (scratch / "stderr").string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -173,7 +174,7 @@ TEST(ProgramProcess, ReadOnlyFolderShowsAndExportsButRefusesImport) {
     TTempDir dir, scratch;
     const TStringList text = {
         "/optionviewmode 1", "/Item 1 0", "Name Webmail", "UserName alice", "Password hunter2", "/End", ""};
-    FinalSavePasswords(dir / "tarnb0.dat", text, "master");
+    testing::WriteBase(dir / "tarnb0.dat", text, "master");
     TNodeTree catalogue;
     TNode* entry = catalogue.AddChild(nullptr);
     entry->Record.Kind = nkBase;

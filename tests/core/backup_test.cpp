@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
 
@@ -33,7 +33,7 @@ TEST(Backup, ProposalAndEntryNames) {
 
 TEST(Backup, BackupRestoredTwiceGivesTwoEntriesThatOpenWithTheOldPassword) {
     TTempDir program, elsewhere;
-    FinalSavePasswords(program / "tarnb0.dat", {"/optionviewmode 1"}, "old password");
+    testing::WriteBase(program / "tarnb0.dat", {"/optionviewmode 1"}, "old password");
     TNodeTree catalogue;
     TNode* home = catalogue.AddChild(nullptr);
     home->Record.Kind = nkBase;
@@ -43,7 +43,7 @@ TEST(Backup, BackupRestoredTwiceGivesTwoEntriesThatOpenWithTheOldPassword) {
 
     MakeBackUp(program / "tarnb0.dat", elsewhere / "home.pbb");
     EXPECT_EQ(ReadBytes(elsewhere / "home.pbb"), ReadBytes(program / "tarnb0.dat"));
-    FinalSavePasswords(program / "tarnb0.dat", {"/optionviewmode 3"}, "new password");  // later change
+    testing::WriteBase(program / "tarnb0.dat", {"/optionviewmode 3"}, "new password");  // later change
 
     TNode* first = LoadBackUp(elsewhere / "home.pbb", program.Path(), catalogue);
     TNode* second = LoadBackUp(elsewhere / "home.pbb", program.Path(), catalogue);
@@ -51,7 +51,7 @@ TEST(Backup, BackupRestoredTwiceGivesTwoEntriesThatOpenWithTheOldPassword) {
     EXPECT_EQ(first->Record.Password, "tarnb1.dat");
     EXPECT_EQ(second->Record.Password, "tarnb2.dat");
     TStringList lines;
-    EXPECT_TRUE(ReadBaseFile(program / "tarnb2.dat", "old password", lines).Accepted);
+    EXPECT_TRUE(testing::ReadBase(program / "tarnb2.dat", "old password", lines).Decoded);
     EXPECT_EQ(lines, TStringList{"/optionviewmode 1"});
 
     TNodeTree reloaded;

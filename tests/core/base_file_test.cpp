@@ -1,14 +1,17 @@
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
+#include "core/format/classic/classic_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/base_files.h"
 #include "common/files.h"
 #include "core/crypto/blowfish.h"
 #include "core/format/password_list.h"
 #include "core/format/text_lines.h"
+#include "core/session/open_base.h"
 #include "core/storage/file_io.h"
 
 namespace tarnwick {
@@ -27,16 +30,30 @@ const TStringList kSampleText = {"/optionviewmode 2",
                                  "/End",
                                  ""};
 
-TEST(BaseFile, SavedBaseOpensWithItsPasswordOnly) {
+// What every format does with a base file, written and read as the programs do.
+class BaseFileIn : public ::testing::TestWithParam<const TBaseFormat*> {
+protected:
+    const TBaseFormat& Format() const { return *GetParam(); }
+};
+
+std::string FormatName(const ::testing::TestParamInfo<const TBaseFormat*>& format) {
+    return std::string(format.param->Name());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, BaseFileIn, ::testing::ValuesIn(testing::EveryFormat()), FormatName);
+
+TEST_P(BaseFileIn, SavedBaseOpensWithItsPasswordOnly) {
     TTempDir dir;
-    FinalSavePasswords(dir / "tarnb0.dat", kSampleText, "Secret");
+    testing::WriteBase(dir / "tarnb0.dat", kSampleText, "Secret", Format());
     TStringList lines;
-    EXPECT_TRUE(ReadBaseFile(dir / "tarnb0.dat", "Secret", lines).Accepted);
+    const TDecodedBase read = testing::ReadBase(dir / "tarnb0.dat", "Secret", lines);
+    ASSERT_TRUE(read.Decoded) << read.Decoded.Reason;
+    EXPECT_EQ(read.Format->Name(), Format().Name());
     EXPECT_EQ(lines, kSampleText);
     for (const char* wrong : {"secret", "SECRET", "Secret ", "x"}) {
-        const TReadResult result = ReadBaseFile(dir / "tarnb0.dat", wrong, lines);
-        EXPECT_FALSE(result.Accepted) << wrong;
-        EXPECT_FALSE(result.Reason.empty());
+        const TDecodedBase result = testing::ReadBase(dir / "tarnb0.dat", wrong, lines);
+        EXPECT_EQ(result.Decoded.Error, TBaseError::WrongPassword) << wrong;
+        EXPECT_FALSE(result.Decoded.Reason.empty());
     }
 }
 
@@ -84,9 +101,9 @@ TEST(BaseFile, EmptyFileOpensWithAnyUsablePassword) {
     EXPECT_FALSE(ReadBaseFile(dir / "e.dat", "", lines).Accepted);
 }
 
-TEST(BaseFile, BadFilesAreRefusedWithAReason) {
+TEST_P(BaseFileIn, BadFilesAreRefusedWithAReason) {
     TTempDir dir;
-    FinalSavePasswords(dir / "good.dat", kSampleText, "pw");
+    testing::WriteBase(dir / "good.dat", kSampleText, "pw", Format());
     const std::string good = ReadBytes(dir / "good.dat");
     std::string random(4096, '\0');
     for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -102,38 +119,43 @@ TEST(BaseFile, BadFilesAreRefusedWithAReason) {
     for (const auto& c : cases) {
         WriteBytes(dir / "bad.dat", c.bytes);
         TStringList lines;
-        const TReadResult result = ReadBaseFile(dir / "bad.dat", "pw", lines);
-        EXPECT_FALSE(result.Accepted) << c.name;
-        EXPECT_FALSE(result.Reason.empty()) << c.name;
+        const TDecodedBase result = testing::ReadBase(dir / "bad.dat", "pw", lines);
+        EXPECT_EQ(result.Decoded.Error, TBaseError::WrongPassword) << c.name;
+        EXPECT_FALSE(result.Decoded.Reason.empty()) << c.name;
     }
-    TStringList lines;
-    EXPECT_FALSE(ReadBaseFile(dir / "missing.dat", "pw", lines).Accepted);
-    EXPECT_FALSE(ReadBaseFile(dir.Path(), "pw", lines).Accepted);  // a folder
+    TLockedText text;
+    EXPECT_EQ(TOpenBase::ReadText(dir / "missing.dat", "pw", text).Decoded.Error, TBaseError::FileError);
+    EXPECT_EQ(TOpenBase::ReadText(dir.Path(), "pw", text).Decoded.Error, TBaseError::FileError);  // a folder
 }
 
-TEST(BaseFile, ReadOnlyBaseIsRefused) {
+TEST_P(BaseFileIn, ReadOnlyBaseIsRefused) {
     if (testing::RunningAsRoot()) GTEST_SKIP() << "root may write a read-only file";
     TTempDir dir;
-    FinalSavePasswords(dir / "ro.dat", kSampleText, "pw");
+    testing::WriteBase(dir / "ro.dat", kSampleText, "pw", Format());
     std::filesystem::permissions(dir / "ro.dat", std::filesystem::perms::owner_read);
-    TStringList lines;
-    EXPECT_FALSE(ReadBaseFile(dir / "ro.dat", "pw", lines).Accepted);
+    EXPECT_FALSE(testing::Opens(dir / "ro.dat", "pw"));
 }
 
-TEST(BaseFile, RefusedKeyOrFailedWriteLeavesTheOldFile) {
+TEST_P(BaseFileIn, RefusedKeyOrFailedWriteLeavesTheOldFile) {
     TTempDir dir;
-    FinalSavePasswords(dir / "b.dat", kSampleText, "pw");
+    testing::WriteBase(dir / "b.dat", kSampleText, "pw", Format());
     const std::string before = ReadBytes(dir / "b.dat");
-    EXPECT_THROW(FinalSavePasswords(dir / "b.dat", {"/optionviewmode 1"}, ""), EKeyError);
-    EXPECT_THROW(FinalSavePasswords(dir / "b.dat", {"/optionviewmode 1"}, std::string(57, 'x')), EKeyError);
+    EXPECT_EQ(Format().MaxPasswordBytes(), &Format() == &ClassicFormat() ? 56u : 1023u);
+    EXPECT_EQ(Format().RefusePassword(std::string(Format().MaxPasswordBytes(), 'x')), "");
+    const std::string tooLong(Format().MaxPasswordBytes() + 1, 'x');
+    for (const std::string& refused : {std::string(), tooLong}) {
+        EXPECT_FALSE(Format().RefusePassword(refused).empty()) << refused.size();
+        EXPECT_THROW(testing::WriteBase(dir / "b.dat", {"/optionviewmode 1"}, refused, Format()), EKeyError);
+    }
     for (const char* step : {"open", "write", "sync", "rename"}) {
         SetWriteFaultHook([step](std::string_view s) { return s == step ? 5 /* EIO */ : 0; });
-        EXPECT_THROW(FinalSavePasswords(dir / "b.dat", {"/optionviewmode 1"}, "pw"), EFileError) << step;
+        EXPECT_THROW(testing::WriteBase(dir / "b.dat", {"/optionviewmode 1"}, "pw", Format()), EFileError)
+            << step;
         SetWriteFaultHook(nullptr);
         EXPECT_EQ(ReadBytes(dir / "b.dat"), before) << step;
     }
     WriteBytes(dir / "notafolder", "");
-    EXPECT_THROW(FinalSavePasswords(dir / "notafolder" / "b.dat", kSampleText, "pw"), EFileError);
+    EXPECT_THROW(testing::WriteBase(dir / "notafolder" / "b.dat", kSampleText, "pw", Format()), EFileError);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // no temporaries left
 }
 

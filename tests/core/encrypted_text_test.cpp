@@ -1,4 +1,4 @@
-#include "core/format/encrypted_text.h"
+#include "core/format/classic/encrypted_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "common/tree_builder.h"
 #include "core/crypto/cbc_pipe.h"
+#include "core/format/base_text.h"
 #include "core/format/password_list.h"
 
 namespace tarnwick {

@@ -5,8 +5,9 @@
 
 #include <fstream>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 #include "core/format/strong_format.h"
 #include "core/session/open_base.h"
 #include "core/storage/catalogue.h"
@@ -27,7 +28,7 @@ const TStringList kOther = {"/optionviewmode 3", "/Item 1 0", "Name Bank", "Pass
 using TChange = void (*)(const std::filesystem::path&);
 
 void RenameCopyOver(const std::filesystem::path& file) {
-    FinalSavePasswords(file, kOther, "pw");
+    testing::WriteBase(file, kOther, "pw");
 }
 void RewriteInPlaceSameSize(const std::filesystem::path& file) {
     std::string bytes = ReadBytes(file);
@@ -63,7 +64,7 @@ void WriteBase(const std::filesystem::path& file, const TBaseFormat& format) {
 
 // The text of file under "pw" in whichever format it has, and that format's name ("" when refused).
 std::pair<std::string, std::string_view> Stored(const std::filesystem::path& file) {
-    TWipedString text;
+    TLockedText text;
     const TDecodedBase read = TOpenBase::ReadText(file, "pw", text);
     if (!read.Decoded) return {};
     return {std::string(text.View()), read.Format->Name()};

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "common/files.h"
-#include "core/format/base_file.h"
+#include "core/session/open_base.h"
 #include "core/storage/backup.h"
 #include "core/storage/catalogue.h"
 
@@ -57,10 +57,10 @@ TEST(FileIo, OnlyRegularFilesAreRead) {
         TNodeTree catalogue;
         EXPECT_EQ(ErrorOf([&] { LoadBases(dir.Path(), catalogue); }), path + ": " + kind.reason);
 
-        TWipedString text;
-        const TReadResult read = ReadBaseText(dir / "tarnb0.dat", "pw", text);
-        EXPECT_FALSE(read.Accepted);
-        EXPECT_EQ(read.Reason, (dir / "tarnb0.dat").string() + ": " + kind.reason);
+        TLockedText text;
+        const TDecodedBase read = TOpenBase::ReadText(dir / "tarnb0.dat", "pw", text);
+        EXPECT_FALSE(static_cast<bool>(read.Decoded));
+        EXPECT_EQ(read.Decoded.Reason, (dir / "tarnb0.dat").string() + ": " + kind.reason);
 
         EXPECT_NE(ErrorOf([&] { MakeBackUp(dir / "tarnb0.dat", other / "copy.pbb"); }).find(kind.reason),
                   std::string::npos);

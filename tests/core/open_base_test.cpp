@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
+#include "core/security/process_hardening.h"
 #include "core/security/wiped_string.h"
 #include "core/storage/file_io.h"
 
@@ -39,10 +41,22 @@ bool LockFree(const std::filesystem::path& file) {
     return TBaseLock::TryAcquire(file).has_value();
 }
 
-TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
+// The open base over each format: it reads, saves and keeps the format the file is in.
+class OpenBaseIn : public ::testing::TestWithParam<const TBaseFormat*> {
+protected:
+    const TBaseFormat& Format() const { return *GetParam(); }
+};
+
+std::string FormatName(const ::testing::TestParamInfo<const TBaseFormat*>& format) {
+    return std::string(format.param->Name());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, OpenBaseIn, ::testing::ValuesIn(testing::EveryFormat()), FormatName);
+
+TEST_P(OpenBaseIn, OpensSavesAndClosesWithEverythingWiped) {
     TTempDir dir;
     const auto file = dir / "tarnb0.dat";
-    FinalSavePasswords(file, kBase, "pw");
+    testing::WriteBase(file, kBase, "pw", Format());
     TNodeTree tree;
     TOpenBase base(tree);
     int notified = 0;
@@ -54,6 +68,7 @@ TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
     EXPECT_TRUE(base.IsOpen());
     EXPECT_EQ(base.Name(), "Home");
     EXPECT_EQ(base.Password(), "pw");
+    EXPECT_EQ(base.Format().Name(), Format().Name());
     EXPECT_FALSE(base.Modified());
     EXPECT_FALSE(LockFree(file));  // no other program writes it while it is open
     ASSERT_EQ(tree.TopLevelCount(), 1);
@@ -71,8 +86,11 @@ TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
     EXPECT_EQ(notified, 2);
     EXPECT_EQ(int(tree.TopLevel(0)->Child(0)->Record.Changed), 0);
     TStringList saved;
-    ASSERT_TRUE(ReadBaseFile(file, "new", saved).Accepted);
+    const TDecodedBase read = testing::ReadBase(file, "new", saved);
+    ASSERT_TRUE(read.Decoded) << read.Decoded.Reason;
+    EXPECT_EQ(read.Format->Name(), Format().Name());  // saved in the format it was read in
     EXPECT_EQ(saved.front(), "/optionviewmode 1");
+    EXPECT_FALSE(testing::Opens(file, "pw"));
 
     base.Close();
     EXPECT_FALSE(base.IsOpen());
@@ -83,12 +101,14 @@ TEST(OpenBase, OpensSavesAndClosesWithEverythingWiped) {
 
 TEST(OpenBase, AFailedOpenKeepsNothing) {
     TTempDir dir;
-    FinalSavePasswords(dir / "good.dat", kBase, "pw");
-    FinalSavePasswords(dir / "damaged.dat", kDamaged, "pw");
+    testing::WriteBase(dir / "good.dat", kBase, "pw");
+    testing::WriteBase(dir / "damaged.dat", kDamaged, "pw");
+    testing::WriteBase(dir / "strong.dat", kBase, "pw", testing::CheapStrongFormat());
+    testing::WriteBase(dir / "strong-damaged.dat", kDamaged, "pw", testing::CheapStrongFormat());
     WriteBytes(dir / "junk.dat", std::string(64, 'j'));
     WriteBytes(dir / "empty.dat", "");
     std::optional<TBaseLock> held = TBaseLock::TryAcquire(dir / "held.dat");
-    FinalSavePasswords(dir / "held.dat", kBase, "pw");
+    testing::WriteBase(dir / "held.dat", kBase, "pw");
     const std::string tooLong(57, 'k');  // a key the cipher refuses
     struct TCase {
         const char* file;
@@ -106,6 +126,8 @@ TEST(OpenBase, AFailedOpenKeepsNothing) {
         {"missing.dat", "pw", TBaseError::FileError, std::strerror(ENOENT)},
         {"held.dat", "pw", TBaseError::Busy, ""},
         {"damaged.dat", "pw", TBaseError::Damaged, "x"},
+        {"strong.dat", "PW", TBaseError::WrongPassword, ""},
+        {"strong-damaged.dat", "pw", TBaseError::Damaged, "x"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -129,9 +151,9 @@ TEST(OpenBase, AFailedOpenKeepsNothing) {
     }
 }
 
-TEST(OpenBase, GoingAwayWipesTheRecordsOfTheTreeItLeaves) {
+TEST_P(OpenBaseIn, GoingAwayWipesTheRecordsOfTheTreeItLeaves) {
     TTempDir dir;
-    FinalSavePasswords(dir / "tarnb0.dat", kBase, "pw");
+    testing::WriteBase(dir / "tarnb0.dat", kBase, "pw", Format());
     TNodeTree tree;  // outlives the base, as the window's tree does
     {
         TOpenBase base(tree);
@@ -142,10 +164,10 @@ TEST(OpenBase, GoingAwayWipesTheRecordsOfTheTreeItLeaves) {
     EXPECT_TRUE(LockFree(dir / "tarnb0.dat"));
 }
 
-TEST(OpenBase, AFailedSaveKeepsTheFileAndTheChanges) {
+TEST_P(OpenBaseIn, AFailedSaveKeepsTheFileAndTheChanges) {
     TTempDir dir;
     const auto file = dir / "tarnb0.dat";
-    FinalSavePasswords(file, kBase, "pw");
+    testing::WriteBase(file, kBase, "pw", Format());
     const std::string before = ReadBytes(file);
     TNodeTree tree;
     TOpenBase base(tree);
@@ -160,10 +182,10 @@ TEST(OpenBase, AFailedSaveKeepsTheFileAndTheChanges) {
     EXPECT_EQ(ReadBytes(file), before);
 }
 
-TEST(OpenBase, CheckingAPasswordHoldsTheLockOnlyOnSuccess) {
+TEST_P(OpenBaseIn, CheckingAPasswordHoldsTheLockOnlyOnSuccess) {
     TTempDir dir;
     const auto file = dir / "tarnb0.dat";
-    FinalSavePasswords(file, kBase, "pw");
+    testing::WriteBase(file, kBase, "pw", Format());
     std::optional<TBaseLock> lock;
     EXPECT_EQ(TOpenBase::CheckPassword(file, "wrong", lock).Error, TBaseError::WrongPassword);
     EXPECT_FALSE(lock);
@@ -171,6 +193,37 @@ TEST(OpenBase, CheckingAPasswordHoldsTheLockOnlyOnSuccess) {
     ASSERT_TRUE(lock);
     std::optional<TBaseLock> other;
     EXPECT_EQ(TOpenBase::CheckPassword(file, "pw", other).Error, TBaseError::Busy);
+}
+
+// Locked pages of this process, in KiB.
+long LockedKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmLck:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST_P(OpenBaseIn, TheTextReadForToolsStaysOutOfSwapWhileItIsHeld) {
+    TTempDir dir;
+    const auto file = dir / "tarnb0.dat";
+    TStringList lines = {"/optionviewmode 2"};
+    for (int i = 0; i < 20000; ++i) {
+        lines.push_back("/Item " + std::to_string(i + 1) + " 0");
+        lines.insert(lines.end(), {"Name record " + std::to_string(i), "Password secret", "/End"});
+    }
+    testing::WriteBase(file, lines, "pw", Format());
+    const long before = LockedKiB();
+    {
+        const std::string probe(1 << 20, 'p');
+        const TLockedMemory locked(probe.data(), probe.size());
+        // Refused by the system, or taken as a no-op (as AddressSanitizer does).
+        if (!locked.Locked() || before < 0 || LockedKiB() - before < 1024)
+            GTEST_SKIP() << "this system locks no memory for us";
+    }
+    TLockedText text;
+    ASSERT_TRUE(TOpenBase::ReadText(file, "pw", text).Decoded);
+    ASSERT_GT(text.View().size(), std::size_t(1) << 20);
+    EXPECT_GE(LockedKiB() - before, static_cast<long>(text.View().size() / 1024));
 }
 
 TEST(WipedString, WipingZeroesTheWholeBufferAlsoPastTheText) {

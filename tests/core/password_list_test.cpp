@@ -1,6 +1,6 @@
 #include "core/format/password_list.h"
 
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 
 #include <gtest/gtest.h>
 
@@ -457,7 +457,8 @@ TEST(PasswordList, ReadingStaysLinearForRepeatedIDsUnderDeepFolders) {
         SCOPED_TRACE(shape.name);
         double perNode[2] = {};
         for (const int scale : {1, 8}) {
-            const std::int32_t depth = 100 * scale;  // 800 at most: within the deepest nesting a base may have
+            const std::int32_t depth =
+                100 * scale;  // 800 at most: within the deepest nesting a base may have
             const std::int32_t repeats = 1000 * scale;
             const std::int32_t chainTop = shape.earlierBranch ? 2 : 1;
             std::vector<TTextRecord> records;

@@ -2,8 +2,8 @@
 // reading; in a folder that can be written, a base file that cannot be is still refused.
 #include <gtest/gtest.h>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
 
 namespace tarnwick {
 namespace {
@@ -28,18 +28,18 @@ TEST(BaseFile, ReadOnlyFolderOpensForReading) {
     };
     for (const auto& c : cases) {
         TTempDir dir;
-        FinalSavePasswords(dir / "tarnb0.dat", text, "pw");
+        testing::WriteBase(dir / "tarnb0.dat", text, "pw");
         fs::permissions(dir / "tarnb0.dat", c.file);
         fs::permissions(dir.Path(), c.folder);
         TStringList lines;
-        const TReadResult read = ReadBaseFile(dir / "tarnb0.dat", "pw", lines);
-        EXPECT_EQ(read.Accepted, c.accepted) << c.name << ": " << read.Reason;
+        const TDecodedBase read = testing::ReadBase(dir / "tarnb0.dat", "pw", lines);
+        EXPECT_EQ(static_cast<bool>(read.Decoded), c.accepted) << c.name << ": " << read.Decoded.Reason;
         if (c.accepted) {
             EXPECT_EQ(lines, text) << c.name;
         }
         // Still no open door for a wrong password or a missing file.
-        EXPECT_FALSE(ReadBaseFile(dir / "tarnb0.dat", "Pw", lines).Accepted) << c.name;
-        EXPECT_FALSE(ReadBaseFile(dir / "tarnb9.dat", "pw", lines).Accepted) << c.name;
+        EXPECT_FALSE(testing::ReadBase(dir / "tarnb0.dat", "Pw", lines).Decoded) << c.name;
+        EXPECT_FALSE(testing::ReadBase(dir / "tarnb9.dat", "pw", lines).Decoded) << c.name;
         fs::permissions(dir.Path(), fs::perms::owner_all);
     }
 }

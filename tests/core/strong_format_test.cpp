@@ -7,7 +7,8 @@
 
 #include "common/files.h"
 #include "core/crypto/blowfish.h"
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
+#include "core/format/classic/classic_file.h"
 #include "core/format/password_list.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"
@@ -80,7 +81,7 @@ TEST(StrongFormat, TextRoundTripsWithANewNonceEverySaveAndANewSaltEveryPassword)
     EXPECT_NE(first.substr(17, kStrongSaltBytes), other.substr(17, kStrongSaltBytes));
 
     for (const std::string& file : {first, second, other}) {
-        TWipedString text;
+        TLockedText text;
         const TDecodedBase read = DecodeBaseText(file, "pässword", text);
         ASSERT_TRUE(read.Decoded) << read.Decoded.Reason;
         EXPECT_EQ(read.Format, &StrongFormat());
@@ -88,7 +89,7 @@ TEST(StrongFormat, TextRoundTripsWithANewNonceEverySaveAndANewSaltEveryPassword)
         EXPECT_TRUE(StrongFormat().VerifyPassword(*read.State, "pässword"));
         EXPECT_FALSE(StrongFormat().VerifyPassword(*read.State, "password"));
     }
-    TWipedString text;
+    TLockedText text;
     EXPECT_EQ(DecodeBaseText(first, "password", text).Decoded.Error, TBaseError::WrongPassword);
     EXPECT_TRUE(text.empty());
 }
@@ -165,7 +166,7 @@ TEST(StrongFormat, PasswordsOfOneTo1023BytesAreTaken) {
     EXPECT_NE(StrongFormat().RefusePassword(std::string(1024, 'a')), "");
     EXPECT_THROW(CheapStrong().NewState(std::string(1024, 'a')), EKeyError);
     const std::string longPassword(1023, 'z');
-    TWipedString text;
+    TLockedText text;
     EXPECT_TRUE(DecodeBaseText(StrongFile(kText, longPassword), longPassword, text).Decoded);
     EXPECT_NE(ClassicFormat().RefusePassword(std::string(57, 'a')), "");
 }
@@ -174,7 +175,7 @@ TEST(StrongFormat, HeaderTellsTheFormatAndClassicIsAlwaysTriedLast) {
     const std::string strong = StrongFile(kText, "pw");
     EXPECT_EQ(FormatsFor(strong), (std::vector<const TBaseFormat*>{&StrongFormat(), &ClassicFormat()}));
     EXPECT_EQ(&FormatFor(strong), &StrongFormat());
-    const std::string classic = EncryptText(kText, "pw");
+    const std::string classic = ClassicFormat().EncodeText(kText, *ClassicFormat().NewState("pw"));
     EXPECT_EQ(FormatsFor(classic), std::vector<const TBaseFormat*>{&ClassicFormat()});
     EXPECT_EQ(FormatsFor(""), std::vector<const TBaseFormat*>{&ClassicFormat()});
     EXPECT_EQ(FormatNamed("strong"), &StrongFormat());
@@ -190,7 +191,8 @@ std::string RecordPassword(const TNodeTree& tree) {
 
 TEST(StrongFormat, AClassicFileThatStartsWithTheMagicStillOpensAsClassic) {
     // The classic text whose cipher text starts with the strong magic: its first block is chosen so that
-    // CBC encrypts it to the magic; the lines after it make it a base.
+    // CBC encrypts it to the magic (found with the classic cipher itself); the lines after it make it a
+    // base.
     const std::string rest = "\r\n/Item 1 0\r\nName Mail\r\nPassword s3cret\r\n/End\r\n";
     for (std::string password : {"pw", "pw1", "pw2", "pw3", "pw4", "pw5"}) {
         const std::string first =
@@ -198,7 +200,8 @@ TEST(StrongFormat, AClassicFileThatStartsWithTheMagicStillOpensAsClassic) {
             DecryptText(std::string(kStrongMagic) + std::string(4096, 'x'), password).substr(0, 8);
         if (first.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
             continue;  // would end the line
-        const std::string file = EncryptText(first + rest, password);
+        const std::string file =
+            ClassicFormat().EncodeText(first + rest, *ClassicFormat().NewState(password));
         ASSERT_EQ(file.substr(0, kStrongMagic.size()), kStrongMagic);
         TNodeTree tree;
         const TDecodedBase opened = DecodeBase(file, password, "Home", tree);

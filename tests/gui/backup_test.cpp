@@ -5,7 +5,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/format/base_file.h"
 #include "core/storage/file_io.h"
 #include "gui/tree/tree_model.h"
 #include "test_support.h"

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "core/format/base_file.h"
+#include "common/base_files.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
 #include "core/storage/program_lock.h"
@@ -130,8 +130,8 @@ void BaseManagementTest::FirstBaseGetsTarnb0AndOpensSaved() {
     QCOMPARE(catalogue[0].File, std::string("tarnb0.dat"));
     QVERIFY(std::filesystem::file_size(env.File("tarnb0.dat")) > 0);
     TStringList lines;
-    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "pw", lines).Accepted);
-    QVERIFY(!ReadBaseFile(env.File("tarnb0.dat"), "pW", lines).Accepted);
+    QVERIFY(testing::ReadBase(env.File("tarnb0.dat"), "pw", lines).Decoded);
+    QVERIFY(!testing::ReadBase(env.File("tarnb0.dat"), "pW", lines).Decoded);
     QVERIFY(Dialog<TForm5>(*form)->Edit2->text().isEmpty());  // the password does not stay in the dialog
 }
 
@@ -523,10 +523,10 @@ void BaseManagementTest::MasterPasswordChange() {
     QCOMPARE(std::string(form->Session().Password()), std::string("new"));
     QVERIFY(form->IsModified());
     TStringList lines;
-    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);  // not written until saved
+    QVERIFY(testing::ReadBase(env.File("tarnb0.dat"), "old", lines).Decoded);  // not written until saved
     Click(*form, "SpeedButton1");
-    QVERIFY(!ReadBaseFile(env.File("tarnb0.dat"), "old", lines).Accepted);
-    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "new", lines).Accepted);
+    QVERIFY(!testing::ReadBase(env.File("tarnb0.dat"), "old", lines).Decoded);
+    QVERIFY(testing::ReadBase(env.File("tarnb0.dat"), "new", lines).Decoded);
 }
 
 void BaseManagementTest::MasterPasswordDialogIsRestored() {

@@ -11,7 +11,8 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "core/format/base_file.h"
+#include "common/base_files.h"
+#include "core/format/base_text.h"
 #include "core/format/strong_format.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"
@@ -78,13 +79,13 @@ void InAnotherProcess(TChange change) {
 // Another program replaces the base file while the window has it open.
 void ReplacedByAnotherProcess(const std::filesystem::path& file) {
     InAnotherProcess([&] {
-        FinalSavePasswords(file, {"/optionviewmode 2", "/Item 1 0", "Name Theirs", "/End"}, "pw");
+        testing::WriteBase(file, {"/optionviewmode 2", "/Item 1 0", "Name Theirs", "/End"}, "pw");
     });
 }
 
 // The lines of a base under "pw", in either format.
 TStringList Lines(const std::filesystem::path& file) {
-    TWipedString text;
+    TLockedText text;
     if (!TOpenBase::ReadText(file, "pw", text).Decoded) return {"(not readable)"};
     return SplitLines(text.View());
 }

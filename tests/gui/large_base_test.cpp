@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/format/base_file.h"
 #include "core/format/password_list.h"
+#include "core/session/open_base.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
 #include "test_support.h"
@@ -63,11 +63,11 @@ void LargeBaseTest::HundredThousandRecordsOpenLazily() {
     {
         QElapsedTimer core;
         core.start();
-        TWipedString text;  // the way the window reads a base
-        QVERIFY(ReadBaseText(env.File("tarnb0.dat"), "pw", text).Accepted);
+        TLockedText text;  // the way the window reads a base
+        QVERIFY(TOpenBase::ReadText(env.File("tarnb0.dat"), "pw", text).Decoded);
         const qint64 readMs = core.elapsed();
         TNodeTree tree;
-        LoadPasswords(text.Str(), "Large", tree, {});
+        LoadPasswords(text.View(), "Large", tree, {});
         qInfo("core: read and decrypt %lld ms, build the tree %lld ms", static_cast<long long>(readMs),
               static_cast<long long>(core.elapsed() - readMs));
     }

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <cerrno>
 
-#include "core/format/base_file.h"
+#include "common/base_files.h"
 #include "core/format/password_list.h"
 #include "core/storage/file_io.h"
 #include "gui/art/artwork.h"
@@ -311,7 +311,7 @@ void OpenCloseTest::Close() {
     if (mode == 1) QVERIFY(f.Form->IsModified());
     if (saved) {
         TStringList lines;
-        QVERIFY(ReadBaseFile(f.Env.File("tarnb0.dat"), "pw", lines).Accepted);
+        QVERIFY(testing::ReadBase(f.Env.File("tarnb0.dat"), "pw", lines).Decoded);
         QCOMPARE(QString::fromStdString(lines.front()), QString("/optionviewmode 1"));
     }
 }

@@ -6,8 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 #include "core/format/strong_format.h"
 #include "core/storage/file_io.h"
 #include "gui/dialogs/form5.h"
@@ -94,7 +95,7 @@ void StrongBaseTest::CreatedStrongOpensOnlyWithItsPasswordAndTheChoiceIsRemember
     QVERIFY(!IsStrong(env, "tarnb1.dat"));
     QCOMPARE(FormatShown(*form), QString("Classic protection"));
     TStringList lines;
-    QVERIFY(ReadBaseFile(env.File("tarnb1.dat"), "pw2", lines).Accepted);
+    QVERIFY(testing::ReadBase(env.File("tarnb1.dat"), "pw2", lines).Decoded);
 }
 
 void StrongBaseTest::MasterPasswordDialogConvertsBothWays() {
@@ -139,7 +140,7 @@ void StrongBaseTest::MasterPasswordDialogConvertsBothWays() {
     Click(*form, "SpeedButton1");
     QVERIFY(!IsStrong(env, "tarnb0.dat"));
     TStringList lines;
-    QVERIFY(ReadBaseFile(env.File("tarnb0.dat"), "new", lines).Accepted);
+    QVERIFY(testing::ReadBase(env.File("tarnb0.dat"), "new", lines).Decoded);
     QCOMPARE(lines, SampleBaseText());
 }
 

@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QTest>
 
-#include "core/format/base_file.h"
+#include "common/base_files.h"
 #include "core/model/node_tree.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
@@ -38,7 +38,7 @@ void WriteCatalogue(const TTestEnvironment& env, const std::vector<TEntry>& entr
 
 void WriteBase(const TTestEnvironment& env, const std::string& file, const TStringList& lines,
                const std::string& password) {
-    FinalSavePasswords(env.File(file), lines, password);
+    testing::WriteBase(env.File(file), lines, password);
 }
 
 std::vector<TEntry> ReadCatalogue(const TTestEnvironment& env) {

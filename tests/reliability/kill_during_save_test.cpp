@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
 #include "versions.h"
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(KillDuringSave, BaseFileAlwaysHoldsOneSavedVersion) {
     const std::filesystem::path file = dir_ / "tarnb0.dat";
-    FinalSavePasswords(file, testing::BaseVersion(0), testing::kVersionPassword);
+    testing::WriteBase(file, testing::BaseVersion(0), testing::kVersionPassword);
     int last = 0;
     int changed = 0;
     for (int round = 1; round <= kRounds; ++round) {
@@ -104,8 +104,8 @@ TEST_F(KillDuringSave, BaseFileAlwaysHoldsOneSavedVersion) {
         if (HasFatalFailure()) return;
 
         TStringList lines;
-        const TReadResult read = ReadBaseFile(file, testing::kVersionPassword, lines);
-        ASSERT_TRUE(read.Accepted) << "round " << round << ": " << read.Reason;
+        const TDecodedBase read = testing::ReadBase(file, testing::kVersionPassword, lines);
+        ASSERT_TRUE(static_cast<bool>(read.Decoded)) << "round " << round << ": " << read.Decoded.Reason;
         TNodeTree tree;
         LoadPasswords(lines, "Kill", tree, nullptr);
         int k = -1;

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/base_files.h"
 #include "common/files.h"
-#include "core/format/base_file.h"
 #include "core/storage/backup.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
@@ -93,9 +93,9 @@ const TStringList& BigBase() {
 
 std::vector<TWriter> Writers() {
     return {
-        {"FinalSavePasswords", "tarnb0.dat",
-         [](auto& dir, auto&) { FinalSavePasswords(dir / "tarnb0.dat", testing::BaseVersion(1), "pw"); },
-         [](auto& dir, auto&) { FinalSavePasswords(dir / "tarnb0.dat", BigBase(), "pw"); }},
+        {"WriteBase", "tarnb0.dat",
+         [](auto& dir, auto&) { testing::WriteBase(dir / "tarnb0.dat", testing::BaseVersion(1), "pw"); },
+         [](auto& dir, auto&) { testing::WriteBase(dir / "tarnb0.dat", BigBase(), "pw"); }},
         {"SaveBase", "users.dat", [](auto& dir, auto&) { Catalogue(1, dir); },
          [](auto& dir, auto&) {
              TNodeTree tree;
@@ -110,13 +110,13 @@ std::vector<TWriter> Writers() {
         {"MakeBackUp", "home.pbb",
          [](auto& dir, auto& other) {
              WriteBytes(dir / "home.pbb", "an older backup");
-             FinalSavePasswords(other / "big.dat", BigBase(), "pw");
+             testing::WriteBase(other / "big.dat", BigBase(), "pw");
          },
          [](auto& dir, auto& other) { MakeBackUp(other / "big.dat", dir / "home.pbb"); }},
         {"LoadBackUp", "users.dat",
          [](auto& dir, auto& other) {
              Catalogue(1, dir);
-             FinalSavePasswords(other / "big.pbb", BigBase(), "pw");
+             testing::WriteBase(other / "big.pbb", BigBase(), "pw");
          },
          [](auto& dir, auto& other) {
              TNodeTree catalogue;
@@ -218,9 +218,9 @@ TEST(SaveFaults, FullDiskKeepsTheOldFileAndFreesTheSpace) {
     struct statvfs after {};
     ASSERT_EQ(::statvfs(disk.Path().c_str(), &after), 0);
     EXPECT_EQ(after.f_bfree, empty.f_bfree);
-    FinalSavePasswords(disk.Path() / "tarnb0.dat", testing::BaseVersion(1), "pw");
+    testing::WriteBase(disk.Path() / "tarnb0.dat", testing::BaseVersion(1), "pw");
     TStringList lines;
-    EXPECT_TRUE(ReadBaseFile(disk.Path() / "tarnb0.dat", "pw", lines).Accepted);
+    EXPECT_TRUE(testing::ReadBase(disk.Path() / "tarnb0.dat", "pw", lines).Decoded);
 }
 
 TEST(SaveFaults, ReadOnlyFolderKeepsTheOldFile) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/format/base_file.h"
+#include "common/base_files.h"
 #include "core/storage/catalogue.h"
 #include "versions.h"
 
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     TNodeTree catalogue;
     for (;; ++k) {
         if (what == "base") {
-            FinalSavePasswords(dir / "tarnb0.dat", testing::BaseVersion(k), testing::kVersionPassword);
+            testing::WriteBase(dir / "tarnb0.dat", testing::BaseVersion(k), testing::kVersionPassword);
         } else {
             testing::CatalogueVersion(k, catalogue);
             SaveBase(dir, catalogue);

@@ -2,9 +2,9 @@
 // memory given back to the heap: every block freed while the scan runs is searched for the secrets.
 #include <gtest/gtest.h>
 
+#include "common/base_files.h"
 #include "common/files.h"
 #include "common/freed_memory_scan.h"
-#include "core/format/base_file.h"
 #include "core/format/password_list.h"
 #include "core/security/secure_string.h"
 
@@ -16,7 +16,7 @@ TEST(Secrets, OpenSaveAndCloseLeaveNoSecretInFreedMemory) {
     const std::filesystem::path file = dir / "tarnb0.dat";
     {
         TStringList text = testing::SecretBaseLines();
-        FinalSavePasswords(file, text, testing::kScanMaster);
+        testing::WriteBase(file, text, testing::kScanMaster);
         WipeStrings(text);
     }
 
@@ -25,13 +25,13 @@ TEST(Secrets, OpenSaveAndCloseLeaveNoSecretInFreedMemory) {
         // What the window does: open, save, close.
         TStringList passList;
         TNodeTree tree;
-        ASSERT_TRUE(ReadBaseFile(file, testing::kScanMaster, passList).Accepted);
+        ASSERT_TRUE(testing::ReadBase(file, testing::kScanMaster, passList).Decoded);
         LoadPasswords(passList, "Secret", tree, nullptr);
         WipeStrings(passList);
         EXPECT_EQ(tree.TotalCount(), 42);
 
         passList = SavePasswords(tree, 1);
-        FinalSavePasswords(file, passList, testing::kScanMaster);
+        testing::WriteBase(file, passList, testing::kScanMaster);
         WipeStrings(passList);
 
         WipeRecords(tree);

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 #include "core/format/password_list.h"
 #include "core/security/process_hardening.h"
 
@@ -110,11 +110,13 @@ TDecodedBase DecodeBase(std::string bytes, std::string_view password, const std:
                              });
 }
 
-TDecodedBase DecodeBaseText(std::string bytes, std::string_view password, TWipedString& text,
+TDecodedBase DecodeBaseText(std::string bytes, std::string_view password, TLockedText& text,
                             const TSlowRunner& slow) {
     return DecodeWithFormats(std::move(bytes), password, slow,
                              [&](const TBaseFormat& format, std::string data, const TFormatState& state) {
-                                 return format.DecodeText(std::move(data), state, text);
+                                 // Out of swap before it holds any plain text: made where the bytes lie.
+                                 text.Take(std::move(data));
+                                 return format.DecodeText(std::move(text.Text().Str()), state, text.Text());
                              });
 }
 

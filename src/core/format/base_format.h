@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/node_tree.h"
+#include "core/security/locked_text.h"
 #include "core/security/wiped_string.h"
 
 namespace tarnwick {
@@ -63,6 +64,8 @@ public:
     virtual bool DerivesKey() const = 0;
     // Whether bytes could be a file of this format, judged without the password.
     virtual bool Probe(std::string_view bytes) const = 0;
+    // The longest master password the format takes, in bytes.
+    virtual std::size_t MaxPasswordBytes() const = 0;
     // Why password cannot be a master password of this format, as a sentence; empty when it can.
     virtual std::string RefusePassword(std::string_view password) const = 0;
     // A state for a new base or a new password: a new salt. Throws EKeyError for a refused password.
@@ -117,8 +120,9 @@ struct TDecodedBase {
 TDecodedBase DecodeBase(std::string bytes, std::string_view password, const std::string& baseName,
                         TNodeTree& tree, const std::function<void()>& beforeBuild = {},
                         const TSlowRunner& slow = {});
-// DecodeBase without building a tree: the base text, as stored.
-TDecodedBase DecodeBaseText(std::string bytes, std::string_view password, TWipedString& text,
+// DecodeBase without building a tree: the base text, as stored, in text's buffer, locked before any
+// format decrypts into it.
+TDecodedBase DecodeBaseText(std::string bytes, std::string_view password, TLockedText& text,
                             const TSlowRunner& slow = {});
 
 // Runs work through slow, or here when slow is empty.

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 #include "core/format/text_lines.h"
 #include "core/format/word_tokenizer.h"
 #include "core/model/tree_order.h"

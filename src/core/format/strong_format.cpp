@@ -67,6 +67,8 @@ public:
         return bytes.substr(0, kStrongMagic.size()) == kStrongMagic;
     }
 
+    std::size_t MaxPasswordBytes() const override { return kStrongMaxPasswordBytes; }
+
     std::string RefusePassword(std::string_view password) const override {
         if (password.empty()) return "The password is empty !";
         if (password.size() > kStrongMaxPasswordBytes)

@@ -202,7 +202,7 @@ std::optional<std::string> ReadUnlocked(const std::filesystem::path& file, TDeco
 }  // namespace
 
 TDecodedBase TOpenBase::ReadText(const std::filesystem::path& file, std::string_view password,
-                                 TWipedString& text, const TSlowRunner& slow, TFileIdentity* identity) {
+                                 TLockedText& text, const TSlowRunner& slow, TFileIdentity* identity) {
     TDecodedBase result;
     std::optional<std::string> bytes = ReadUnlocked(file, result, identity);
     if (!bytes) return result;

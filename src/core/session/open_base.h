@@ -12,6 +12,7 @@
 
 #include "core/format/base_format.h"
 #include "core/model/node_tree.h"
+#include "core/security/locked_text.h"
 #include "core/security/wiped_string.h"
 #include "core/storage/file_identity.h"
 #include "core/storage/file_io.h"
@@ -101,10 +102,10 @@ public:
 
     // The base text of file as stored, under password, for tools that handle the text itself (export, and
     // import's proof of the password); the format and its state come with it. Takes no lock: the caller
-    // holds it where it writes after.
+    // holds it where it writes after. The text is kept out of swap from before it is decrypted.
     // identity, when given, is the file's as it was read.
     static TDecodedBase ReadText(const std::filesystem::path& file, std::string_view password,
-                                 TWipedString& text, const TSlowRunner& slow = {},
+                                 TLockedText& text, const TSlowRunner& slow = {},
                                  TFileIdentity* identity = nullptr);
     // The records of file under password, built into tree, for readers that take no lock (show and the
     // exports, also while the window has the base open): saves replace the file atomically, so a reader

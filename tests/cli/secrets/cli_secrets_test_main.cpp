@@ -16,10 +16,11 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/fd_streams.h"
+#include "common/base_files.h"
 #include "common/files.h"
 #include "common/freed_memory_scan.h"
 #include "common/sample_bases.h"
-#include "core/format/base_file.h"
+#include "core/format/base_text.h"
 #include "core/security/secure_string.h"
 
 namespace tarnwick {
@@ -82,7 +83,7 @@ TEST_F(CliSecrets, ImportExportShowAndAnalyzeLeaveNoSecretInFreedMemory) {
             << c.Args[0] << ": heap blocks freed with a secret in them";
     }
     TStringList lines;
-    ASSERT_TRUE(ReadBaseFile(dir_ / "tarnb0.dat", testing::kScanMaster, lines).Accepted);
+    ASSERT_TRUE(testing::ReadBase(dir_ / "tarnb0.dat", testing::kScanMaster, lines).Decoded);
     EXPECT_EQ(JoinLines(lines), JoinLines(testing::SecretBaseLines()));
     WipeStrings(lines);
 }

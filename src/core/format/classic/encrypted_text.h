@@ -1,9 +1,9 @@
 #pragma once
-// The base file's bytes straight from the tree, without a list of lines.
+// The classic base file's bytes straight from the tree, without a list of lines.
 #include <string>
 #include <string_view>
 
-#include "core/format/base_file.h"
+#include "core/format/classic/classic_file.h"
 #include "core/model/node_tree.h"
 
 namespace tarnwick {

@@ -1,8 +1,7 @@
-#include "core/format/base_file.h"
+#include "core/format/classic/classic_file.h"
 
 #include "core/crypto/blowfish.h"
-#include "core/format/text_lines.h"
-#include "core/format/word_tokenizer.h"
+#include "core/format/base_text.h"
 #include "core/security/secure_string.h"
 #include "core/storage/base_bytes.h"
 #include "core/storage/file_io.h"
@@ -24,28 +23,6 @@ std::string DecryptBaseBytes(std::string cipherText, std::string_view password, 
     auto* bytes = reinterpret_cast<std::uint8_t*>(cipherText.data());
     cipherText.resize(cipher.DecryptInPlace(bytes, cipherText.size()));  // the padding stays in the buffer
     return cipherText;
-}
-
-std::string JoinLines(const TStringList& lines) {
-    std::size_t size = 0;
-    for (const std::string& line : lines) size += line.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (const std::string& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
-}
-
-TStringList SplitLines(std::string_view text) {
-    // Room for every line up front: a growing list would free the moved lines' bytes unwiped.
-    std::size_t count = 0;
-    ForEachLine(text, [&count](std::string_view) { ++count; });
-    TStringList lines;
-    lines.reserve(count);
-    ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
-    return lines;
 }
 
 std::string EncryptText(std::string_view plain, std::string_view password, std::string_view iv) {
@@ -98,30 +75,6 @@ TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view pas
     const TReadResult result = ReadBaseText(file, password, text, iv);
     passList = SplitLines(text.View());
     return result;
-}
-
-namespace {
-
-bool LineLooksLikeBase(std::string_view line) {
-    const std::string word = LowerAscii(GetWord(line, 1));
-    if (word != "/folder" && word != "/item" && word != "/optionviewmode") return false;
-    const int words = WordCount(line);
-    return (word == "/folder" && words >= 3) || (word == "/item" && words == 3) ||
-           (word == "/optionviewmode" && words == 2);
-}
-
-}  // namespace
-
-bool PassListCorrect(const TStringList& passList) {
-    for (const std::string& line : passList)
-        if (LineLooksLikeBase(line)) return true;
-    return false;
-}
-
-bool TextLooksLikePassList(std::string_view text) {
-    bool found = false;
-    ForEachLine(text, [&found](std::string_view line) { return !(found = LineLooksLikeBase(line)); });
-    return found;
 }
 
 }  // namespace tarnwick

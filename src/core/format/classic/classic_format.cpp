@@ -2,9 +2,10 @@
 #include <exception>
 
 #include "core/crypto/blowfish.h"
-#include "core/format/base_file.h"
 #include "core/format/base_format.h"
-#include "core/format/encrypted_text.h"
+#include "core/format/base_text.h"
+#include "core/format/classic/classic_file.h"
+#include "core/format/classic/encrypted_text.h"
 #include "core/format/password_list.h"
 #include "core/security/process_hardening.h"
 #include "core/security/secure_string.h"
@@ -36,6 +37,8 @@ public:
     bool DerivesKey() const override { return false; }
 
     bool Probe(std::string_view) const override { return true; }  // no header to tell it by
+
+    std::size_t MaxPasswordBytes() const override { return TBlowfish::kMaxKeyBytes; }
 
     std::string RefusePassword(std::string_view password) const override {
         if (password.empty()) return "The password is empty !";

@@ -1,5 +1,7 @@
 #pragma once
-// A base file is the Blowfish-CBC ciphertext of the base text, lines ended by CR LF. No header.
+// The classic base file: the Blowfish-CBC cipher text of the base text under the password's own bytes,
+// with a fixed IV. No header. Only the classic format and its own checks use these; everyone else
+// reads and writes bases through TBaseFormat and TOpenBase.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,7 +25,7 @@ struct TReadResult {
 };
 
 // Reads and decrypts the file into text, without splitting it into lines. Accepted as ReadBaseFile
-// accepts. Opening a base goes through TOpenBase; this is for tools and checks of the file itself.
+// accepts.
 TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view password, TWipedString& text,
                          std::string_view iv = CipherIV);
 
@@ -31,17 +33,6 @@ TReadResult ReadBaseText(const std::filesystem::path& file, std::string_view pas
 // is empty. passList holds whatever was decrypted, also on refusal.
 TReadResult ReadBaseFile(const std::filesystem::path& file, std::string_view password, TStringList& passList,
                          std::string_view iv = CipherIV);
-
-// True when at least one line is "/folder" with 3+ words, "/item" with exactly 3 or
-// "/optionviewmode" with exactly 2 (first word in any case).
-bool PassListCorrect(const TStringList& passList);
-// PassListCorrect of the text's lines (split as SplitLines splits).
-bool TextLooksLikePassList(std::string_view text);
-
-// The file's text: every line followed by CR LF.
-std::string JoinLines(const TStringList& lines);
-// Split at CR LF, lone CR and lone LF; stop at the first zero byte; a final break adds no line.
-TStringList SplitLines(std::string_view text);
 
 std::string EncryptText(std::string_view plain, std::string_view password, std::string_view iv = CipherIV);
 // DecryptText where the bytes already are, so a large base is not held twice.

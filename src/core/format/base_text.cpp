@@ -1,0 +1,54 @@
+#include "core/format/base_text.h"
+
+#include "core/format/text_lines.h"
+#include "core/format/word_tokenizer.h"
+
+namespace tarnwick {
+
+std::string JoinLines(const TStringList& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+TStringList SplitLines(std::string_view text) {
+    // Room for every line up front: a growing list would free the moved lines' bytes unwiped.
+    std::size_t count = 0;
+    ForEachLine(text, [&count](std::string_view) { ++count; });
+    TStringList lines;
+    lines.reserve(count);
+    ForEachLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+namespace {
+
+bool LineLooksLikeBase(std::string_view line) {
+    const std::string word = LowerAscii(GetWord(line, 1));
+    if (word != "/folder" && word != "/item" && word != "/optionviewmode") return false;
+    const int words = WordCount(line);
+    return (word == "/folder" && words >= 3) || (word == "/item" && words == 3) ||
+           (word == "/optionviewmode" && words == 2);
+}
+
+}  // namespace
+
+bool PassListCorrect(const TStringList& passList) {
+    for (const std::string& line : passList)
+        if (LineLooksLikeBase(line)) return true;
+    return false;
+}
+
+bool TextLooksLikePassList(std::string_view text) {
+    bool found = false;
+    ForEachLine(text, [&found](std::string_view line) { return !(found = LineLooksLikeBase(line)); });
+    return found;
+}
+
+}  // namespace tarnwick
