@@ -81,6 +81,7 @@ Maintainer: Tarnwick developers <packages@tarnwick.org>
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
 Recommends: wamerican
+Suggests: wl-clipboard | xclip
 Section: utils
 Priority: optional
 Homepage: $homepage

@@ -8,8 +8,14 @@
 #include <stdexcept>
 
 #include "cli/analyze_command.h"
+#include "cli/base_choice.h"
+#include "cli/catalogue_commands.h"
 #include "cli/cli_options.h"
+#include "cli/generated_secret.h"
+#include "cli/json_output.h"
 #include "cli/password_input.h"
+#include "cli/record_command_line.h"
+#include "cli/record_commands.h"
 #include "cli/visible_text.h"
 #include "cli/wiped_text.h"
 #include "core/format/base_format.h"
@@ -36,15 +42,12 @@ namespace {
 
 const char* const kWrongPassword = "Wrong Password !";
 
-struct TBaseChoice {
-    std::string DisplayName;
-    std::filesystem::path File;
-};
-
 bool IsRegularFile(const std::filesystem::path& file) {
     std::error_code error;
     return std::filesystem::is_regular_file(file, error);
 }
+
+}  // namespace
 
 // BASE is a display name from the catalogue, else the file name of a base in the program's directory:
 // one the catalogue names, or an existing file; never one of the program's own files.
@@ -112,6 +115,8 @@ void AskPassword(const TOptions& options, std::istream& in, std::string& passwor
                                  " bytes long; a base takes at most " + std::to_string(limit) + " bytes");
 }
 
+namespace {
+
 std::filesystem::path ProgramDir(const TOptions& options, std::size_t dirIndex,
                                  const std::filesystem::path& fallback) {
     return options.Arguments.size() > dirIndex ? std::filesystem::path(options.Arguments[dirIndex])
@@ -124,9 +129,12 @@ std::size_t NamesDirIndex(const TOptions& options) {
 }
 
 int List(const TOptions& options, const std::filesystem::path& dir, std::ostream& out) {
-    (void)options;
     TNodeTree catalogue;
     LoadBases(dir, catalogue);
+    if (options.Json) {
+        WriteCatalogueJson(out, catalogue);
+        return kExitOk;
+    }
     for (const TNode* n = catalogue.GetFirst(); n; n = catalogue.GetNext(n)) {
         WriteVisible(out, n->Record.Name);
         out << '\t';
@@ -268,7 +276,9 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
 
 constexpr int kIndentLevels = 16;
 
-void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out) {
+// A "|" inside a value is written \x7c, so it cannot pass for the separator.
+void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out, bool json) {
+    if (json) return WriteTreeJson(out, tree, showPasswords);
     for (const TNode* n = tree.GetFirst(); n; n = tree.GetNext(n)) {
         const TPassNode& r = n->Record;
         // Past a few levels the indentation stops growing and the level is written out instead, so the
@@ -276,13 +286,13 @@ void ShowTree(const TNodeTree& tree, bool showPasswords, std::ostream& out) {
         const int level = n->Level();
         for (int step = std::min(level, kIndentLevels); step > 0; --step) out << "  ";
         if (level > kIndentLevels) out << '[' << level << "] ";
-        WriteVisible(out, r.Name);
+        WriteVisible(out, r.Name, '|');
         if (r.Kind == nkPassword) {
             out << " | ";
-            WriteVisible(out, r.UserName);
+            WriteVisible(out, r.UserName, '|');
             out << " | ";
             if (showPasswords)
-                WriteVisible(out, r.Password);
+                WriteVisible(out, r.Password, '|');
             else
                 out << "*****";
         } else if (r.Kind == nkFolder) {
@@ -301,7 +311,7 @@ int Show(const TOptions& options, const std::filesystem::path& dir, std::istream
     TWipedTree tree;
     if (!ReadTree(base, password.View(), tree.Tree, err)) return kExitRefused;
     if (options.Command == "analyze") return PrintHealth(tree.Tree, options, out);
-    ShowTree(tree.Tree, options.ShowPasswords, out);
+    ShowTree(tree.Tree, options.ShowPasswords, out, options.Json);
     return kExitOk;
 }
 
@@ -427,46 +437,9 @@ int Protect(const TOptions& options, const std::filesystem::path& dir, std::istr
     return kExitOk;
 }
 
-// A whole decimal number for an option, or wrong usage.
-int OptionNumber(const std::string& name, const std::string& value) {
-    std::size_t used = 0;
-    int number = 0;
-    try {
-        number = std::stoi(value, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (value.empty() || used != value.size() || !std::isdigit(static_cast<unsigned char>(value[0])))
-        throw std::invalid_argument(name + " needs a whole number, not " + value);
-    return number;
-}
-
 int Generate(const TOptions& options, std::ostream& out, std::ostream& err) {
-    const TGenerateOptions& g = options.Generate;
-    TSystemRandom random;
     std::string secret;
-    double bits = 0;
-    if (g.Words) {
-        const int count = OptionNumber("--words", *g.Words);
-        if (count < kMinPassphraseWords || count > kMaxPassphraseWords)
-            throw std::invalid_argument("--words must be from " + std::to_string(kMinPassphraseWords) +
-                                        " to " + std::to_string(kMaxPassphraseWords));
-        const std::vector<std::string> words = g.WordList ? ReadWordList(*g.WordList) : ReadDefaultWordList();
-        secret = GeneratePassphrase(words, count, g.Separator.value_or("-"), random);
-        bits = PassphraseStrengthBits(words.size(), count);
-    } else {
-        TPasswordRules rules;
-        if (g.Length) rules.Length = OptionNumber("--length", *g.Length);
-        rules.Upper = !g.NoUpper;
-        rules.Lower = !g.NoLower;
-        rules.Digits = !g.NoDigits;
-        rules.Symbols = !g.NoSymbols;
-        rules.NoLookAlikes = g.NoLookAlikes;
-        if (const std::string refused = CheckRules(rules); !refused.empty())
-            throw std::invalid_argument(refused);
-        secret = GeneratePassword(rules, random);
-        bits = PasswordStrengthBits(rules);
-    }
+    const double bits = GenerateSecret(options.Generate, secret);
     out << secret << '\n' << std::flush;
     WipeString(secret);
     if (!out) return kExitRefused;  // no strength for a password nobody got; the caller says why
@@ -490,8 +463,14 @@ int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir,
         }
         if (options.Command == "generate") return Generate(options, out, err);
         const std::filesystem::path dir =
-            ProgramDir(options, options.Command == "list" ? 0 : NamesDirIndex(options), defaultDir);
+            ProgramDir(options,
+                       options.Command == "list"          ? 0
+                       : IsRecordCommand(options.Command) ? DirArgumentIndex(options)
+                                                          : NamesDirIndex(options),
+                       defaultDir);
         RequireProgramDir(dir);
+        if (IsCatalogueCommand(options.Command)) return RunCatalogueCommand(options, dir, in, err);
+        if (IsRecordCommand(options.Command)) return RunRecordCommand(options, dir, in, out, err);
         if (options.Command == "list") return List(options, dir, out);
         if (options.Command == "export") return Export(options, dir, in, out, err);
         if (options.Command == "import") return Import(options, dir, in, err);

@@ -21,15 +21,29 @@ struct TGenerateOptions {
     bool NoUpper = false, NoLower = false, NoDigits = false, NoSymbols = false, NoLookAlikes = false;
 };
 
+// The choices of the commands on bases and records.
+struct TRecordOptions {
+    bool Recursive = false;  // ls -R, rm -r
+    bool UserOnly = false;   // clip --user
+    bool PasswordPrompt = false;
+    bool GeneratePassword = false;
+    std::optional<std::string> Field, User, Name, NewPasswordFile;
+    std::optional<std::vector<std::string>> Description;  // given: the lines replace the record's
+    std::vector<std::string> Reason;
+
+    bool operator==(const TRecordOptions&) const = default;
+};
+
 struct TOptions {
     std::string Command;
     std::vector<std::string> Arguments;  // BASE and DIR
     std::optional<std::string> PasswordFile;
     bool ShowPasswords = false;
-    std::optional<std::string> Protect;  // protect's target format: "strong" or "classic"
-    bool Json = false;                       // analyze: one JSON document
+    std::optional<std::string> Protect;      // protect's target format: "strong" or "classic"
+    bool Json = false;                       // one JSON document: list, show, ls, get, search, analyze
     std::optional<std::string> MaxAgeYears;  // analyze --years
     TGenerateOptions Generate;
+    TRecordOptions Record;
 };
 
 int RunCommand(const TOptions& options, const std::filesystem::path& defaultDir, std::istream& in,

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "cli/analyze_command.h"
+#include "cli/record_command_line.h"
 #include "version.h"
 
 namespace tarnwick::cli {
@@ -17,8 +18,9 @@ struct TCommandInfo {
 };
 
 const TCommandInfo kCommands[] = {
-    {"list", "list [DIR]", "the catalogue: display name, tab, file name",
-     "Lists the catalogue: each base's display name, a tab and its file name.\n"},
+    {"list", "list [DIR] [--json]", "the catalogue: display name, tab, file name",
+     "Lists the catalogue: each base's display name, a tab and its file name.\n"
+     "  --json                 one JSON array of {name, file}\n"},
     {"export", "export BASE [DIR]", "print the base's text as it is stored (CR LF line ends)",
      "Prints the base's text exactly as it is stored (CR LF line ends).\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
@@ -50,7 +52,9 @@ const TCommandInfo kCommands[] = {
     {"show", "show BASE [DIR] [--show-passwords]",
      "the base's tree, passwords as ***** unless --show-passwords",
      "Prints the base's tree as indented text: folders end in /, records as caption | user name |\n"
-     "password, the password as ***** unless --show-passwords is given.\n"
+     "password, the password as ***** unless --show-passwords is given. A | inside a value is written\n"
+     "\\x7c, so it cannot pass for the separator.\n"
+     "  --json                 one JSON array of {name, kind, level, user, password}, in tree order\n"
      "  --password-file FILE   the master password is the first line of FILE (- for standard input)\n"},
     {"protect", "protect BASE [DIR] --strong|--classic",
      "convert the base to the strong or the classic format",
@@ -134,6 +138,9 @@ void CheckGenerate(const TOptions& options) {
 }
 
 void CheckCommand(const TOptions& options) {
+    if (IsRecordCommand(options.Command)) return CheckRecordCommand(options);
+    if (options.Record != TRecordOptions())
+        throw std::invalid_argument("that option does not go with " + options.Command);
     if (options.Command == "generate") return CheckGenerate(options);
     if (GenerateOptionGiven(options.Generate))
         throw std::invalid_argument("the generator's options go with generate");
@@ -160,8 +167,11 @@ void CheckCommand(const TOptions& options) {
         throw std::invalid_argument("protect needs --strong or --classic");
     if (options.Protect && options.Command != "protect")
         throw std::invalid_argument("--strong and --classic go with protect");
-    if ((options.Json || options.MaxAgeYears) && options.Command != "analyze")
-        throw std::invalid_argument("--json and --years go with analyze");
+    if (options.Json && options.Command != "analyze" && options.Command != "list" &&
+        options.Command != "show")
+        throw std::invalid_argument("--json goes with list, show, ls, get, search and analyze");
+    if (options.MaxAgeYears && options.Command != "analyze")
+        throw std::invalid_argument("--years goes with analyze");
     MaxAgeYears(options);
 }
 
@@ -202,6 +212,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (options.Protect && *options.Protect != format)
                 throw std::invalid_argument("--strong and --classic do not go together");
             options.Protect = format;
+        } else if (TakeRecordOption(args, i, words.empty() ? std::string() : words.front(), options.Record)) {
         } else if (arg == "--show-passwords") {
             options.ShowPasswords = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -227,7 +238,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         help = true;
     }
     if (help) {
-        if (!options.Command.empty() && !FindCommand(options.Command))
+        if (!options.Command.empty() && !FindCommand(options.Command) && !IsRecordCommand(options.Command))
             throw std::invalid_argument("unknown command " + options.Command);
         line.Action = TAction::Help;
         return line;
@@ -247,6 +258,11 @@ std::string UsageText() {
         synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 38), ' ');
         text += "  " + synopsis + info.Summary + "\n";
     }
+    for (const TCommandText& info : RecordCommandTexts()) {
+        std::string synopsis = info.Synopsis;
+        synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 38), ' ');
+        text += "  " + synopsis + info.Summary + "\n";
+    }
     text +=
         "\n  help [COMMAND], COMMAND --help   the help of one command\n"
         "  --version                        the version\n";
@@ -254,6 +270,10 @@ std::string UsageText() {
 }
 
 std::string CommandHelp(const std::string& command) {
+    for (const TCommandText& text : RecordCommandTexts())
+        if (command == text.Name)
+            return std::string("Usage: tarnwick-cli [--dir DIR] ") + text.Synopsis + "\n\n" + text.Text +
+                   RecordCommandNotes(command) + kCommonText;
     const TCommandInfo* info = FindCommand(command);
     if (!info) throw std::invalid_argument("unknown command " + command);
     const bool usesDir = std::string(info->Name) != "generate";
@@ -271,6 +291,7 @@ bool UsesDir(const TOptions& options) {
 
 bool NamesDir(const TOptions& options) {
     if (!UsesDir(options)) return false;
+    if (IsRecordCommand(options.Command)) return options.Arguments.size() > DirArgumentIndex(options);
     const bool withFile = options.Command.starts_with("import-") || options.Command.starts_with("export-");
     return options.Arguments.size() > (options.Command == "list" ? 0u : withFile ? 2u : 1u);
 }

@@ -39,18 +39,21 @@ std::size_t PrintableLength(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-void WriteVisible(std::ostream& out, std::string_view text) {
+void WriteVisible(std::ostream& out, std::string_view text, char separator, bool escapeBackslash) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::size_t run = 0;  // start of the printable run not yet written
     std::size_t i = 0;
     while (i < text.size()) {
-        if (const std::size_t length = PrintableLength(text, i)) {
+        if (const std::size_t length = PrintableLength(text, i);
+            length && (!separator || text[i] != separator)) {
             i += length;
             continue;
         }
         out.write(text.data() + run, static_cast<std::streamsize>(i - run));
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\\') {
+        if (c == '\\' && !escapeBackslash) {
+            out.put('\\');
+        } else if (c == '\\') {
             out.write("\\\\", 2);
         } else {
             const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};

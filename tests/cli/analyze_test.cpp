@@ -149,7 +149,7 @@ TEST_F(CliAnalyze, RefusesWrongUsageAndWrongPasswords) {
         {"analyze" + PasswordFile(), 2},
         {"analyze Home --years two" + PasswordFile(), 2},
         {"analyze Home --years -1" + PasswordFile(), 2},
-        {"show Home --json" + PasswordFile(), 2},
+        {"export Home --json" + PasswordFile(), 2},  // show takes --json too
         {"show Home --years 3" + PasswordFile(), 2},
         {"analyze Home" + PasswordFile("wrong"), 1},
         {"analyze Nowhere" + PasswordFile(), 1},

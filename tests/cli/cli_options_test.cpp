@@ -52,10 +52,12 @@ TEST_F(CliOptions, VersionAndHelp) {
     EXPECT_EQ(Run("--version").Out, std::string("tarnwick-cli ") + kVersion + "\n");
     const TRun overview = Run("--help");
     EXPECT_EQ(overview.Status, 0);
-    for (const char* command : {"list", "export", "import", "show"})
+    const char* const commands[] = {"list", "export", "import", "show", "create", "rename", "delete", "ls",
+                                    "get",  "add",    "edit",   "mv",   "rm",     "mkdir",  "search", "clip"};
+    for (const char* command : commands)
         EXPECT_NE(overview.Out.find(std::string("  ") + command + " "), std::string::npos) << command;
     EXPECT_EQ(Run("help").Out, overview.Out);
-    for (const char* command : {"list", "export", "import", "show"}) {
+    for (const char* command : commands) {
         SCOPED_TRACE(command);
         const TRun help = Run(std::string("help ") + command);
         EXPECT_EQ(help.Status, 0);
@@ -202,6 +204,40 @@ TEST_F(CliOptions, GenerateRefusesWhatItCannotKeep) {
     EXPECT_EQ(help.Out.rfind("Usage: tarnwick-cli generate", 0), 0u) << help.Out;
     EXPECT_NE(help.Out.find("wamerican"), std::string::npos);
     EXPECT_NE(Run("--help").Out.find("  generate "), std::string::npos);
+}
+
+TEST_F(CliOptions, RecordCommandsRefuseWrongUsageBeforeAnythingIsRead) {
+    for (const std::string args : {"ls",
+                                   "ls Home a b",
+                                   "get Home",
+                                   "get Home x --field secret",
+                                   "add Home",
+                                   "mv Home a",
+                                   "search Home",
+                                   "create",
+                                   "create A B C",
+                                   "rename Home",
+                                   "delete Home extra",
+                                   "ls Home --field user",
+                                   "add Home x --generate --password-prompt",
+                                   "add Home x --length 8",
+                                   "add Home x --generate --words 3 --length 8",
+                                   "edit Home x --reason why",
+                                   "edit Home x",
+                                   "get Home x --user bob",
+                                   "export Home --json",
+                                   "list --recursive",
+                                   "clip Home x --json",
+                                   "rm Home x --description y",
+                                   "show Home --strong",
+                                   "add Home x --strong",
+                                   "add Home x --new-password-file - --password-file -",
+                                   "add Home x --generate --length 3"}) {
+        const TRun run = Run(args + " --dir " + Quoted(temp_.Path()));
+        EXPECT_EQ(run.Status, 2) << args << "\n" << run.Err;
+        EXPECT_EQ(run.Out, "") << args;
+        EXPECT_TRUE(run.Err.ends_with("Try 'tarnwick-cli --help'\n")) << args << "\n" << run.Err;
+    }
 }
 
 }  // namespace

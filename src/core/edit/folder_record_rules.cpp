@@ -1,6 +1,7 @@
 #include "core/edit/folder_record_rules.h"
 
 #include "core/edit/entered_text.h"
+#include "core/security/secure_string.h"
 
 namespace tarnwick {
 namespace {
@@ -103,6 +104,10 @@ bool DeleteFolderPassword(TNodeTree& tree, TNode* focused, const TConfirm& confi
     if (!confirm(DeleteQuestion(focused->Record))) return false;
     if (NeedsSecondDeleteQuestion(*focused) && !confirm(DeleteNonEmptyFolderQuestion(focused->Record)))
         return false;
+    // The deleted records' memory goes back to the heap: nothing of them may stay readable there.
+    for (TNode* node = focused; node && (node == focused || tree.IsAncestor(focused, node));
+         node = tree.GetNext(node))
+        WipeRecord(node->Record);
     tree.DeleteNode(focused);
     tree.OrderID();
     return true;

@@ -3,15 +3,23 @@
 #include <string>
 
 #include "core/search/text_fold.h"
+#include "core/security/secure_string.h"
 
 namespace tarnwick {
 
 namespace {
 
-// One folding buffer for every field: a search of a large base allocates once, not per field.
+// One folding buffer for every field: a search of a large base allocates once, not per field. It holds
+// descriptions, so it is wiped before it grows and when the search ends.
 class TMatcher {
 public:
     explicit TMatcher(std::string_view text) : needle_(FoldForSearch(text)) {}
+    TMatcher(const TMatcher&) = delete;
+    TMatcher& operator=(const TMatcher&) = delete;
+    ~TMatcher() {
+        WipeString(folded_);
+        WipeString(needle_);
+    }
 
     bool Matches(const TPassNode& record) {
         if (Contains(record.Name) || Contains(record.UserName)) return true;
@@ -23,6 +31,11 @@ public:
 
 private:
     bool Contains(const std::string& field) {
+        // Folding makes at most 3 bytes of 2, so the buffer never grows while it folds.
+        if (const std::size_t room = 2 * field.size() + 16; folded_.capacity() < room) {
+            WipeString(folded_);
+            folded_.reserve(room);
+        }
         FoldForSearch(field, folded_);
         return ContainsFolded(folded_, needle_);
     }

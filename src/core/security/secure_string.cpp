@@ -31,19 +31,20 @@ void WipeStrings(TStringList& lines) {
     TStringList().swap(lines);
 }
 
-void WipeRecords(TNodeTree& tree) {
-    for (TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
-        TPassNode& r = node->Record;
-        WipeString(r.Name);
-        WipeString(r.UserName);
-        WipeString(r.Password);
-        if (r.Description) WipeStrings(*r.Description);
-        for (THistoryPass& h : r.History) {
-            WipeString(h.UserName);
-            WipeString(h.Password);
-            WipeStrings(h.Reason);
-        }
+void WipeRecord(TPassNode& r) {
+    WipeString(r.Name);
+    WipeString(r.UserName);
+    WipeString(r.Password);
+    if (r.Description) WipeStrings(*r.Description);
+    for (THistoryPass& h : r.History) {
+        WipeString(h.UserName);
+        WipeString(h.Password);
+        WipeStrings(h.Reason);
     }
+}
+
+void WipeRecords(TNodeTree& tree) {
+    for (TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) WipeRecord(node->Record);
 }
 
 bool SameSecret(std::string_view a, std::string_view b) {

@@ -21,6 +21,8 @@ void WipeString(std::string& text);
 void AppendWiped(std::string& text, std::string_view more);
 // Each line wiped, then the list emptied and its storage released.
 void WipeStrings(TStringList& lines);
+// Every text of the record (name, user name, password, description, history with its reasons) wiped.
+void WipeRecord(TPassNode& record);
 // Every text of every record (names, user names, passwords, description, history with its reasons)
 // wiped. The tree keeps its shape; clear it afterwards.
 void WipeRecords(TNodeTree& tree);

@@ -88,6 +88,29 @@ TEST_F(CliSecrets, ImportExportShowAndAnalyzeLeaveNoSecretInFreedMemory) {
     WipeStrings(lines);
 }
 
+TEST_F(CliSecrets, RecordCommandsLeaveNoSecretInFreedMemory) {
+    const std::string pw = "--password-file=" + (dir_ / "pw").string();
+    testing::WriteBytes(dir_ / "new", std::string(testing::kLongSecret) + "-new\n");
+    const std::string newPassword = "--new-password-file=" + (dir_ / "new").string();
+    ASSERT_EQ(Scan({"import", "Home", pw}, "base.txt"), cli::kExitOk);
+    const std::vector<std::string> cases[] = {
+        {"ls", "Home", "Mail", "--json", pw},
+        {"get", "Home", "Mail/r2", "--field", "password", pw},
+        {"get", "Home", "Mail/r2", "--json", "--show-passwords", pw},
+        {"get", "Home", "Mail/r3", "--field", "history", "--show-passwords", pw},
+        {"search", "Home", "note", "--json", pw},
+        {"show", "Home", "--json", "--show-passwords", pw},
+        {"add", "Home", "Mail/new", newPassword, pw},
+        {"edit", "Home", "Mail/r2", newPassword, "--reason", "scan", pw},
+        {"mv", "Home", "Mail/r3", "/", pw},
+        {"rm", "Home", "Mail/r4", pw},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        EXPECT_EQ(Scan(args, "base.txt"), cli::kExitOk) << args[0];
+        EXPECT_EQ(testing::FreedSecretBlocks(), 0) << args[0] << ": heap blocks freed with a secret in them";
+    }
+}
+
 TEST_F(CliSecrets, OtherFormatsLeaveNoSecretInFreedMemory) {
     const std::string pw = "--password-file=" + (dir_ / "pw").string();
     ASSERT_EQ(Scan({"import", "Home", pw}, "base.txt"), cli::kExitOk);
