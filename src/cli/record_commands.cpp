@@ -269,7 +269,7 @@ int Search(const TOptions& options, const std::filesystem::path& dir, std::istre
     if (options.Json) out << '[';
     bool first = true;
     for (const TNode* n = base.Tree().GetFirst(); n; n = base.Tree().GetNext(n)) {
-        if (n->Record.Kind != nkPassword || !found.Shown.count(n)) continue;
+        if (n->Record.Kind != nkPassword || !found.Shown.Contains(n)) continue;
         if (options.Json) {
             out << (first ? "{" : ",{");
             WriteJsonField(out, "path", NodePath(*n), true);
