@@ -68,7 +68,8 @@ void SaveRow(benchmark::State& state, bool strong) {
     TNodeTree tree;
     TOpenBase open(tree);
     if (!open.Open(file, "Bench", TWipedString(std::string(kBenchPassword)))) state.SkipWithError("no open");
-    for (auto _ : state) open.Save(2);
+    for (auto _ : state)
+        if (!open.Save()) state.SkipWithError("no save");
 }
 
 }  // namespace

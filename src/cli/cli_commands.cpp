@@ -340,12 +340,13 @@ int ImportRecords(const TOptions& options, const std::filesystem::path& dir, std
     const TDecoded opened = open.Open(base.File, base.DisplayName, std::move(password));
     if (!opened) return ReportOpenFailure(opened, &format, base, err);
     const TImportSummary summary = AddImported(tree.Tree, tree.Tree.GetFirst(), batch);
-    try {
-        open.Save(opened.ViewMode().value_or(2));
-    } catch (const EBaseChanged& error) {
-        err << "tarnwick-cli: " << error.what() << " Nothing was imported; run the command again.\n";
+    // The file's own view mode is written back (2 when it names none).
+    const TSaveResult saved = open.Save();
+    if (saved.Error == TSaveError::ChangedOnDisk) {
+        err << "tarnwick-cli: " << saved.Reason << " Nothing was imported; run the command again.\n";
         return kExitRefused;
     }
+    if (!saved) throw EFileError(saved.Reason);  // reported as every other file error is
     out << summary.Text() << '\n';
     return kExitOk;
 }

@@ -1,5 +1,6 @@
 #include "common/sample_bases.h"
 
+#include "common/base_text.h"
 #include "common/tree_builder.h"
 #include "core/model/node_tree.h"
 #include "core/storage/catalogue.h"
@@ -21,24 +22,10 @@ TStringList NestedBaseText(int levels) {
 }
 
 TStringList SampleBaseText(int viewMode) {
-    return {"/optionviewmode " + std::to_string(viewMode),
-            "/Folder 1 0 1",
-            "Name Mail",
-            "/End",
-            "",
-            "/Item 2 1",
-            "Name Webmail",
-            "UserName alice",
-            "Password secret",
-            "ChangeDateTime 7 3 2004 9 5 0",
-            "/BeginDescription",
-            "work account",
-            "/End",
-            "",
-            "/Folder 3 0 0",
-            "Name Bank",
-            "/End",
-            ""};
+    return TBaseText(viewMode)
+        .Folder(1, 0, "Mail")
+        .Item(2, 1, {"Webmail", "alice", "secret", "7 3 2004 9 5 0", {"work account"}})
+        .Folder(3, 0, "Bank", false);
 }
 
 void WriteCatalogue(const std::filesystem::path& dir, const std::vector<TCatalogueEntry>& entries) {

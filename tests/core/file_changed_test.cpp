@@ -101,17 +101,17 @@ TEST_P(FileChanged, SaveRefusesAFileChangedByAnotherProgramUnlessTold) {
 
         base.MarkModified();
         EXPECT_TRUE(base.ChangedOnDisk());
-        EXPECT_THROW(base.Save(3), EBaseChanged);
+        EXPECT_EQ(base.Save().Error, TSaveError::ChangedOnDisk);
         EXPECT_EQ(std::filesystem::exists(file) ? ReadBytes(file) : std::string(), theirs);
         EXPECT_TRUE(base.Modified());
 
-        base.Save(3, true);  // the user chose to overwrite
+        ASSERT_TRUE(base.Save(true));  // the user chose to overwrite
         EXPECT_FALSE(base.Modified());
         EXPECT_FALSE(base.ChangedOnDisk());
         const auto [text, format] = Stored(file);
         EXPECT_NE(text.find("Name Mail"), std::string::npos);
         EXPECT_EQ(format, GetParam()->Name());  // in the base's own format, under its password
-        base.Save(3);                           // our own save is no change by another program
+        ASSERT_TRUE(base.Save());               // our own save is no change by another program
     }
 }
 
@@ -129,7 +129,7 @@ TEST_P(FileChanged, SaveAsANewBaseKeepsTheFormatAndThePassword) {
     const std::string theirs = ReadBytes(dir / "tarnb0.dat");
     base.MarkModified();
 
-    const TNode* entry = base.SaveAs(catalogue, dir.Path(), "Home (conflict)", 3);
+    const TNode* entry = base.SaveAs(catalogue, dir.Path(), "Home (conflict)");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->Record.Password, "tarnb1.dat");
     TNodeTree listed;
@@ -166,7 +166,7 @@ TEST(FileChangedSaveAs, AnUnwrittenCatalogueLeavesNoNewFile) {
 
     int renames = 0;  // the new base file is renamed into place first, then users.dat
     SetWriteFaultHook([&](std::string_view step) { return step == "rename" && ++renames == 2 ? ENOSPC : 0; });
-    EXPECT_THROW(base.SaveAs(catalogue, dir.Path(), "Home (conflict)", 3), EFileError);
+    EXPECT_THROW(base.SaveAs(catalogue, dir.Path(), "Home (conflict)"), EFileError);
     SetWriteFaultHook(nullptr);
     EXPECT_EQ(renames, 2);
     EXPECT_FALSE(std::filesystem::exists(dir / "tarnb1.dat"));
@@ -190,15 +190,15 @@ TEST(FileChangedLink, TheTargetOfALinkedBaseIsWhatIsCompared) {
     TOpenBase base(tree);
     ASSERT_TRUE(base.Open(link, "Home", TWipedString(std::string("pw"))));
     base.MarkModified();
-    base.Save(3);
-    base.Save(3);  // its own write through the link is no change by another program
+    ASSERT_TRUE(base.Save());
+    ASSERT_TRUE(base.Save());  // its own write through the link is no change by another program
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_FALSE(base.ChangedOnDisk());
 
     InAnotherProcess(RenameCopyOver, synced / "home.dat");
     EXPECT_TRUE(base.ChangedOnDisk());
-    EXPECT_THROW(base.Save(3), EBaseChanged);
-    base.Save(3, true);
+    EXPECT_EQ(base.Save().Error, TSaveError::ChangedOnDisk);
+    ASSERT_TRUE(base.Save(true));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_NE(Stored(synced / "home.dat").first.find("Name Mail"), std::string::npos);
 

@@ -61,10 +61,14 @@ TEST_P(OpenBaseIn, OpensSavesAndClosesWithEverythingWiped) {
     TOpenBase base(tree);
     int notified = 0;
     base.OnModifiedChanged([&notified](bool) { ++notified; });
+    int viewModeTold = 0;  // a window rebuilding its view meanwhile must not be called into
+    base.OnViewModeChanged([&viewModeTold](int) { ++viewModeTold; });
 
     const TDecoded opened = base.Open(file, "Home", Pw("pw"));
     ASSERT_TRUE(opened) << opened.Reason;
     EXPECT_EQ(opened.ViewMode(), 3);
+    EXPECT_EQ(base.ViewMode(), 3);  // the open base takes the file's mode
+    EXPECT_EQ(viewModeTold, 0);
     EXPECT_TRUE(base.IsOpen());
     EXPECT_EQ(base.Name(), "Home");
     EXPECT_EQ(base.Password(), "pw");
@@ -81,7 +85,8 @@ TEST_P(OpenBaseIn, OpensSavesAndClosesWithEverythingWiped) {
     EXPECT_TRUE(base.Modified());
     EXPECT_EQ(notified, 1);
     tree.TopLevel(0)->Child(0)->Record.Changed = 1;
-    base.Save(1);
+    base.SetViewMode(1);
+    EXPECT_TRUE(base.Save());
     EXPECT_FALSE(base.Modified());
     EXPECT_EQ(notified, 2);
     EXPECT_EQ(int(tree.TopLevel(0)->Child(0)->Record.Changed), 0);
@@ -175,10 +180,36 @@ TEST_P(OpenBaseIn, AFailedSaveKeepsTheFileAndTheChanges) {
     base.MarkModified();
     tree.TopLevel(0)->Child(0)->Record.Changed = 1;
     SetWriteFaultHook([](std::string_view step) { return step == "write" ? ENOSPC : 0; });
-    EXPECT_THROW(base.Save(2), EFileError);
+    const TSaveResult saved = base.Save();
     SetWriteFaultHook({});
+    EXPECT_EQ(saved.Error, TSaveError::WriteFailed);
+    EXPECT_NE(saved.Reason.find(std::strerror(ENOSPC)), std::string::npos) << saved.Reason;
     EXPECT_TRUE(base.Modified());
     EXPECT_EQ(int(tree.TopLevel(0)->Child(0)->Record.Changed), 1);
+    EXPECT_EQ(ReadBytes(file), before);
+
+    base.Close();
+    EXPECT_EQ(base.Save().Error, TSaveError::NotOpen);
+    EXPECT_EQ(ReadBytes(file), before);
+}
+
+TEST(OpenBase, ReadOnlyFolderSaveIsRefusedAsReadOnly) {
+    if (testing::RunningAsRoot()) GTEST_SKIP() << "root writes into a read-only folder";
+    namespace fs = std::filesystem;
+    TTempDir dir;
+    const auto file = dir / "tarnb0.dat";
+    testing::WriteBase(file, kBase, "pw");
+    const std::string before = ReadBytes(file);
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    TNodeTree tree;
+    TOpenBase base(tree);
+    ASSERT_TRUE(base.Open(file, "Home", Pw("pw")));
+    base.MarkModified();
+    const TSaveResult saved = base.Save();
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+    EXPECT_EQ(saved.Error, TSaveError::ReadOnly);
+    EXPECT_EQ(saved.Reason, base.WriteRefusal());
+    EXPECT_TRUE(base.Modified());
     EXPECT_EQ(ReadBytes(file), before);
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/base_text.h"
 #include "common/sample_bases.h"
 #include "common/seeded_random.h"
 #include "common/tree_builder.h"
@@ -57,28 +58,11 @@ void BuildExample(TNodeTree& tree) {
 TEST(PasswordList, WritesTheExampleBaseLineByLine) {
     TNodeTree tree;
     BuildExample(tree);
-    const TStringList expected = {"/optionviewmode 1",
-                                  "/Folder 1 0 1",
-                                  "Name Mail",
-                                  "/End",
-                                  "",
-                                  "/Item 2 1",
-                                  "Name Webmail",
-                                  "UserName alice",
-                                  "Password s3cret",
-                                  "ChangeDateTime 7 3 2004 9 5 0",
-                                  "/BeginDescription",
-                                  "work account",
-                                  "/End",
-                                  "",
-                                  "/HistoryItem 2",
-                                  "UserName alice",
-                                  "Password 0ld",
-                                  "ChangeDateTime 1 2 2004 18 30 0",
-                                  "/ChangeReason",
-                                  "yearly change",
-                                  "/End",
-                                  ""};
+    const TStringList expected =
+        tarnwick::testing::TBaseText(1)
+            .Folder(1, 0, "Mail")
+            .Item(2, 1, {"Webmail", "alice", "s3cret", "7 3 2004 9 5 0", {"work account"}})
+            .History(2, {"", "alice", "0ld", "1 2 2004 18 30 0", {"yearly change"}});
     EXPECT_EQ(SavePasswords(tree, 1), expected);
 }
 

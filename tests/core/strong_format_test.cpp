@@ -229,12 +229,12 @@ TEST_P(EveryFormat, OpenSaveChangePasswordAndConvert) {
         EXPECT_TRUE(base.VerifyPassword("old"));
         EXPECT_FALSE(base.VerifyPassword("ol"));
         EXPECT_EQ(RecordPassword(tree), "s3cret");
-        base.Save(3);
+        ASSERT_TRUE(base.Save());
         EXPECT_EQ(FormatFor(ReadBytes(file)).Name(), format.Name());  // a base keeps its format
         EXPECT_TRUE(base.ChangePassword(TWipedString(std::string("new")), &other));
         EXPECT_TRUE(base.Modified());
         EXPECT_TRUE(base.VerifyPassword("new"));
-        base.Save(3);
+        ASSERT_TRUE(base.Save());
     }
     TNodeTree tree;
     TOpenBase base(tree);
@@ -245,7 +245,7 @@ TEST_P(EveryFormat, OpenSaveChangePasswordAndConvert) {
     // And back, under the same password.
     base.ConvertTo(format);
     EXPECT_TRUE(base.Modified());
-    base.Save(3);
+    ASSERT_TRUE(base.Save());
     base.Close();
     ASSERT_TRUE(base.Open(file, "Home", TWipedString(std::string("new"))));
     EXPECT_EQ(base.Format().Name(), format.Name());

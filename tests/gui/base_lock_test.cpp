@@ -180,7 +180,7 @@ void BaseLockTest::ModifiedBaseKeepsItsChangesWhileLocked() {
     f.TypeUnlock("pw");
     QVERIFY(!f.Locked());
     QVERIFY(f.Form->IsModified());
-    QCOMPARE(f.Form->ViewMode, 3);
+    QCOMPARE(f.Form->Session().ViewMode(), 3);
     QCOMPARE(f.FileBytes(), before);
     Click(*f.Form, "SpeedButton1");
     QVERIFY(!f.Form->IsModified());

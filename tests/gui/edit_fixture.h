@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/base_text.h"
 #include "gui/main/main_form.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
@@ -17,33 +18,13 @@ namespace tarnwick::test {
 // Root "Home"; folder Mail (expanded) with Webmail (alice / secret) and Forum (bob / hunter2); folder
 // Bank (expanded) with Card (carol / 1234). Without Card the base has five nodes.
 inline TStringList EditBaseText(int viewMode = 2, bool withCard = true) {
-    TStringList lines = {"/optionviewmode " + std::to_string(viewMode),
-                         "/Folder 1 0 1",
-                         "Name Mail",
-                         "/End",
-                         "",
-                         "/Item 2 1",
-                         "Name Webmail",
-                         "UserName alice",
-                         "Password secret",
-                         "ChangeDateTime 7 3 2004 9 5 0",
-                         "/End",
-                         "",
-                         "/Item 3 1",
-                         "Name Forum",
-                         "UserName bob",
-                         "Password hunter2",
-                         "ChangeDateTime 8 3 2004 10 0 0",
-                         "/End",
-                         "",
-                         "/Folder 4 0 1",
-                         "Name Bank",
-                         "/End",
-                         ""};
-    if (withCard)
-        lines.insert(lines.end(), {"/Item 5 4", "Name Card", "UserName carol", "Password 1234",
-                                   "ChangeDateTime 9 3 2004 11 0 0", "/End", ""});
-    return lines;
+    testing::TBaseText text(viewMode);
+    text.Folder(1, 0, "Mail")
+        .Item(2, 1, {"Webmail", "alice", "secret", "7 3 2004 9 5 0"})
+        .Item(3, 1, {"Forum", "bob", "hunter2", "8 3 2004 10 0 0"})
+        .Folder(4, 0, "Bank");
+    if (withCard) text.Item(5, 4, {"Card", "carol", "1234", "9 3 2004 11 0 0"});
+    return text;
 }
 
 struct TEditFixture {

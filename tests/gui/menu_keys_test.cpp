@@ -10,6 +10,7 @@
 #include <set>
 
 #include "edit_fixture.h"
+#include "gui/main/window_actions.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -57,6 +58,7 @@ private slots:
     void ContextMenuLetters_data();
     void ContextMenuLetters();
     void NoTwoCommandsShareAKey();
+    void TheActionTableNamesItsClashes();
 };
 
 void MenuKeysTest::EveryMenuItemHasALetterOfItsOwn() {
@@ -145,6 +147,25 @@ void MenuKeysTest::NoTwoCommandsShareAKey() {
             }
         }
     }
+}
+
+void MenuKeysTest::TheActionTableNamesItsClashes() {
+    QCOMPARE(MenuClashes(WindowMenuRows()), QStringList{});
+    const auto run = [](const TCommandTargets&) {};
+    const TMenuRow::TKey ctrlL{QKeySequence::UnknownKey, (Qt::CTRL | Qt::Key_L).toCombined(), false};
+    const TMenuRow::TKey shownEnter{QKeySequence::UnknownKey, int(Qt::Key_Return), true};
+    const TMenuRow rows[] = {
+        {"File1", "Save1", "&Save", {}, ctrlL, 0, 0, run},
+        {"File1", "Sort1", "&Sort", {}, {}, 0, 0, run},          // the letter of Save1
+        {"User1", "Lock2", "&Lock", {}, ctrlL, 0, 0, run},       // the key of Save1
+        {"User1", "Open2", "&Open", {}, shownEnter, 0, 0, run},  // a shown key is the tree's
+        {"User1", "Open3", "O&pen", {}, shownEnter, 0, 0, run},  // shown twice: no clash
+        {"RxPopupMenu3", "Cut1", "&Save", {}, {}, 0, 0, run},    // the context menu shows a subset
+        {"RxPopupMenu3", "Copy1", "&Save", {}, {}, 0, 0, run},
+        {"File1", "", nullptr, {}, {}, 0, 0, nullptr},  // a separator
+    };
+    QCOMPARE(MenuClashes(rows), (QStringList{"File1: Save1 and Sort1 share the letter s",
+                                             "Save1 and Lock2 share the key Ctrl+L"}));
 }
 
 QTEST_MAIN(MenuKeysTest)

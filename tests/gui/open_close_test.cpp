@@ -180,7 +180,7 @@ void OpenCloseTest::OpenShowsTheBaseAsSaved() {
     TFixture f;
     f.Open(0, "pw");
     TMainForm& form = *f.Form;
-    QCOMPARE(form.ViewMode, 3);  // from the base's view-mode line
+    QCOMPARE(form.Session().ViewMode(), 3);  // from the base's view-mode line
     QVERIFY(Action(form, "NonsecretMode1")->isChecked() && Action(form, "ShowAllPasswords1")->isChecked());
     QCOMPARE(Button(form, "RxSpeedButton1")->icon().pixmap(48, 32).toImage(),
              art::ViewModePicture(3).toImage());
@@ -264,9 +264,9 @@ void OpenCloseTest::ViewModeCommandsMarkTheBaseModified() {
     QVERIFY(!form.IsModified());
     Action(form, "NonsecretMode1")->trigger();  // the mode it already has: still a change
     QVERIFY(form.IsModified());
-    QCOMPARE(form.ViewMode, 3);
+    QCOMPARE(form.Session().ViewMode(), 3);
     Action(form, "HideAllPasswords1")->trigger();  // the main menu's item ticks the drop-down's too
-    QCOMPARE(form.ViewMode, 1);
+    QCOMPARE(form.Session().ViewMode(), 1);
     QVERIFY(Action(form, "SecretMode1")->isChecked() && Action(form, "HideAllPasswords1")->isChecked());
     QVERIFY(!Action(form, "NonsecretMode1")->isChecked());
     QCOMPARE(Button(form, "RxSpeedButton1")->icon().pixmap(48, 32).toImage(),
@@ -281,7 +281,7 @@ void OpenCloseTest::ViewModeCommandsMarkTheBaseModified() {
     Action(form, "SecretMode1")->trigger();
     Action(form, "NonsecretMode1")->trigger();
     f.Open(0, "pw");
-    QCOMPARE(form.ViewMode, 1);
+    QCOMPARE(form.Session().ViewMode(), 1);
     QVERIFY(Action(form, "SecretMode1")->isChecked());
 }
 

@@ -75,32 +75,15 @@ void RecordCommandsTest::CreateFolder_data() {
     QTest::addColumn<QString>("via");
     QTest::addColumn<QString>("answer");  // null: Cancel
     QTest::addColumn<QString>("parent");  // "" nothing created
-    QTest::newRow("on the root") << "root"
-                                 << "SpeedButton5"
-                                 << "New"
-                                 << "root";
-    QTest::newRow("on a folder, from its menu") << "Mail"
-                                                << "Createnewfolder1"
-                                                << "New"
-                                                << "Mail";
-    QTest::newRow("on a record: beside it") << "Webmail"
-                                            << "CreateFolder1"
-                                            << "New"
-                                            << "Mail";
-    QTest::newRow("nothing focused: on the root") << ""
-                                                  << "SpeedButton5"
-                                                  << "New"
-                                                  << "root";
-    QTest::newRow("cancelled") << ""
-                               << "SpeedButton5" << QString() << "";
-    QTest::newRow("an empty name") << "Mail"
-                                   << "SpeedButton5"
-                                   << ""
-                                   << "";
-    QTest::newRow("a pasted line break") << "Bank"
-                                         << "SpeedButton5"
-                                         << "Old\nNew"
-                                         << "Bank";
+    auto row = [](const char* name, const QString& focused, const QString& via, const QString& answer,
+                  const QString& parent) { QTest::newRow(name) << focused << via << answer << parent; };
+    row("on the root", "root", "SpeedButton5", "New", "root");
+    row("on a folder, from its menu", "Mail", "Createnewfolder1", "New", "Mail");
+    row("on a record: beside it", "Webmail", "CreateFolder1", "New", "Mail");
+    row("nothing focused: on the root", "", "SpeedButton5", "New", "root");
+    row("cancelled", "", "SpeedButton5", QString(), "");
+    row("an empty name", "Mail", "SpeedButton5", "", "");
+    row("a pasted line break", "Bank", "SpeedButton5", "Old\nNew", "Bank");
 }
 
 void RecordCommandsTest::CreateFolder() {
@@ -147,21 +130,14 @@ void RecordCommandsTest::CreateRecord_data() {
     QTest::addColumn<QString>("focused");
     QTest::addColumn<QString>("via");
     QTest::addColumn<QString>("parent");
-    QTest::newRow("on the root") << "root"
-                                 << "SpeedButton6"
-                                 << "root";
-    QTest::newRow("on a folder, from its menu") << "Bank"
-                                                << "Createpassword1"
-                                                << "Bank";
-    QTest::newRow("on a record that is not the last") << "Webmail"
-                                                      << "CreatePasswordRecord1"
-                                                      << "Mail";
-    QTest::newRow("from the Edit menu") << "Forum"
-                                        << "CreatePassword2"
-                                        << "Mail";
-    QTest::newRow("nothing focused") << ""
-                                     << "SpeedButton6"
-                                     << "root";
+    auto row = [](const char* name, const QString& focused, const QString& via, const QString& parent) {
+        QTest::newRow(name) << focused << via << parent;
+    };
+    row("on the root", "root", "SpeedButton6", "root");
+    row("on a folder, from its menu", "Bank", "Createpassword1", "Bank");
+    row("on a record that is not the last", "Webmail", "CreatePasswordRecord1", "Mail");
+    row("from the Edit menu", "Forum", "CreatePassword2", "Mail");
+    row("nothing focused", "", "SpeedButton6", "root");
 }
 
 void RecordCommandsTest::CreateRecord() {
@@ -205,22 +181,14 @@ void RecordCommandsTest::RenameFolder_data() {
     QTest::addColumn<QString>("answer");  // null: Cancel
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("modified");
-    QTest::newRow("a new name") << "SpeedButton8"
-                                << "Letters"
-                                << "Letters" << true;
-    QTest::newRow("from the context menu") << "Editfolder1"
-                                           << "Letters"
-                                           << "Letters" << true;
-    QTest::newRow("letter case counts") << "Edit1"
-                                        << "mail"
-                                        << "mail" << true;
-    QTest::newRow("the same name") << "SpeedButton8"
-                                   << "Mail"
-                                   << "Mail" << false;
-    QTest::newRow("cancelled") << "SpeedButton8" << QString() << "Mail" << false;
-    QTest::newRow("an empty name is stored") << "SpeedButton8"
-                                             << ""
-                                             << "" << true;
+    auto row = [](const char* name, const QString& via, const QString& answer, const QString& stored,
+                  bool modified) { QTest::newRow(name) << via << answer << stored << modified; };
+    row("a new name", "SpeedButton8", "Letters", "Letters", true);
+    row("from the context menu", "Editfolder1", "Letters", "Letters", true);
+    row("letter case counts", "Edit1", "mail", "mail", true);
+    row("the same name", "SpeedButton8", "Mail", "Mail", false);
+    row("cancelled", "SpeedButton8", QString(), "Mail", false);
+    row("an empty name is stored", "SpeedButton8", "", "", true);
 }
 
 void RecordCommandsTest::RenameFolder() {

@@ -16,42 +16,13 @@ namespace {
 
 // Mail (expanded): Webmail, Forum with a description; Bank (collapsed): Card, "Café Müller".
 TStringList SearchBaseText() {
-    return {"/optionviewmode 2",
-            "/Folder 1 0 1",
-            "Name Mail",
-            "/End",
-            "",
-            "/Item 2 1",
-            "Name Webmail",
-            "UserName alice",
-            "Password secret",
-            "/End",
-            "",
-            "/Item 3 1",
-            "Name Forum",
-            "UserName bob",
-            "Password hunter2",
-            "/BeginDescription",
-            "old account",
-            "Ask at the DESK",
-            "/End",
-            "",
-            "/Folder 4 0 0",
-            "Name Bank",
-            "/End",
-            "",
-            "/Item 5 4",
-            "Name Card",
-            "UserName carol",
-            "Password 1234",
-            "/End",
-            "",
-            "/Item 6 4",
-            "Name Caf\xC3\xA9 M\xC3\xBCller",
-            "UserName dora",
-            "Password 99",
-            "/End",
-            ""};
+    return testing::TBaseText()
+        .Folder(1, 0, "Mail")
+        .Item(2, 1, {"Webmail", "alice", "secret"})
+        .Item(3, 1, {"Forum", "bob", "hunter2", "", {"old account", "Ask at the DESK"}})
+        .Folder(4, 0, "Bank", false)
+        .Item(5, 4, {"Card", "carol", "1234"})
+        .Item(6, 4, {"Caf\xC3\xA9 M\xC3\xBCller", "dora", "99"});
 }
 
 QLineEdit* SearchEdit(const TMainForm& form) {

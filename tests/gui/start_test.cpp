@@ -127,7 +127,7 @@ void StartTest::InitialViewModeIsTwoInBothMenus() {
     TTestEnvironment env;
     TScriptedPrompts prompts;
     auto form = MakeForm(env, prompts);
-    QCOMPARE(form->ViewMode, 2);
+    QCOMPARE(form->Session().ViewMode(), 2);
     QVERIFY(!form->IsModified());  // showing the start-up mode changes nothing
     QVERIFY(Action(*form, "Semisecretmode1")->isChecked());
     QVERIFY(Action(*form, "ShowPasswordonlyinEditBox1")->isChecked());

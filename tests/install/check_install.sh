@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the built tree with cmake --install into a temporary DESTDIR and checks it.
-# Usage: check_install.sh files|desktop|metainfo BUILD_DIR VERSION APP_ID
+# Usage: check_install.sh files|desktop|metainfo BUILD_DIR VERSION APP_ID WINDOW_CLASS
 # Exit 77 (skipped) when the validator a check needs is not installed.
 set -euo pipefail
-mode=$1 build=$2 version=$3 id=$4
+mode=$1 build=$2 version=$3 id=$4 window_class=$5
 case $mode in
   desktop) command -v desktop-file-validate >/dev/null || { echo "desktop-file-validate missing"; exit 77; } ;;
   metainfo) command -v appstreamcli >/dev/null || { echo "appstreamcli missing"; exit 77; } ;;
@@ -48,6 +48,8 @@ case $mode in
     exec_line=$(sed -n 's/^Exec=//p' "$entry")
     [ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not an installed program"
     [ "$(sed -n 's/^Icon=//p' "$entry")" = "$id" ] || fail "Icon is not $id"
+    # Docks group the window with its launcher by the window's class.
+    [ "$(sed -n 's/^StartupWMClass=//p' "$entry")" = "$window_class" ] || fail "StartupWMClass is not $window_class"
     ;;
   metainfo)
     appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"

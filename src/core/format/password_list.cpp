@@ -385,65 +385,76 @@ private:
         }
         switch (state_) {
             case TReaderState::Outside:
-                if (w1 == "/folder") {
-                    AddNode(line, nkFolder);
-                    state_ = TReaderState::InRecord;
-                } else if (w1 == "/item") {
-                    AddNode(line, nkPassword);
-                    state_ = TReaderState::InRecord;
-                } else if (w1 == "/historyitem") {
-                    if (TNode* owner = index_.Find(WordToInt(TLineWords<2>(line)[1])).node) {
-                        owner->Record.History.emplace_back();
-                        entry_ = &owner->Record.History.back();
-                        current_ = owner;
-                        state_ = TReaderState::InHistory;
-                    }
-                }
+                Outside(line, w1);
                 break;
             case TReaderState::InRecord:
-                if (w1 == "name") {
-                    current_->Record.Name = ValueFrom(line, 5);
-                } else if (w1 == "username") {
-                    current_->Record.UserName = ValueFrom(line, 9);
-                } else if (w1 == "password") {
-                    current_->Record.Password = ValueFrom(line, 9);
-                } else if (w1 == "changedatetime") {
-                    ReadDateTime(line, current_->Record.ChangeDate, current_->Record.ChangeTime);
-                } else if (w1 == "modifydatetime") {
-                    ReadDateTime(line, current_->Record.ModifyDate, current_->Record.ModifyTime);
-                } else if (w1 == "/begindescription") {
-                    state_ = TReaderState::InDescription;
-                } else if (w1 == "/end") {
-                    state_ = TReaderState::Outside;
-                }
+                InRecord(line, w1);
                 break;
             case TReaderState::InDescription:
-                if (w1 == "/end") {
+                if (w1 == "/end")
                     state_ = TReaderState::Outside;
-                } else if (current_->Record.Description) {  // a folder has no list: its lines are dropped
+                else if (current_->Record.Description)  // a folder has no list: its lines are dropped
                     current_->Record.Description->emplace_back(line);
-                }
                 break;
             case TReaderState::InHistory:
-                if (w1 == "username") {
-                    entry_->UserName = ValueFrom(line, 9);
-                } else if (w1 == "password") {
-                    entry_->Password = ValueFrom(line, 9);
-                } else if (w1 == "changedatetime") {
-                    ReadDateTime(line, entry_->ChangeDate, entry_->ChangeTime);
-                } else if (w1 == "/changereason") {
-                    state_ = TReaderState::InReason;
-                } else if (w1 == "/end") {
-                    state_ = TReaderState::Outside;
-                }
+                InHistory(line, w1);
                 break;
             case TReaderState::InReason:
-                if (w1 == "/end") {
+                if (w1 == "/end")
                     state_ = TReaderState::Outside;
-                } else {
+                else
                     entry_->Reason.emplace_back(line);
-                }
                 break;
+        }
+    }
+
+    // Between blocks: a block's header starts a folder, a record or an earlier pair of a record.
+    void Outside(std::string_view line, std::string_view w1) {
+        if (w1 == "/folder") {
+            AddNode(line, nkFolder);
+            state_ = TReaderState::InRecord;
+        } else if (w1 == "/item") {
+            AddNode(line, nkPassword);
+            state_ = TReaderState::InRecord;
+        } else if (w1 == "/historyitem") {
+            if (TNode* owner = index_.Find(WordToInt(TLineWords<2>(line)[1])).node) {
+                owner->Record.History.emplace_back();
+                entry_ = &owner->Record.History.back();
+                current_ = owner;
+                state_ = TReaderState::InHistory;
+            }
+        }
+    }
+
+    void InRecord(std::string_view line, std::string_view w1) {
+        if (w1 == "name") {
+            current_->Record.Name = ValueFrom(line, 5);
+        } else if (w1 == "username") {
+            current_->Record.UserName = ValueFrom(line, 9);
+        } else if (w1 == "password") {
+            current_->Record.Password = ValueFrom(line, 9);
+        } else if (w1 == "changedatetime") {
+            ReadDateTime(line, current_->Record.ChangeDate, current_->Record.ChangeTime);
+        } else if (w1 == "modifydatetime") {
+            ReadDateTime(line, current_->Record.ModifyDate, current_->Record.ModifyTime);
+        } else if (w1 == "/begindescription") {
+            state_ = TReaderState::InDescription;
+        } else if (w1 == "/end") {
+            state_ = TReaderState::Outside;
+        }
+    }
+
+    void InHistory(std::string_view line, std::string_view w1) {
+        if (w1 == "username") {
+            entry_->UserName = ValueFrom(line, 9);
+        } else if (w1 == "password") {
+            entry_->Password = ValueFrom(line, 9);
+        } else if (w1 == "changedatetime") {
+            ReadDateTime(line, entry_->ChangeDate, entry_->ChangeTime);
+        } else if (w1 == "/changereason") {
+            state_ = TReaderState::InReason;
+        } else if (w1 == "/end") {
+            state_ = TReaderState::Outside;
         }
     }
 

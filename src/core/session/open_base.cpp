@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/crypto/blowfish.h"
 #include "core/security/secure_string.h"
 #include "core/storage/add_base.h"
 #include "core/storage/base_bytes.h"
@@ -72,17 +73,28 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     name_ = name;
     password_ = std::move(password);
     SetModified(false);
+    // Not told to the handler: the caller's view of the tree is still being rebuilt.
+    if (const std::optional<int> mode = opened.Decoded.ViewMode()) viewMode_ = *mode;
     return opened.Decoded;
 }
 
-void TOpenBase::Save(int viewMode, bool overwrite) {
-    if (!IsOpen()) throw EFileError("no password base is open");
+TSaveResult TOpenBase::Save(bool overwrite) {
+    if (!IsOpen()) return {TSaveError::NotOpen, "no password base is open"};
     // Nothing keeps another program from writing a base opened for reading, and its folder takes no file.
-    if (!lock_->Writable()) throw EFileError(lock_->WriteRefusal());
+    if (!lock_->Writable()) return {TSaveError::ReadOnly, lock_->WriteRefusal()};
     // Our lock keeps Tarnwick out, not a sync tool or another machine: their change is never lost unasked.
-    if (!overwrite && ChangedOnDisk()) throw EBaseChanged();
-    const std::string bytes = format_->Encode(tree_, viewMode, *state_);
-    WriteFileAtomic(file_, bytes);
+    if (!overwrite && ChangedOnDisk()) return {TSaveError::ChangedOnDisk, std::string(kBaseChangedOnDisk)};
+    std::string bytes;
+    try {
+        bytes = format_->Encode(tree_, viewMode_, *state_);
+    } catch (const EKeyError& error) {
+        return {TSaveError::KeyRefused, error.what()};
+    }
+    try {
+        WriteFileAtomic(file_, bytes);
+    } catch (const std::exception& error) {
+        return {TSaveError::WriteFailed, error.what()};
+    }
     try {
         identity_ = CurrentIdentity(file_);
     } catch (const EFileError&) {
@@ -90,6 +102,12 @@ void TOpenBase::Save(int viewMode, bool overwrite) {
     }
     tree_.UnChangeAll();
     SetModified(false);
+    return {};
+}
+
+void TOpenBase::SetViewMode(int mode) {
+    viewMode_ = mode;
+    if (onViewMode_) onViewMode_(mode);
 }
 
 void TOpenBase::Close() {
@@ -106,10 +124,10 @@ void TOpenBase::Close() {
 }
 
 TNode* TOpenBase::SaveAs(TNodeTree& catalogue, const std::filesystem::path& programDir,
-                         const std::string& name, int viewMode) {
+                         const std::string& name) {
     if (!IsOpen()) throw EFileError("no password base is open");
     // The base's own format and key: a strong base stays strong under the same master password.
-    const std::string bytes = format_->Encode(tree_, viewMode, *state_);
+    const std::string bytes = format_->Encode(tree_, viewMode_, *state_);
     std::optional<TBaseLock> lock;
     std::filesystem::path file;
     TNode* entry = AddBase(catalogue, programDir, name, bytes, [&](const std::filesystem::path& newFile) {

@@ -23,11 +23,19 @@ namespace tarnwick {
 inline constexpr std::string_view kBaseChangedOnDisk =
     "The base file was changed by another program since it was opened.";
 
-// Save found the file changed since it was opened or last saved; nothing was written. An EFileError, so
-// a caller that knows no better reports it and keeps the changes.
-class EBaseChanged : public EFileError {
-public:
-    EBaseChanged() : EFileError(std::string(kBaseChangedOnDisk)) {}
+// What a save did. Whatever the error, the file, Modified and the Changed marks stay as they were.
+enum class TSaveError {
+    None,
+    NotOpen,        // no base is open
+    ReadOnly,       // the base was opened for reading: its folder cannot be written
+    ChangedOnDisk,  // the file is not the one opened or last saved any more (kBaseChangedOnDisk)
+    KeyRefused,     // the format cannot use the master password
+    WriteFailed,    // the file could not be written (disk full, permissions, ...)
+};
+struct TSaveResult {
+    TSaveError Error = TSaveError::None;
+    std::string Reason;  // the system's or the format's words; empty on success
+    explicit operator bool() const { return Error == TSaveError::None; }
 };
 
 class TOpenBase {
@@ -42,18 +50,17 @@ public:
     void SetSlowRunner(TSlowRunner slow) { slow_ = std::move(slow); }
 
     // Takes the base's lock, reads the file and decodes it into the tree under password, named name.
-    // On success the base is open and unmodified, and the result names the view modes the file sets.
+    // On success the base is open and unmodified, the view mode is the file's last view-mode line (the
+    // handler is not called: the tree is still being shown anew), and the result names every such line.
     // On failure nothing is kept: the password wiped, the lock released, the tree's records wiped (the
     // caller clears it). A base already open is closed first. beforeBuild is called as the format
     // calls it: only when the password is right, just before the tree changes.
     TDecoded Open(const std::filesystem::path& file, const std::string& name, TWipedString password,
                   const std::function<void()>& beforeBuild = {});
-    // Writes the tree with viewMode in the base's format, under its state (no key derivation), replacing the
-    // file atomically; then the base is unmodified and its Changed marks are cleared. Throws EFileError (the
-    // reason), EKeyError, or EFileError when the base is open for reading only, or EBaseChanged when the
-    // file is no longer the one opened or last saved (unless overwrite); the file, Modified and the marks
-    // stay as they were.
-    void Save(int viewMode, bool overwrite = false);
+    // Writes the tree with the view mode in the base's format, under its state (no key derivation),
+    // replacing the file atomically; then the base is unmodified and its Changed marks are cleared. A file
+    // that is no longer the one opened or last saved is left alone unless overwrite.
+    TSaveResult Save(bool overwrite = false);
     // Whether the file is not the one opened or last saved any more (replaced, changed or removed).
     bool ChangedOnDisk() const;
     // Writes the tree in the base's format and under its master password as a new base of catalogue (read
@@ -61,8 +68,7 @@ public:
     // together, or neither. Then that is the open base: its lock taken, the old file's released and the
     // old file left as it is; unmodified. Returns the new entry. Throws EFileError (Busy, cannot be
     // written) with nothing changed, the catalogue tree included.
-    TNode* SaveAs(TNodeTree& catalogue, const std::filesystem::path& programDir, const std::string& name,
-                  int viewMode);
+    TNode* SaveAs(TNodeTree& catalogue, const std::filesystem::path& programDir, const std::string& name);
     // Wipes every record and the password and releases the lock. The tree keeps its (wiped) nodes until
     // the caller clears it, so a view over it can be reset first.
     void Close();
@@ -87,6 +93,14 @@ public:
     bool ChangePassword(TWipedString typed, const TBaseFormat* format = nullptr);
     // The next save writes format, under the master password. Throws EKeyError as ChangePassword.
     void ConvertTo(const TBaseFormat& format);
+
+    // The view mode saved with the base: 1 hides all passwords, 2 shows only the one being edited, 3 shows
+    // all; another number a file holds is kept as it is. It stays when the base closes, so a base whose
+    // file names none opens in the mode the one before had.
+    int ViewMode() const { return viewMode_; }
+    // Sets the mode and tells the handler, also when it is the same; marks nothing modified.
+    void SetViewMode(int mode);
+    void OnViewModeChanged(std::function<void(int)> handler) { onViewMode_ = std::move(handler); }
 
     bool Modified() const { return modified_; }
     void MarkModified() { SetModified(true); }
@@ -129,6 +143,8 @@ private:
     TWipedString password_;
     bool modified_ = false;
     std::function<void(bool)> onModified_;
+    int viewMode_ = 2;
+    std::function<void(int)> onViewMode_;
 };
 
 }  // namespace tarnwick

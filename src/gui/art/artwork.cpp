@@ -415,88 +415,94 @@ QPixmap ViewModePicture(int mode) {
     });
 }
 
-QIcon Glyph(TGlyph glyph, int size) {
-    TDraw draw;
+namespace {
+
+// The toolbar's and the catalogue's glyphs: a base and its file.
+TDraw BaseGlyph(TGlyph glyph) {
     switch (glyph) {
         case TGlyph::OpenBase:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Folder(p, QRectF(2, 6, 26, 21), true);
                 Key(p, QPointF(20, 22), 0.62, -35);
             };
-            break;
         case TGlyph::SaveBase:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Floppy(p, QRectF(4, 4, 24, 24));
                 Padlock(p, QRectF(19, 20, 10, 8));
             };
-            break;
         case TGlyph::CloseBase:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Folder(p, QRectF(2, 6, 26, 21), false);
                 Padlock(p, QRectF(17, 18, 12, 10));
             };
-            break;
         case TGlyph::MasterPassword:
-            draw = [](QPainter& p) { Key(p, QPointF(9, 16), 1.05, -20); };
-            break;
+            return [](QPainter& p) { Key(p, QPointF(9, 16), 1.05, -20); };
         case TGlyph::Backup:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Page(p, QRectF(3, 3, 16, 21));
                 Page(p, QRectF(9, 8, 16, 21));
                 CircleArrows(p, QPointF(22, 22), 7);
             };
-            break;
         case TGlyph::CreateBase:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Ball(p, QPointF(15, 17), 12, QColor(40, 90, 200));
                 Padlock(p, QRectF(10, 15, 10, 8));
                 Spark(p, QPointF(25, 7), 7);
             };
-            break;
         case TGlyph::RenameBase:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Ball(p, QPointF(13, 15), 11, QColor(40, 90, 200));
                 Padlock(p, QRectF(8, 13, 10, 8));
                 Pencil(p, QPointF(15, 29), 18);
             };
-            break;
+        default:
+            return nullptr;
+    }
+}
+
+// The side bar's glyphs: folders and records.
+TDraw RecordGlyph(TGlyph glyph) {
+    switch (glyph) {
         case TGlyph::NewFolder:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Folder(p, QRectF(2, 8, 25, 20), false);
                 Spark(p, QPointF(25, 8), 7);
             };
-            break;
         case TGlyph::NewRecord:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Page(p, QRectF(4, 4, 19, 25));
                 Key(p, QPointF(10, 20), 0.7, -30);
                 Spark(p, QPointF(25, 8), 7);
             };
-            break;
         case TGlyph::EditRecord:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Page(p, QRectF(4, 2, 19, 25));
                 PageLines(p, QRectF(4, 5, 15, 20), 4);
                 Pencil(p, QPointF(13, 30), 19);
             };
-            break;
         case TGlyph::ChangePassword:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Key(p, QPointF(7, 12), 0.8, 0);
                 CircleArrows(p, QPointF(21, 22), 7.5);
             };
-            break;
         case TGlyph::History:
-            draw = [](QPainter& p) {
+            return [](QPainter& p) {
                 Page(p, QRectF(3, 2, 18, 24));
                 PageLines(p, QRectF(3, 5, 14, 20), 4);
                 Clock(p, QPointF(21, 21), 8.5);
             };
-            break;
         case TGlyph::Delete:
-            draw = [](QPainter& p) { Cross(p, QRectF(7, 7, 18, 18)); };
-            break;
+            return [](QPainter& p) { Cross(p, QRectF(7, 7, 18, 18)); };
+        default:
+            return nullptr;
     }
+}
+
+}  // namespace
+
+QIcon Glyph(TGlyph glyph, int size) {
+    TDraw draw = BaseGlyph(glyph);
+    if (!draw) draw = RecordGlyph(glyph);
     QIcon icon;
     icon.addPixmap(Square(size, draw));
     icon.addPixmap(Square(size * 2, draw));

@@ -1,6 +1,7 @@
 #include "gui/dialogs/settings_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,9 @@ TSettingsDialog::TSettingsDialog(QWidget* parent) : QDialog(parent) {
     LockOnScreenLock = new QCheckBox("Lock when the screen &locks", this);
     LockOnScreenLock->setObjectName("LockOnScreenLock");
     ClipboardSeconds = MakeSpin(this, "ClipboardSeconds", settings::ClipboardClearSeconds, " s");
+    Colours = new QComboBox(this);
+    Colours->setObjectName("Colours");
+    Colours->addItems({"Follow the desktop", "Light", "Dark"});
 
     auto* form = new QFormLayout;
     auto* lockLabel = new QLabel("Lock after &N minutes without use:", this);
@@ -44,6 +48,9 @@ TSettingsDialog::TSettingsDialog(QWidget* parent) : QDialog(parent) {
     auto* clipboardLabel = new QLabel("Clear copied &secrets after:", this);
     clipboardLabel->setBuddy(ClipboardSeconds);
     form->addRow(clipboardLabel, ClipboardSeconds);
+    auto* coloursLabel = new QLabel("&Colours:", this);
+    coloursLabel->setBuddy(Colours);
+    form->addRow(coloursLabel, Colours);
 
     OkButton = new QPushButton("OK", this);
     OkButton->setObjectName("OkButton");
@@ -62,7 +69,8 @@ TSettingsDialog::TSettingsDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     setTabOrder(LockMinutes, LockOnScreenLock);
     setTabOrder(LockOnScreenLock, ClipboardSeconds);
-    setTabOrder(ClipboardSeconds, OkButton);
+    setTabOrder(ClipboardSeconds, Colours);
+    setTabOrder(Colours, OkButton);
     setTabOrder(OkButton, CancelButton);
 }
 
@@ -70,12 +78,14 @@ void TSettingsDialog::Load(const TSettings& settings) {
     LockMinutes->setValue(settings.Read(settings::LockAfterMinutes));
     LockOnScreenLock->setChecked(settings.Read(settings::LockOnScreenLock) != 0);
     ClipboardSeconds->setValue(settings.Read(settings::ClipboardClearSeconds));
+    Colours->setCurrentIndex(settings.Read(settings::ColourScheme));
 }
 
 void TSettingsDialog::Store(TSettings& settings) const {
     settings.Write(settings::LockAfterMinutes, LockMinutes->value());
     settings.Write(settings::LockOnScreenLock, LockOnScreenLock->isChecked() ? 1 : 0);
     settings.Write(settings::ClipboardClearSeconds, ClipboardSeconds->value());
+    settings.Write(settings::ColourScheme, Colours->currentIndex());
 }
 
 }  // namespace tarnwick

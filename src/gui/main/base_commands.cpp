@@ -58,7 +58,11 @@ TBaseCommands::TBaseCommands(TBaseHost& host, TPrompts& prompts, TNodeTree& tree
     : host_(host), prompts_(prompts), tree_(tree), programDir_(std::move(programDir)), base_(tree) {}
 
 void TBaseCommands::ShowFailure(const QString& what, const std::exception& error) {
-    prompts_.ShowError(host_.DialogParent(), what + "\n\n" + ToQ(error.what()));
+    ShowFailure(what, error.what());
+}
+
+void TBaseCommands::ShowFailure(const QString& what, const std::string& reason) {
+    prompts_.ShowError(host_.DialogParent(), what + "\n\n" + ToQ(reason));
 }
 
 void TBaseCommands::ShowBases() {
@@ -185,49 +189,12 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
         std::optional<TTreeModel::TReset> reset;
         opened = base_.Open(file, entryName, std::move(password), [&] { reset.emplace(host_.TreeModel()); });
     }
-    switch (opened.Error) {
-        case TBaseError::None:
-            break;
-        case TBaseError::Damaged:
-            // The text was accepted but its tree could not be built.
-            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
-            ReturnToCatalogue(entryRow);
-            return false;
-        case TBaseError::TooDeep:
-            // The password was right: say why the base stays closed.
-            ShowFailure("The password base cannot be opened: its folders nest deeper than Tarnwick shows.",
-                        std::runtime_error(opened.Reason));
-            ReturnToCatalogue(entryRow);
-            return false;
-        case TBaseError::Busy:
-            prompts_.ShowError(host_.DialogParent(), kBaseBusy);
-            return false;
-        case TBaseError::UnsupportedVersion:
-            prompts_.ShowError(host_.DialogParent(), kNewerVersion);
-            return false;
-        case TBaseError::LockFailed:
-            // Not the password's fault: say what it is.
-            ShowFailure("The password base could not be opened: its lock file cannot be made.",
-                        std::runtime_error(opened.Reason));
-            return false;
-        case TBaseError::FileError: {
-            // A missing file counts as a refused password, as it always has; any other file error says
-            // what it is (not a regular file, permission denied, too large, a read error).
-            std::error_code missing;
-            if (std::filesystem::symlink_status(file, missing).type() !=
-                std::filesystem::file_type::not_found) {
-                ShowFailure("The password base could not be read.", std::runtime_error(opened.Reason));
-                return false;
-            }
-            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
-            return false;
-        }
-        case TBaseError::WrongPassword:
-            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
-            return false;
+    if (!opened) {
+        ShowOpenFailure(opened, file, entryRow);
+        return false;
     }
-    host_.SwitchProgramMode(1);
-    for (int mode : opened.ViewModes) ApplyViewMode(mode);  // each line runs its command, as read
+    host_.SetProgMode(1);
+    for (int mode : opened.ViewModes) base_.SetViewMode(mode);  // each line shown as it was read
     ApplyExpansion();
     // The keys act at once on the base's root; its caption cell opens no editor.
     if (tree_.TopLevelCount() > 0) host_.FocusNode(tree_.TopLevel(0));
@@ -235,6 +202,50 @@ bool TBaseCommands::OpenEntry(TNode* entry, TWipedString password) {
         prompts_.MessageBox(host_.DialogParent(), TMessageKind::Warning,
                             kOpenedReadOnly + ToQ(base_.WriteRefusal()), mbOK);
     return true;
+}
+
+void TBaseCommands::ShowOpenFailure(const TDecoded& opened, const std::filesystem::path& file, int entryRow) {
+    switch (opened.Error) {
+        case TBaseError::None:
+            return;
+        case TBaseError::Damaged:
+            // The text was accepted but its tree could not be built.
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
+            ReturnToCatalogue(entryRow);
+            return;
+        case TBaseError::TooDeep:
+            // The password was right: say why the base stays closed.
+            ShowFailure("The password base cannot be opened: its folders nest deeper than Tarnwick shows.",
+                        opened.Reason);
+            ReturnToCatalogue(entryRow);
+            return;
+        case TBaseError::Busy:
+            prompts_.ShowError(host_.DialogParent(), kBaseBusy);
+            return;
+        case TBaseError::UnsupportedVersion:
+            prompts_.ShowError(host_.DialogParent(), kNewerVersion);
+            return;
+        case TBaseError::LockFailed:
+            // Not the password's fault: say what it is.
+            ShowFailure("The password base could not be opened: its lock file cannot be made.",
+                        opened.Reason);
+            return;
+        case TBaseError::FileError: {
+            // A missing file answers as a refused password does; any other file error says
+            // what it is (not a regular file, permission denied, too large, a read error).
+            std::error_code missing;
+            if (std::filesystem::symlink_status(file, missing).type() !=
+                std::filesystem::file_type::not_found) {
+                ShowFailure("The password base could not be read.", opened.Reason);
+                return;
+            }
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
+            return;
+        }
+        case TBaseError::WrongPassword:
+            prompts_.ShowError(host_.DialogParent(), kWrongPassword);
+            return;
+    }
 }
 
 bool TBaseCommands::Reopen(const std::filesystem::path& file, TWipedString password) {
@@ -258,22 +269,15 @@ TNode* TBaseCommands::EntryOfFile(const std::filesystem::path& file) const {
     return nullptr;
 }
 
-void TBaseCommands::ApplyViewMode(int mode) {
-    // The mode the base was saved with is no change of it.
-    applyingFileMode_ = true;
-    host_.ApplyViewModeLine(mode);
-    applyingFileMode_ = false;
-}
-
 void TBaseCommands::MarkModified() {
-    if (!applyingFileMode_) base_.MarkModified();
+    base_.MarkModified();
 }
 
 void TBaseCommands::ReturnToCatalogue(int entryRow) {
     // Nothing of the partial tree may stay where a save could write it, so the window goes back to the
     // catalogue as after closing.
     LeaveBase();
-    host_.SwitchProgramMode(0);
+    host_.SetProgMode(0);
     ShowBases();
     if (entryRow >= 0 && entryRow < tree_.TopLevelCount()) host_.FocusNode(tree_.TopLevel(entryRow));
 }
@@ -283,28 +287,40 @@ void TBaseCommands::ApplyExpansion() {
         if (node->Expanded) host_.ExpandNode(node);
 }
 
-void TBaseCommands::Save() {
+TSaveResult TBaseCommands::Save() {
     // The context menu may still offer Save after the base was closed.
-    if (host_.ProgramMode() != 1) return;
+    if (host_.ProgramMode() != 1) return {TSaveError::NotOpen, "no password base is open"};
     host_.EndOpenEdit();  // what is typed in an open cell is saved with the rest
-    SaveOpenBase();
+    return SaveOpenBase();
 }
 
-bool TBaseCommands::SaveOpenBase() {
-    if (!base_.Writable()) {
-        prompts_.ShowError(host_.DialogParent(), kSaveRefusedReadOnly + ToQ(base_.WriteRefusal()));
-        return false;
+TSaveResult TBaseCommands::SaveOpenBase() {
+    TSaveResult saved = base_.Save();
+    if (saved.Error == TSaveError::ChangedOnDisk) return SaveOverChangedFile(std::move(saved));
+    return ShowSaveResult(std::move(saved));
+}
+
+TSaveResult TBaseCommands::ShowSaveResult(TSaveResult saved) {
+    switch (saved.Error) {
+        case TSaveError::None:
+            host_.RepaintTree();
+            break;
+        case TSaveError::ReadOnly:
+            prompts_.ShowError(host_.DialogParent(), kSaveRefusedReadOnly + ToQ(saved.Reason));
+            break;
+        case TSaveError::KeyRefused:
+            ShowFailure(
+                "The password base could not be saved: its format cannot use the master password. "
+                "Set a new one; your changes are kept.",
+                saved.Reason);
+            break;
+        case TSaveError::NotOpen:
+        case TSaveError::ChangedOnDisk:
+        case TSaveError::WriteFailed:
+            ShowFailure("The password base could not be saved; your changes are kept.", saved.Reason);
+            break;
     }
-    try {
-        base_.Save(host_.CurrentViewMode());
-    } catch (const EBaseChanged&) {
-        if (!SaveOverChangedFile()) return false;
-    } catch (const std::exception& error) {
-        ShowFailure("The password base could not be saved; your changes are kept.", error);
-        return false;
-    }
-    host_.RepaintTree();
-    return true;
+    return saved;
 }
 
 void TBaseCommands::CloseBase() {
@@ -320,7 +336,7 @@ void TBaseCommands::CloseBase() {
     }
     const std::filesystem::path closed = base_.File();
     LeaveBase();
-    host_.SwitchProgramMode(0);
+    host_.SetProgMode(0);
     ShowBases();
     // The entry of the base just closed keeps the focus, so Enter opens it again.
     if (TNode* entry = EntryOfFile(closed)) host_.FocusNode(entry);

@@ -34,10 +34,10 @@ public:
     TOpenBase& Base() { return base_; }
     const TOpenBase& Base() const { return base_; }
 
-    void ShowBases();  // LoadBases with its failure shown
-    void OpenBase();   // the focused catalogue entry, under the password asked for
-    void Save();       // in mode 1, with an open edit's text
-    void CloseBase();  // offers to save changes first
+    void ShowBases();    // LoadBases with its failure shown
+    void OpenBase();     // the focused catalogue entry, under the password asked for
+    TSaveResult Save();  // in mode 1, with an open edit's text; a failure is shown
+    void CloseBase();    // offers to save changes first
     void CreateNewBase();
     void EditBase();
     void DeletePasswordBase();
@@ -54,7 +54,7 @@ public:
     // Lets go of the open base: records and master password wiped, lock released, copied secrets
     // cleared. For every way out of a base, the window's end included.
     void LeaveBase();
-    // The open base has a change to save (a view mode applied from its file is none).
+    // The open base has a change to save.
     void MarkModified();
     // In mode 0: opens the catalogue's entry for file again under password, as Open does. False with the
     // reason shown when it does not open or is no longer listed.
@@ -65,19 +65,24 @@ public:
 private:
     // Opens entry under password; false with the reason shown when it does not open.
     bool OpenEntry(TNode* entry, TWipedString password);
-    // Writes the open base; a failure is shown and keeps Modified and the Changed marks.
-    bool SaveOpenBase();
-    // The base file was changed by another program since it was opened or saved: Overwrite, Save as a
-    // new base (in the catalogue, the changed file left as it is) or Cancel. True when saved.
-    bool SaveOverChangedFile();
-    bool SaveAsNewBase();
+    // Why the base of file, the catalogue's row entryRow, did not open; back to the catalogue where a
+    // tree was begun.
+    void ShowOpenFailure(const TDecoded& opened, const std::filesystem::path& file, int entryRow);
+    // Writes the open base; a failure is shown by its kind and keeps Modified and the Changed marks.
+    TSaveResult SaveOpenBase();
+    // What a save did, shown: the tree repainted after a save, the reason of a failure.
+    TSaveResult ShowSaveResult(TSaveResult saved);
+    // The base file was changed by another program since it was opened or saved (refused says so):
+    // Overwrite, Save as a new base (in the catalogue, the changed file left as it is) or Cancel.
+    TSaveResult SaveOverChangedFile(TSaveResult refused);
+    void SaveAsNewBase();
     TFileIdentity reloadDeclined_;  // the change on disk the user chose not to read
     bool askingReload_ = false;
     // Back to the catalogue after a failed load, so the partial tree can never be saved.
     void ReturnToCatalogue(int entryRow);
     void ApplyExpansion();
-    void ApplyViewMode(int mode);
     void ShowFailure(const QString& what, const std::exception& error);
+    void ShowFailure(const QString& what, const std::string& reason);
     // users.dat is rewritten whole, so one that could not be read is never written: a rewrite would drop
     // every base it lists. CatalogueWritable shows why the command (action, "creating a base") cannot go
     // on; SaveCatalogue, the window's only writer of users.dat, refuses too.
@@ -94,9 +99,8 @@ private:
     TNodeTree& tree_;
     std::filesystem::path programDir_;
     TOpenBase base_;
-    std::optional<QString> catalogueUnread_;
-    TFileIdentity catalogueIdentity_;  // why users.dat could not be read when it was last listed
-    bool applyingFileMode_ = false;
+    std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
+    TFileIdentity catalogueIdentity_;         // users.dat as it was when it was last listed
     TSlowRunner slowRunner_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the base and catalogue commands need from the window that shows them: its program mode, its
-// tree's model and focus, its view mode and the two dialogs that ask for a base's password and name.
+// tree's model and focus, the two dialogs that ask for a base's password and name, and the status bar.
 class QString;
 class QWidget;
 
@@ -16,7 +16,7 @@ public:
     // 0: the catalogue is shown; 1: a base is open.
     virtual int ProgramMode() const = 0;
     // Records the mode and lays the window out for it.
-    virtual void SwitchProgramMode(int mode) = 0;
+    virtual void SetProgMode(int mode) = 0;
     virtual TTreeModel& TreeModel() const = 0;
     virtual TNode* FocusedNode() const = 0;
     virtual void FocusNode(TNode* node, int column = 0) = 0;
@@ -24,9 +24,6 @@ public:
     virtual void RepaintTree() = 0;
     // An open in-place edit ends with its text stored, as before any command that saves.
     virtual void EndOpenEdit() = 0;
-    virtual int CurrentViewMode() const = 0;
-    // A view-mode line of a base's text: modes 1 to 3 run their command, any other is only stored.
-    virtual void ApplyViewModeLine(int mode) = 0;
     virtual TForm4& PasswordPrompt() = 0;
     virtual TForm5& NewBaseDialog() = 0;
     // A note in the status bar that stays until another replaces it.

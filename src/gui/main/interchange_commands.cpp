@@ -143,27 +143,25 @@ void TBaseCommands::OfferReload() {
     }
     TWipedString password{std::string(base_.Password())};
     LeaveBase();
-    host_.SwitchProgramMode(0);
+    host_.SetProgMode(0);
     ShowBases();
     Reopen(file, std::move(password));  // a failure is shown, and the catalogue stays
 }
 
-bool TBaseCommands::SaveOverChangedFile() {
+TSaveResult TBaseCommands::SaveOverChangedFile(TSaveResult refused) {
     const int answer = prompts_.Choose(host_.DialogParent(), TMessageKind::Warning, ToQ(kBaseChangedOnDisk),
                                        {"&Overwrite", "Save as a &new base", "&Cancel"});
+    if (answer == 0) return ShowSaveResult(base_.Save(true));
+    if (answer != 1) return refused;  // cancelled: the changes stay
     try {
-        if (answer == 0) {
-            base_.Save(host_.CurrentViewMode(), true);
-            return true;
-        }
-        if (answer == 1) return SaveAsNewBase();
+        SaveAsNewBase();
     } catch (const std::exception& error) {
-        ShowFailure("The password base could not be saved; your changes are kept.", error);
+        return ShowSaveResult({TSaveError::WriteFailed, error.what()});
     }
-    return false;
+    return ShowSaveResult({});
 }
 
-bool TBaseCommands::SaveAsNewBase() {
+void TBaseCommands::SaveAsNewBase() {
     // users.dat as it is now: another program may have changed it since it was listed.
     TNodeTree catalogue;
     LoadBases(programDir_, catalogue);
@@ -171,12 +169,11 @@ bool TBaseCommands::SaveAsNewBase() {
     const std::string name = base_.Name() + " (conflict " + std::to_string(today.month()) + "-" +
                              std::to_string(today.day()) + "-" + std::to_string(today.year()) + ")";
     // The new file and its users.dat entry together: a failed users.dat write leaves no unlisted file.
-    base_.SaveAs(catalogue, programDir_, name, host_.CurrentViewMode());
+    base_.SaveAs(catalogue, programDir_, name);
     if (TNode* root = BaseRoot(tree_)) {
         root->Record.Name = "\"" + name + "\"";
         host_.TreeModel().NodeChanged(root);
     }
-    return true;
 }
 
 }  // namespace tarnwick

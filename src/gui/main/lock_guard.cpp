@@ -21,6 +21,7 @@
 #include "gui/main/base_host.h"
 #include "gui/platform/announcement.h"
 #include "gui/platform/busy_work.h"
+#include "gui/platform/colour_scheme.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/screen_lock_watch.h"
 #include "gui/platform/secret_clipboard.h"
@@ -69,9 +70,24 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     watch_->setObjectName("ScreenLockWatch");
     connect(watch_, &TScreenLockWatch::ScreenLocked, this, &TLockGuard::ScreenLocked);
     dialog_ = new TSettingsDialog(&window);
+    BuildPanel();
+    connect(unlock_, &QPushButton::clicked, this, &TLockGuard::Unlock);
+    connect(password_, &QLineEdit::returnPressed, this, &TLockGuard::Unlock);
+    connect(closeBase_, &QPushButton::clicked, this, [this] {
+        if (!closed_) return;  // a base with changes is never left without its password
+        Reveal();
+        // As after Base > Close: the closed base's entry keeps the focus, so Enter opens it again.
+        if (TNode* entry = commands_.EntryOfFile(file_)) host_.FocusNode(entry);
+    });
 
+    qApp->installEventFilter(this);
+    ApplySettings();
+}
+
+void TLockGuard::BuildPanel() {
     // The panel is a page beside the client area, so unlocking shows the client area exactly as the
     // program mode left it.
+    QMainWindow& window = window_;
     pages_ = new QStackedWidget(&window);
     pages_->setObjectName("LockPages");
     client_ = window.takeCentralWidget();
@@ -97,12 +113,15 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     message_ = new QLabel(panel_);
     message_->setObjectName("LockMessage");
     message_->setWordWrap(true);
+    LayOutPanel(*prompt);
+}
 
+void TLockGuard::LayOutPanel(QLabel& prompt) {
     // The prompt keeps a form's width in the middle of however large a window.
     auto* box = new QWidget(panel_);
     box->setMaximumWidth(380);
     auto* row = new QHBoxLayout;
-    row->addWidget(prompt);
+    row->addWidget(&prompt);
     row->addWidget(password_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -125,18 +144,6 @@ TLockGuard::TLockGuard(QMainWindow& window, TBaseHost& host, TBaseCommands& comm
     layout->addStretch(1);
     QWidget::setTabOrder(password_, unlock_);
     QWidget::setTabOrder(unlock_, closeBase_);
-
-    connect(unlock_, &QPushButton::clicked, this, &TLockGuard::Unlock);
-    connect(password_, &QLineEdit::returnPressed, this, &TLockGuard::Unlock);
-    connect(closeBase_, &QPushButton::clicked, this, [this] {
-        if (!closed_) return;  // a base with changes is never left without its password
-        Reveal();
-        // As after Base > Close: the closed base's entry keeps the focus, so Enter opens it again.
-        if (TNode* entry = commands_.EntryOfFile(file_)) host_.FocusNode(entry);
-    });
-
-    qApp->installEventFilter(this);
-    ApplySettings();
 }
 
 TLockGuard::~TLockGuard() {
@@ -167,6 +174,7 @@ void TLockGuard::EditSettings() {
         prompts_.ShowError(host_.DialogParent(),
                            "The settings could not be stored; they hold until the program ends.");
     ApplySettings();
+    ApplyColourScheme(static_cast<TColourScheme>(stored.Read(settings::ColourScheme)));
 }
 
 void TLockGuard::ScreenLocked() {
@@ -199,7 +207,7 @@ void TLockGuard::Lock() {
         const TNode* focused = host_.FocusedNode();
         focusedId_ = focused ? focused->Record.ID : -1;
         commands_.LeaveBase();
-        host_.SwitchProgramMode(0);
+        host_.SetProgMode(0);
         commands_.ShowBases();
     }
 }

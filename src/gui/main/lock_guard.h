@@ -50,6 +50,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The lock panel, a page beside the client area, and its layout.
+    void BuildPanel();
+    void LayOutPanel(QLabel& prompt);
     void ApplySettings();
     void Hide();
     void Reveal();

@@ -1,7 +1,6 @@
 // Program entry: the main window (whose creation runs the start-up) and its dialogs, then the message loop.
 #include <QApplication>
 #include <QFile>
-#include <QPalette>
 #include <QStatusBar>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "core/storage/program_dir.h"
 #include "gui/main/main_form.h"
 #include "gui/main/single_instance.h"
+#include "gui/platform/colour_scheme.h"
 #include "gui/platform/qt_prompts.h"
 #include "gui/platform/settings.h"
 #include "gui/platform/text.h"
@@ -79,25 +79,6 @@ std::optional<std::string> DirOption(const QStringList& args) {
     return dir;
 }
 
-void UseDarkPalette() {
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(53, 53, 53));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(35, 35, 35));
-    dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(53, 53, 53));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::ToolTipBase, QColor(53, 53, 53));
-    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::HighlightedText, Qt::black);
-    dark.setColor(QPalette::Mid, QColor(90, 90, 90));
-    dark.setColor(QPalette::Dark, QColor(30, 30, 30));
-    QApplication::setPalette(dark);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -105,6 +86,9 @@ int main(int argc, char* argv[]) {
     const std::string notHardened = tarnwick::HardenProcess();
     if (!notHardened.empty()) std::fputs(("tarnwick: " + notHardened).c_str(), stderr);
     if (std::optional<int> answered = AnswerBeforeStart(argc, argv)) return *answered;
+    // The window's instance name (the first word of WM_CLASS), which the desktop entry's StartupWMClass
+    // names, whatever the program file is called; X11 reads it from RESOURCE_NAME.
+    if (!qEnvironmentVariableIsSet("RESOURCE_NAME")) qputenv("RESOURCE_NAME", tarnwick::kWindowClass);
     QApplication app(argc, argv);
     // The name a person and a screen reader meet; the settings keep their own place (TSettings).
     QApplication::setOrganizationName(tarnwick::kSettingsOrganisation);
@@ -112,8 +96,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(tarnwick::kVersion);
     // The desktop entry's id: the window gets the installed icon and groups with its launcher.
     QGuiApplication::setDesktopFileName(tarnwick::kApplicationId);
-    // Only to look at the window under a dark colour scheme where the desktop offers none (screenshots).
-    if (qEnvironmentVariableIsSet("TARNWICK_DARK_PALETTE")) UseDarkPalette();
+    tarnwick::ApplyColourScheme(
+        static_cast<tarnwick::TColourScheme>(tarnwick::TSettings().Read(tarnwick::settings::ColourScheme)));
     tarnwick::TQtPrompts prompts;
     std::optional<std::string> dirOption;
     try {

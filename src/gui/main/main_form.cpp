@@ -29,6 +29,7 @@
 #include "gui/dialogs/form5.h"
 #include "gui/main/base_commands.h"
 #include "gui/main/lock_guard.h"
+#include "gui/main/record_commands.h"
 #include "gui/main/tree_keys.h"
 #include "gui/main/window_actions.h"
 #include "gui/platform/accessible_role.h"
@@ -133,77 +134,22 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     GuardSecretFields();  // before the first field is made
     setWindowTitle("Tarnwick");
     setWindowIcon(art::ProgramIcon());
-
     Image2 = art::ViewModePicture(1);
     Image3 = art::ViewModePicture(2);
     Image4 = art::ViewModePicture(3);
 
-    auto* central = new QWidget(this);
-    central->setObjectName("ClientArea");
-    setCentralWidget(central);
-    Panel1 = new QFrame(central);
-    Panel1->setObjectName("Panel1");
-    Panel1->setFixedHeight(60);
-    static_cast<QFrame*>(Panel1)->setFrameShape(QFrame::StyledPanel);
-    static_cast<QFrame*>(Panel1)->setFrameShadow(QFrame::Raised);
-    SetAccessibleRole(*Panel1, QAccessible::ToolBar);
-    Panel1->setAccessibleName("Toolbar");
-    Panel2 = new QFrame(central);
-    Panel2->setObjectName("Panel2");
-    Panel2->setFixedWidth(45);
-    static_cast<QFrame*>(Panel2)->setFrameShape(QFrame::StyledPanel);
-    static_cast<QFrame*>(Panel2)->setFrameShadow(QFrame::Raised);
-    SetAccessibleRole(*Panel2, QAccessible::ToolBar);
-    Panel2->setAccessibleName("Side bar");
-
-    actions_ = std::make_unique<TWindowActions>(*this);  // the menus, before the controls they serve
+    MakeCommands();  // first: the menus and buttons are bound to them
+    BuildPanels();
+    actions_ = std::make_unique<TWindowActions>(*this, TCommandTargets{*this, *commands_, *records_});
     BuildToolbar();
     BuildSideBar();
     BuildTree();
-    keys_ = new TTreeKeys(*this, *VST3, actions_->ContextMenu());
-
-    Edit2 = new QLineEdit(central);
-    Edit2->setObjectName("Edit2");
-    Edit2->setGeometry(0, 0, 17, 21);
-    Edit2->hide();
-
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    auto* treeColumn = new QVBoxLayout;
-    treeColumn->setContentsMargins(0, 0, 0, 0);
-    treeColumn->setSpacing(0);
-    treeColumn->addWidget(search_->Bar());
-    treeColumn->addWidget(VST3, 1);
-    body->addLayout(treeColumn, 1);
-    body->addWidget(Panel2);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel1);
-    layout->addLayout(body, 1);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setAccessibleName("Status");
-    setStatusBar(StatusBar1);
-    // Where the bases live, so a user knows what to back up.
-    auto* dirLabel =
-        new QLabel(tr("Bases in %1").arg(QDir::toNativeSeparators(QDir(programDir).absolutePath())));
-    dirLabel->setObjectName("ProgramDirLabel");
-    StatusBar1->addPermanentWidget(dirLabel);
-    FormatLabel = new QLabel(StatusBar1);
-    FormatLabel->setObjectName("FormatLabel");
-    StatusBar1->addPermanentWidget(FormatLabel);
+    keys_ = new TTreeKeys(*this, *VST3, *actions_);
+    BuildLayout();
+    BuildStatusBar(programDir);
     helpFile_ = QFile::decodeName(FindHelpFile(programDir_, ExecutableDir()).c_str());
-
     move(kFormLeft, kFormTop);
     resize(kFormWidth, kFormHeight);
-
-    commands_ = std::make_unique<TBaseCommands>(static_cast<TBaseHost&>(*this), prompts_, tree_, programDir_);
-    commands_->SetSlowRunner([this](const std::function<void()>& work) {
-        RunWithBusyIndicator(this, tr("Working out the key of the master password..."), work);
-    });
     FormCreate();
 
     Form4 = new TForm4(this);
@@ -219,9 +165,74 @@ TMainForm::TMainForm(const QString& programDir, TPrompts& prompts, QWidget* pare
     lock_ = std::make_unique<TLockGuard>(*this, static_cast<TBaseHost&>(*this), *commands_, tree_, prompts_);
 }
 
+void TMainForm::MakeCommands() {
+    commands_ = std::make_unique<TBaseCommands>(static_cast<TBaseHost&>(*this), prompts_, tree_, programDir_);
+    records_ = std::make_unique<TRecordCommands>(static_cast<TRecordHost&>(*this), prompts_, tree_);
+    Session().OnViewModeChanged([this](int mode) { ShowViewMode(mode); });
+    commands_->SetSlowRunner([this](const std::function<void()>& work) {
+        RunWithBusyIndicator(this, tr("Working out the key of the master password..."), work);
+    });
+}
+
+void TMainForm::BuildPanels() {
+    auto* central = new QWidget(this);
+    central->setObjectName("ClientArea");
+    setCentralWidget(central);
+    auto panel = [central](const char* name, const char* accessibleName) {
+        auto* frame = new QFrame(central);
+        frame->setObjectName(name);
+        frame->setFrameShape(QFrame::StyledPanel);
+        frame->setFrameShadow(QFrame::Raised);
+        SetAccessibleRole(*frame, QAccessible::ToolBar);
+        frame->setAccessibleName(accessibleName);
+        return frame;
+    };
+    Panel1 = panel("Panel1", "Toolbar");
+    Panel1->setFixedHeight(60);
+    Panel2 = panel("Panel2", "Side bar");
+    Panel2->setFixedWidth(45);
+}
+
+void TMainForm::BuildLayout() {
+    Edit2 = new QLineEdit(centralWidget());
+    Edit2->setObjectName("Edit2");
+    Edit2->setGeometry(0, 0, 17, 21);
+    Edit2->hide();
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    auto* treeColumn = new QVBoxLayout;
+    treeColumn->setContentsMargins(0, 0, 0, 0);
+    treeColumn->setSpacing(0);
+    treeColumn->addWidget(search_->Bar());
+    treeColumn->addWidget(VST3, 1);
+    body->addLayout(treeColumn, 1);
+    body->addWidget(Panel2);
+    auto* layout = new QVBoxLayout(centralWidget());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addLayout(body, 1);
+}
+
+void TMainForm::BuildStatusBar(const QString& programDir) {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setAccessibleName("Status");
+    setStatusBar(StatusBar1);
+    // Where the bases live, so a user knows what to back up.
+    auto* dirLabel =
+        new QLabel(tr("Bases in %1").arg(QDir::toNativeSeparators(QDir(programDir).absolutePath())));
+    dirLabel->setObjectName("ProgramDirLabel");
+    StatusBar1->addPermanentWidget(dirLabel);
+    FormatLabel = new QLabel(StatusBar1);
+    FormatLabel->setObjectName("FormatLabel");
+    StatusBar1->addPermanentWidget(FormatLabel);
+}
+
 TMainForm::~TMainForm() {
     lock_.reset();           // its panel and filter go before the controls it hides
-    SaveSettings();          // FormDestroy
+    SaveSettings();          // the placement, for the next start
     CancelOpenEdit();        // an open edit must not store into a tree that is going away
     commands_->LeaveBase();  // also when the program ends without closing the base
     ClearCopiedSecrets();    // nothing copied is left on the clipboard when the program ends
@@ -234,18 +245,21 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildToolbar() {
     using art::TGlyph;
+    // Each button is shown in the modes given, as the menu items are offered.
     auto button = [this](const char* name, const QString& caption, const QString& hint, TGlyph glyph,
-                         int left) {
+                         int left, unsigned shownIn) {
         QToolButton* b =
             MakeButton(Panel1, name, caption, hint, art::Glyph(glyph, kToolbarGlyph), kToolbarGlyph);
         b->setGeometry(left, 4, 54, 53);
+        if (shownIn) actions_->Govern(*b, 0, shownIn);
         return b;
     };
-    SpeedButton1 = button("SpeedButton1", "Save", "Save and Crypt", TGlyph::SaveBase, 4);
-    SpeedButton11 = button("SpeedButton11", "Open", "Open Password Base", TGlyph::OpenBase, 4);
-    SpeedButton2 = button("SpeedButton2", "Close", "Close Password Base", TGlyph::CloseBase, 59);
-    SpeedButton3 = button("SpeedButton3", "Password", "Set Crypt Password", TGlyph::MasterPassword, 114);
-    SpeedButton4 = button("SpeedButton4", "Buckup", "Make Backup", TGlyph::Backup, 169);
+    SpeedButton1 = button("SpeedButton1", "Save", "Save and Crypt", TGlyph::SaveBase, 4, kBaseOpen);
+    SpeedButton11 = button("SpeedButton11", "Open", "Open Password Base", TGlyph::OpenBase, 4, kCatalogue);
+    SpeedButton2 = button("SpeedButton2", "Close", "Close Password Base", TGlyph::CloseBase, 59, kBaseOpen);
+    SpeedButton3 =
+        button("SpeedButton3", "Password", "Set Crypt Password", TGlyph::MasterPassword, 114, kBaseOpen);
+    SpeedButton4 = button("SpeedButton4", "Buckup", "Make Backup", TGlyph::Backup, 169, 0);
 
     Bevel1 = new QFrame(Panel1);
     Bevel1->setObjectName("Bevel1");
@@ -253,16 +267,18 @@ void TMainForm::BuildToolbar() {
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(234, 6, 4, 49);
     SetAccessibleRole(*Bevel1, QAccessible::Separator);  // a line, not a frame without a name
+    actions_->Govern(*Bevel1, 0, kBaseOpen);
 
     RxSpeedButton1 = MakeButton(Panel1, "RxSpeedButton1", "View Mode", "Set View Mode", QIcon(Image3), 48);
     RxSpeedButton1->setIconSize(QSize(48, 32));
     RxSpeedButton1->setGeometry(246, 4, 65, 53);
+    actions_->Govern(*RxSpeedButton1, 0, kBaseOpen);
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
     connect(SpeedButton11, &QToolButton::clicked, this, &TMainForm::SpeedButton11Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TMainForm::SpeedButton2Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TMainForm::ChangeSuperPassword);
-    connect(SpeedButton4, &QToolButton::clicked, this, &TMainForm::MakeBackUp);
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { commands_->ChangeSuperPassword(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { commands_->MakeBackUp(); });
     // The drop-down opens to the right of the button.
     connect(RxSpeedButton1, &QToolButton::clicked, this, [this] {
         actions_->ViewModeMenu().popup(RxSpeedButton1->mapToGlobal(QPoint(RxSpeedButton1->width(), 0)));
@@ -271,29 +287,32 @@ void TMainForm::BuildToolbar() {
 
 void TMainForm::BuildSideBar() {
     using art::TGlyph;
-    auto button = [this](const char* name, const QString& hint, TGlyph glyph, int top) {
+    auto button = [this](const char* name, const QString& hint, TGlyph glyph, int top, unsigned shownIn,
+                         auto command) {
         QToolButton* b = MakeButton(Panel2, name, QString(), hint, art::Glyph(glyph, kSideGlyph), kSideGlyph);
         b->setGeometry(7, top, 32, 32);
+        actions_->Govern(*b, 0, shownIn);
+        connect(b, &QToolButton::clicked, this, command);
         return b;
     };
-    SpeedButton5 = button("SpeedButton5", "Create Sub-folder", TGlyph::NewFolder, 5);
-    SpeedButton12 = button("SpeedButton12", "Create Password Base", TGlyph::CreateBase, 5);
-    SpeedButton6 = button("SpeedButton6", "New Password Record", TGlyph::NewRecord, 37);
-    SpeedButton13 = button("SpeedButton13", "Rename Base", TGlyph::RenameBase, 37);
-    SpeedButton8 = button("SpeedButton8", "Edit", TGlyph::EditRecord, 69);
-    SpeedButton9 =
-        button("SpeedButton9", "Change Password and\nstore to history old one", TGlyph::ChangePassword, 103);
-    SpeedButton10 = button("SpeedButton10", "View the History", TGlyph::History, 137);
-    SpeedButton7 = button("SpeedButton7", "Delete", TGlyph::Delete, 171);
-
-    connect(SpeedButton12, &QToolButton::clicked, this, &TMainForm::CreateNewBase);
-    connect(SpeedButton13, &QToolButton::clicked, this, &TMainForm::EditBase);
-    connect(SpeedButton5, &QToolButton::clicked, this, &TMainForm::CreateNewFolder);
-    connect(SpeedButton6, &QToolButton::clicked, this, &TMainForm::CreateNewPassword);
-    connect(SpeedButton8, &QToolButton::clicked, this, &TMainForm::DoEditPassword);
-    connect(SpeedButton9, &QToolButton::clicked, this, &TMainForm::ChangePasswords);
-    connect(SpeedButton10, &QToolButton::clicked, this, &TMainForm::ViewHistory);
-    connect(SpeedButton7, &QToolButton::clicked, this, &TMainForm::DeleteFolderPassword);
+    TBaseCommands& bases = *commands_;
+    TRecordCommands& records = *records_;
+    SpeedButton5 = button("SpeedButton5", "Create Sub-folder", TGlyph::NewFolder, 5, kBaseOpen,
+                          [&records] { records.CreateNewFolder(); });
+    SpeedButton12 = button("SpeedButton12", "Create Password Base", TGlyph::CreateBase, 5, kCatalogue,
+                           [&bases] { bases.CreateNewBase(); });
+    SpeedButton6 = button("SpeedButton6", "New Password Record", TGlyph::NewRecord, 37, kBaseOpen,
+                          [&records] { records.CreateNewPassword(); });
+    SpeedButton13 = button("SpeedButton13", "Rename Base", TGlyph::RenameBase, 37, kCatalogue,
+                           [&bases] { bases.EditBase(); });
+    SpeedButton8 = button("SpeedButton8", "Edit", TGlyph::EditRecord, 69, kBaseOpen,
+                          [&records] { records.DoEditPassword(); });
+    SpeedButton9 = button("SpeedButton9", "Change Password and\nstore to history old one",
+                          TGlyph::ChangePassword, 103, kBaseOpen, [&records] { records.ChangePasswords(); });
+    SpeedButton10 = button("SpeedButton10", "View the History", TGlyph::History, 137, kBaseOpen,
+                           [&records] { records.ViewHistory(); });
+    SpeedButton7 = button("SpeedButton7", "Delete", TGlyph::Delete, 171, kBaseOpen,
+                          [&records] { records.DeleteFolderPassword(); });
 }
 
 void TMainForm::BuildTree() {
@@ -316,6 +335,7 @@ void TMainForm::BuildTree() {
         return !node || VST3Collapsing(node->Record, true);
     });
     search_ = new TTreeSearch(*VST3, *model_, centralWidget(), [this] { EndOpenEdit(); });
+    actions_->Govern(*search_->Bar(), 0, kBaseOpen);
     VST3->OnCurrentChanged([this] { ShowFormat(); });
     auto follow = [this](const QModelIndex& index) {
         if (search_->Filtering()) return;  // the filter's expansion is not the base's
@@ -344,19 +364,18 @@ void TMainForm::BuildTree() {
 
 void TMainForm::FormCreate() {
     LoadSettings();
-    ViewMode = 2;
     FolderColumnWidth = VST3->header()->sectionSize(0);
-    ProgMode = 0;
     SetProgMode(0);
     ShowBases();
     ShowModeGlyph();
-    ShowViewMode(2);  // the start-up mode, not a change of anything to save
+    ShowViewMode(Session().ViewMode());  // the start-up mode, not a change of anything to save
     ShadeTree();
 }
 
 void TMainForm::ShadeTree() {
+    // From the application's palette: the tree's own holds the shade set last time.
     QPalette palette = VST3->palette();
-    const QColor window = palette.color(QPalette::Active, QPalette::Base);
+    const QColor window = QApplication::palette(VST3).color(QPalette::Active, QPalette::Base);
     const QColor shaded(ShadeChannel(window.red()), ShadeChannel(window.green()),
                         ShadeChannel(window.blue()));
     palette.setColor(QPalette::Base, shaded);
@@ -364,10 +383,7 @@ void TMainForm::ShadeTree() {
     VST3->SetGridColour(window);
 }
 
-void TMainForm::SwitchProgramMode(int mode) {
-    ProgMode = mode;
-    SetProgMode(mode);
-    ShowFormat();
+void TMainForm::FocusTreeAfterModeChange() {
     // Once the command that switched has refilled the tree and chosen the focused node, the keyboard
     // focus is on the tree and a screen reader hears of the cell, not of one the refill destroyed.
     QMetaObject::invokeMethod(
@@ -385,6 +401,7 @@ void TMainForm::SwitchProgramMode(int mode) {
 
 void TMainForm::SetProgMode(int mode) {
     if (mode != 0 && mode != 1) return;
+    ProgMode = mode;
     const bool open = mode == 1;
     TWindowState state = WindowState();
     state.ProgMode = mode;
@@ -425,6 +442,7 @@ void TMainForm::SetProgMode(int mode) {
         fontSize(8);
     }
     RepaintTree();
+    FocusTreeAfterModeChange();
 }
 
 void TMainForm::LoadSettings() {
@@ -466,6 +484,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     if (auto* help = findChild<THelpWindow*>("HelpWindow", Qt::FindDirectChildrenOnly)) help->close();
     event->accept();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Not while locked or editing a cell: the question would cover the lock, or drop the typed text.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsLocked() && !IsEditing())
+        if (commands_) commands_->OfferReload();
+    const bool newPalette =
+        event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+    if (newPalette && VST3) ShadeTree();
 }
 
 void TMainForm::Exit1Click() {

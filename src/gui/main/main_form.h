@@ -1,6 +1,10 @@
 #pragma once
 // TMainForm, the main window: the catalogue (mode 0) or the open base (mode 1) in the tree VST3, with the
-// toolbar Panel1, the side bar Panel2, the menus and the tree's context menu. It owns all state.
+// toolbar Panel1, the side bar Panel2, the menus and the tree's context menu. It holds the controls, the
+// program mode and the placement, and is the host the commands work through: the base and catalogue
+// commands (TBaseCommands, which owns the open base and its view mode), the record commands
+// (TRecordCommands), the lock (TLockGuard) and the menus built from the action table (TWindowActions).
+// Its public commands, named as the menu items' handlers, only forward to those objects.
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -12,6 +16,7 @@
 #include "core/model/pass_node.h"
 #include "core/session/open_base.h"
 #include "gui/main/base_host.h"
+#include "gui/main/record_host.h"
 #include "gui/tree/edit_host.h"
 
 class QFrame;
@@ -25,6 +30,7 @@ class TPrompts;
 namespace tarnwick {
 
 class TBaseCommands;
+class TRecordCommands;
 class TForm1;
 class TForm2;
 class TForm4;
@@ -38,15 +44,12 @@ class TVirtualTree;
 class TWindowActions;
 struct TWindowState;
 
-class TMainForm : public QMainWindow, private TEditHost, private TBaseHost {
+class TMainForm : public QMainWindow, private TEditHost, private TBaseHost, private TRecordHost {
     Q_OBJECT
 public:
     // programDir: the folder of the data files (help.chm is looked for there first).
     TMainForm(const QString& programDir, TPrompts& prompts, QWidget* parent = nullptr);
-    ~TMainForm() override;  // FormDestroy
-
-    // State of the open base.
-    int ViewMode = 2;  // 1 hide all passwords, 2 show only the one being edited, 3 show all
+    ~TMainForm() override;  // stores the placement and lets go of the open base
 
     // The open base (its file, name, master password, lock); not open in mode 0.
     TOpenBase& Session() const;
@@ -63,14 +66,15 @@ public:
 
     // The focused node and column of VST3, and focusing a cell (the node is also selected).
     TNode* FocusedNode() const override;
-    int FocusedColumn() const;
+    int FocusedColumn() const override;
     void FocusNode(TNode* node, int column = 0) override;
     // Whether an in-place edit is open, and its link while it is.
     bool IsEditing() const;
     TPropertyEditLink* EditLink() const;
 
     // Modes and window.
-    void SetProgMode(int mode);
+    // Records the program mode (0 or 1) and lays the window out for it.
+    void SetProgMode(int mode) override;
     void HelpTopics1Click();
     void About1Click();
     void Open1Click();
@@ -95,8 +99,6 @@ public:
     void ChangeSuperPassword();
     void MakeBackUp();
     void LoadBackUp();
-    void ImportRecords();
-    void ExportRecords();
 
     // Presentation.
     void SecretMode1Click();
@@ -127,8 +129,9 @@ public:
     Qt::DropAction VST3DragDrop(QObject* source, const QMimeData* mime, TNode* target, Qt::DropAction effect);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
-    // Back in the window: a base file another program changed meanwhile is offered for reading again.
+    void closeEvent(QCloseEvent* event) override;
+    // Back in the window: a base file another program changed meanwhile is offered for reading again. A
+    // new palette (the colours setting or the desktop's) shades the tree anew.
     void changeEvent(QEvent* event) override;
 
 private:
@@ -165,31 +168,41 @@ private:
     // A new edit link for the cell, prepared and begun; its line edit goes over the cell. nullptr for a
     // cell the link refuses.
     QWidget* VST3CreateEditor(QWidget* parent, const QModelIndex& index);
+    void MakeCommands();
+    void FocusTreeAfterModeChange();
+    void BuildPanels();
+    void BuildLayout();
+    void BuildStatusBar(const QString& programDir);
     void BuildToolbar();
     void BuildSideBar();
     void BuildTree();
     void ShadeTree();
     // What the offered commands depend on, now.
     TWindowState WindowState() const;
-    // Checks the mode's items in both menus and shows it; the command also marks the base modified.
+    // The open base's view mode shown: the model and, for modes 1 to 3, both menus and the glyph follow.
+    // The command also marks the base modified.
     void ShowViewMode(int mode);
     void ViewModeCommand(int mode);
     // What the base commands use of the window.
-    void SwitchProgramMode(int mode) override;
     void ShowFormat();  // the format in the status bar
     TTreeModel& TreeModel() const override { return *model_; }
     void ExpandNode(TNode* node) override;
-    int CurrentViewMode() const override { return ViewMode; }
-    void ApplyViewModeLine(int mode) override;
     TForm4& PasswordPrompt() override { return *Form4; }
     TForm5& NewBaseDialog() override { return *Form5; }
     QWidget* DialogParent() override { return this; }
     void ShowStatus(const QString& text) override;
     // An open in-place edit ended with its text stored, as when a dialog takes the focus, or cancelled.
     void EndOpenEdit() override;
-    void CancelOpenEdit();
+    void CancelOpenEdit() override;
+    // What the record commands use of the window besides.
+    QLineEdit* OpenEditBox() const override;
+    QLineEdit& CopyBox() override { return *Edit2; }
+    TForm1& RecordDialog() override { return *Form1; }
+    TForm2& ChangeDialog() override { return *Form2; }
+    const QObject* DragSource() const override;
+    bool HasDragSelection() const override;
     // The in-place edit's view of the window.
-    bool PasswordsHidden() const override { return ViewMode == 1; }
+    bool PasswordsHidden() const override;
     void NodeChanged(const TNode* node) override;
     void CopyFromEdit() override { Copy1Click(); }
     void CutFromEdit() override { Cut1Click(); }
@@ -202,11 +215,12 @@ private:
     TNodeTree tree_;
     TTreeModel* model_ = nullptr;
     std::unique_ptr<TBaseCommands> commands_;  // after tree_: the open base wipes it when it goes
+    std::unique_ptr<TRecordCommands> records_;
     QPointer<TPropertyEditLink> editLink_;
     std::unique_ptr<TWindowActions> actions_;
     std::unique_ptr<TLockGuard> lock_;  // after commands_: it may close the open base
-    TTreeKeys* keys_ = nullptr;  // the tree's keys and the copy commands, a child of the window
-    TTreeSearch* search_ = nullptr;  // owned by the client area, so it outlives VST3
+    TTreeKeys* keys_ = nullptr;         // the tree's keys and the copy commands, a child of the window
+    TTreeSearch* search_ = nullptr;     // owned by the client area, so it outlives VST3
 };
 
 }  // namespace tarnwick

@@ -75,21 +75,9 @@ void TMainForm::MakeBackUp() {
 void TMainForm::LoadBackUp() {
     commands_->LoadBackUp();
 }
-void TMainForm::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    // Not while locked or editing a cell: the question would cover the lock, or drop the typed text.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsLocked() && !IsEditing())
-        if (commands_) commands_->OfferReload();
-}
 
 void TMainForm::ShowStatus(const QString& text) {
     statusBar()->showMessage(text);
-}
-void TMainForm::ImportRecords() {
-    commands_->ImportRecords();
-}
-void TMainForm::ExportRecords() {
-    commands_->ExportRecords();
 }
 
 }  // namespace tarnwick

@@ -45,34 +45,20 @@ void TMainForm::RepaintTree() {
 }
 
 void TMainForm::ShowViewMode(int mode) {
-    actions_->CheckViewMode(mode);
-    ViewMode = mode;
     model_->SetViewMode(mode);
+    if (mode < 1 || mode > 3) return;  // a mode the menus do not offer is only kept
+    actions_->CheckViewMode(mode);
     ShowModeGlyph();
     RepaintTree();
 }
 
 void TMainForm::ViewModeCommand(int mode) {
-    ShowViewMode(mode);
+    Session().SetViewMode(mode);
     MarkModified();  // the view mode is saved with the base
 }
 
-void TMainForm::ApplyViewModeLine(int mode) {
-    switch (mode) {
-        case 1:
-            SecretMode1Click();
-            break;
-        case 2:
-            Semisecretmode1Click();
-            break;
-        case 3:
-            NonsecretMode1Click();
-            break;
-        default:
-            ViewMode = mode;  // only stored: no command runs
-            model_->SetViewMode(mode);
-            break;
-    }
+bool TMainForm::PasswordsHidden() const {
+    return Session().ViewMode() == 1;
 }
 
 void TMainForm::ExpandNode(TNode* node) {
@@ -90,12 +76,10 @@ void TMainForm::NonsecretMode1Click() {
 }
 
 void TMainForm::ShowModeGlyph() {
-    const QPixmap* glyph = ViewMode == 1   ? &Image2
-                           : ViewMode == 2 ? &Image3
-                           : ViewMode == 3 ? &Image4
-                                           : nullptr;
+    const int mode = Session().ViewMode();
+    const QPixmap* glyph = mode == 1 ? &Image2 : mode == 2 ? &Image3 : mode == 3 ? &Image4 : nullptr;
     if (glyph) RxSpeedButton1->setIcon(QIcon(*glyph));
-    if (IsEditing() && FocusedColumn() == 2 && EditBox) MaskWithAsterisks(*EditBox, ViewMode == 1);
+    if (IsEditing() && FocusedColumn() == 2 && EditBox) MaskWithAsterisks(*EditBox, mode == 1);
 }
 
 TWindowState TMainForm::WindowState() const {

@@ -11,9 +11,9 @@
 
 #include "core/model/pass_node.h"
 #include "gui/main/main_form.h"
+#include "gui/main/window_actions.h"
 #include "gui/platform/announcement.h"
 #include "gui/platform/secret_clipboard.h"
-#include "gui/platform/settings.h"
 #include "gui/platform/text.h"
 #include "gui/tree/tree_presentation.h"
 #include "gui/tree/tree_view.h"
@@ -26,29 +26,20 @@ const QKeySequence kCopyUserName(Qt::CTRL | Qt::Key_B);
 const QKeySequence kCopyPassword(Qt::CTRL | Qt::Key_C);
 const QKeySequence kNewFolder(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
 
-// A menu item showing the key the tree takes for its command; its own shortcut never matches, since the
-// tree's action runs the command.
-void ShowKey(QObject& window, const char* name, const QKeySequence& key) {
-    if (auto* action = window.findChild<QAction*>(name)) {
-        action->setShortcutContext(Qt::WidgetShortcut);
-        action->setShortcut(key);
-    }
-}
-
 }  // namespace
 
-TTreeKeys::TTreeKeys(TMainForm& form, TVirtualTree& tree, QMenu& contextMenu)
-    : QObject(&form), form_(form), tree_(tree), contextMenu_(contextMenu) {
-    if (QMenu* edit = form.menuBar()->findChild<QMenu*>("User1")) {
-        edit->addSeparator()->setObjectName("CopySeparator1");
-        QAction* userName = edit->addAction(tr("Copy User &Name"), this, &TTreeKeys::CopyUserName);
-        userName->setObjectName("CopyUserName1");
-        QAction* password = edit->addAction(tr("Copy Pa&ssword"), this, &TTreeKeys::CopyPassword);
-        password->setObjectName("CopyPassword1");
-        for (auto [action, key] : {std::pair{userName, kCopyUserName}, {password, kCopyPassword}}) {
-            action->setShortcutContext(Qt::WidgetShortcut);
-            action->setShortcut(key);
-        }
+TTreeKeys::TTreeKeys(TMainForm& form, TVirtualTree& tree, TWindowActions& actions)
+    : QObject(&form), form_(form), tree_(tree), contextMenu_(actions.ContextMenu()) {
+    QMenu& edit = actions.Menu("User1");
+    edit.addSeparator()->setObjectName("CopySeparator1");
+    QAction* userName = edit.addAction(tr("Copy User &Name"), this, &TTreeKeys::CopyUserName);
+    userName->setObjectName("CopyUserName1");
+    QAction* password = edit.addAction(tr("Copy Pa&ssword"), this, &TTreeKeys::CopyPassword);
+    password->setObjectName("CopyPassword1");
+    for (auto [action, key] : {std::pair{userName, kCopyUserName}, {password, kCopyPassword}}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcut(key);
+        actions.Govern(*action, kBaseOpen, 0);
     }
     // The copy items join the context menu when it opens over a record, after the items it always has.
     contextSeparator_ = new QAction(this);
@@ -76,16 +67,12 @@ TTreeKeys::TTreeKeys(TMainForm& form, TVirtualTree& tree, QMenu& contextMenu)
         if (OnPlainCell()) CopyPassword();
     });
 
-    ShowKey(form, "CopyUserName2", kCopyUserName);
-    ShowKey(form, "CopyPassword2", kCopyPassword);
-    for (const char* name : {"Open2", "Open3", "PasswordOptions1"})
-        ShowKey(form, name, QKeySequence(Qt::Key_Return));
-    for (const char* name : {"Delete1", "Delete2", "Deletefolder1", "DeletePasswordRecord1", "Delete3"})
-        ShowKey(form, name, QKeySequence(QKeySequence::Delete));
-    for (const char* name : {"CreatePassword2", "Createpassword1", "CreatePasswordRecord1"})
-        ShowKey(form, name, QKeySequence(Qt::Key_Insert));
-    for (const char* name : {"CreateFolder1", "Createnewfolder1"}) ShowKey(form, name, kNewFolder);
-    for (const char* name : {"Editfolder1", "Edit3"}) ShowKey(form, name, QKeySequence(Qt::Key_F2));
+    // The context menu's items show the keys the tree takes; their own shortcuts never match.
+    for (auto [action, key] :
+         {std::pair{contextUserName_, kCopyUserName}, {contextPassword_, kCopyPassword}}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcut(key);
+    }
 
     tick_.setInterval(1000);
     tick_.setTimerType(Qt::PreciseTimer);
@@ -179,9 +166,8 @@ void TTreeKeys::Copy(TPart part) {
         return;
     }
     QString text = ToQ(value);
-    CopySecretText(text);
+    clearAt_ = CopySecretText(text);
     WipeText(text);
-    clearAt_.setRemainingTime(std::chrono::seconds(TSettings().Read(settings::ClipboardClearSeconds)));
     tick_.start();
     CountDown();
     Announce(form_, form_.statusBar()->currentMessage());  // once: the countdown is not read every second

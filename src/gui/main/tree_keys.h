@@ -17,13 +17,14 @@ namespace tarnwick {
 
 class TMainForm;
 class TVirtualTree;
+class TWindowActions;
 
 class TTreeKeys : public QObject {
     Q_OBJECT
 public:
     // Adds the copy items after a separator at the end of the Edit menu (and of the context menu over a
     // record), and the keys to the tree.
-    TTreeKeys(TMainForm& form, TVirtualTree& tree, QMenu& contextMenu);
+    TTreeKeys(TMainForm& form, TVirtualTree& tree, TWindowActions& actions);
 
     // The focused record's user name or password put on the clipboard, marked secret and cleared after
     // the clipboard delay; the status bar says what was copied and counts down.
@@ -36,8 +37,8 @@ private:
     void CountDown();
     // The context menu, as it opens, offers the copy items for a record with no editor open.
     void OfferCopyItems();
-    // Enter, Ctrl+B and Ctrl+C act on a cell that opens no editor; on a User Name or Password cell those
-    // keys have stayed without effect since the editor is where its text is copied.
+    // Enter, Ctrl+B and Ctrl+C act on a cell that opens no editor; on a User Name or Password cell the
+    // editor takes those keys, since it is where its text is copied.
     bool OnPlainCell() const;
     void Enter();
     void Rename();

@@ -6,12 +6,14 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QWidget>
-#include <iterator>
+#include <set>
 
 #include "core/model/pass_node.h"
 #include "gui/art/artwork.h"
 #include "gui/dialogs/health_dialog.h"
+#include "gui/main/base_commands.h"
 #include "gui/main/main_form.h"
+#include "gui/main/record_commands.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_presentation.h"
 
@@ -19,74 +21,47 @@ namespace tarnwick {
 
 namespace {
 
-// Program modes as bits: a rule lists the modes a target is enabled or shown in.
-constexpr unsigned kCatalogue = 1u << 0, kBaseOpen = 1u << 1;
+using art::TGlyph;
+using TIcon = TMenuRow::TIcon;
+using TKey = TMenuRow::TKey;
+constexpr unsigned kBoth = kCatalogue | kBaseOpen;
 
-struct TRule {
-    const char* Name;
-    unsigned Enabled;  // 0: not governed
-    unsigned Visible;  // 0: not governed
-};
+constexpr TIcon Glyph(TGlyph glyph) {
+    return {TIcon::Glyph, int(glyph)};
+}
+constexpr TIcon Tree(int image) {
+    return {TIcon::TreeImage, image};
+}
+constexpr TIcon Mode(int mode) {
+    return {TIcon::ViewMode, mode};
+}
+constexpr TKey Standard(QKeySequence::StandardKey key, bool shown = false) {
+    return {key, 0, shown};
+}
+constexpr TKey Keys(QKeyCombination key, bool shown = false) {
+    return {QKeySequence::UnknownKey, key.toCombined(), shown};
+}
+// Keys the tree takes for the same command (see TTreeKeys); the menus show them.
+constexpr TKey kEnterKey = Keys(Qt::Key_Return, true), kDeleteKey = Standard(QKeySequence::Delete, true),
+               kInsertKey = Keys(Qt::Key_Insert, true),
+               kFolderKey = Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_N, true), kRenameKey = Keys(Qt::Key_F2, true);
 
-constexpr TRule kRules[] = {
-    // The Base menu.
-    {"Create1", 0, kCatalogue},
-    {"Open2", 0, kCatalogue},
-    {"Save1", kBaseOpen, 0},
-    {"Close2", kBaseOpen, 0},
-    {"Delete2", kCatalogue, 0},
-    {"ChangePassword2", kBaseOpen, 0},
-    {"PasswordHealth1", kBaseOpen, 0},
-    {"LoadBackUp1", kCatalogue, 0},
-    {"Import1", kBaseOpen, 0},
-    {"Export1", kBaseOpen, 0},
-    {"Lock1", kBaseOpen, 0},
-    // The Edit menu.
-    {"Cut2", kBaseOpen, 0},
-    {"Copy2", kBaseOpen, 0},
-    {"Paste2", kBaseOpen, 0},
-    {"Delete1", kBaseOpen, 0},
-    {"CreateFolder1", kBaseOpen, 0},
-    {"CreatePassword2", kBaseOpen, 0},
-    {"Change1", kBaseOpen, 0},
-    {"ViewHistory2", kBaseOpen, 0},
-    {"CopyUserName1", kBaseOpen, 0},
-    {"CopyPassword1", kBaseOpen, 0},
-    {"Find1", kBaseOpen, 0},
-    // The Options menu.
-    {"ViewMode1Action", kBaseOpen, 0},
-    // The toolbar.
-    {"SpeedButton11", 0, kCatalogue},
-    {"SpeedButton1", 0, kBaseOpen},
-    {"SpeedButton2", 0, kBaseOpen},
-    {"SpeedButton3", 0, kBaseOpen},
-    {"RxSpeedButton1", 0, kBaseOpen},
-    {"Bevel1", 0, kBaseOpen},
-    // The side bar.
-    {"SpeedButton12", 0, kCatalogue},
-    {"SpeedButton13", 0, kCatalogue},
-    {"SpeedButton5", 0, kBaseOpen},
-    {"SpeedButton6", 0, kBaseOpen},
-    {"SpeedButton7", 0, kBaseOpen},
-    {"SpeedButton8", 0, kBaseOpen},
-    {"SpeedButton9", 0, kBaseOpen},
-    {"SpeedButton10", 0, kBaseOpen},
-    // The search above the tree.
-    {"SearchBar", 0, kBaseOpen},
-};
-
-void SetOffered(QObject& target, bool enabled, bool visible, const TRule& rule) {
-    if (auto* action = qobject_cast<QAction*>(&target)) {
-        if (rule.Enabled) action->setEnabled(enabled);
-        if (rule.Visible) action->setVisible(visible);
-    } else if (auto* widget = qobject_cast<QWidget*>(&target)) {
-        if (rule.Enabled) widget->setEnabled(enabled);
-        if (rule.Visible) widget->setVisible(visible);
-    }
+template <void (TMainForm::*Command)()>
+void OnForm(const TCommandTargets& t) {
+    (t.Form.*Command)();
+}
+template <void (TBaseCommands::*Command)()>
+void OnBases(const TCommandTargets& t) {
+    (t.Bases.*Command)();
+}
+template <void (TRecordCommands::*Command)()>
+void OnRecords(const TCommandTargets& t) {
+    (t.Records.*Command)();
 }
 
 // Window-modal and not blocking, so the window repaints while the report is computed.
-void ShowPasswordHealth(TMainForm& form) {
+void ShowPasswordHealth(const TCommandTargets& t) {
+    TMainForm& form = t.Form;
     auto* dialog = new TPasswordHealthDialog(
         form.Tree(), *form.Model(),
         [&form](TNode* node) {
@@ -97,6 +72,106 @@ void ShowPasswordHealth(TMainForm& form) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     dialog->Analyze();
+}
+
+// clang-format off
+constexpr TMenuRow kMenuRows[] = {
+    // The Base menu.
+    {"RxMainMenu1", "File1", "&Base", {}, {}, 0, 0, nullptr, TMenuRow::kSubmenu},
+    {"File1", "Create1", "C&reate", Glyph(TGlyph::CreateBase), {}, 0, kCatalogue, &OnBases<&TBaseCommands::CreateNewBase>},
+    {"File1", "Open2", "&Open", Glyph(TGlyph::OpenBase), kEnterKey, 0, kCatalogue, &OnForm<&TMainForm::VST3DblClick>},
+    {"File1", "Save1", "&Save", Glyph(TGlyph::SaveBase), Standard(QKeySequence::Save), kBaseOpen, 0, &OnForm<&TMainForm::SpeedButton1Click>},
+    {"File1", "Close2", "&Close", Glyph(TGlyph::CloseBase), {}, kBaseOpen, 0, &OnForm<&TMainForm::SpeedButton2Click>},
+    {"File1", "Delete2", "&Delete", Tree(tiDelete), kDeleteKey, kCatalogue, 0, &OnBases<&TBaseCommands::DeletePasswordBase>},
+    {"File1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"File1", "ChangePassword2", "Set Crypt &Password", Glyph(TGlyph::MasterPassword), {}, kBaseOpen, 0, &OnBases<&TBaseCommands::ChangeSuperPassword>},
+    {"File1", "PasswordHealth1", "Password &Health...", {}, {}, kBaseOpen, 0, &ShowPasswordHealth},
+    {"File1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"File1", "MakeBackUp1", "Make &BackUp", Glyph(TGlyph::Backup), {}, 0, 0, &OnBases<&TBaseCommands::MakeBackUp>},
+    {"File1", "LoadBackUp1", "&Load BackUp", Tree(tiRefresh), {}, kCatalogue, 0, &OnBases<&TBaseCommands::LoadBackUp>},
+    {"File1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"File1", "Import1", "&Import...", {}, {}, kBaseOpen, 0, &OnBases<&TBaseCommands::ImportRecords>},
+    {"File1", "Export1", "E&xport...", {}, {}, kBaseOpen, 0, &OnBases<&TBaseCommands::ExportRecords>},
+    {"File1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"File1", "Exit1", "&Exit", {}, {}, 0, 0, &OnForm<&TMainForm::Exit1Click>},
+    {"File1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"File1", "Lock1", "Loc&k", {}, Keys(Qt::CTRL | Qt::Key_L), kBaseOpen, 0, &OnForm<&TMainForm::Lock1Click>},
+    // The Edit menu.
+    {"RxMainMenu1", "User1", "&Edit", {}, {}, 0, 0, nullptr, TMenuRow::kSubmenu},
+    {"User1", "Edit1", "&Edit", Glyph(TGlyph::EditRecord), {}, 0, 0, &OnForm<&TMainForm::Edit1Click>},
+    {"User1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"User1", "Cut2", "C&ut", Tree(tiScissors), {}, kBaseOpen, 0, &OnRecords<&TRecordCommands::Cut>},
+    {"User1", "Copy2", "&Copy", Tree(tiCopy), {}, kBaseOpen, 0, &OnRecords<&TRecordCommands::Copy>},
+    {"User1", "Paste2", "&Paste", Tree(tiPaste), {}, kBaseOpen, 0, &OnRecords<&TRecordCommands::Paste>},
+    {"User1", "Delete1", "&Delete", Tree(tiDelete), kDeleteKey, kBaseOpen, 0, &OnRecords<&TRecordCommands::DeleteFolderPassword>},
+    {"User1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"User1", "CreateFolder1", "Create &Folder", Glyph(TGlyph::NewFolder), kFolderKey, kBaseOpen, 0, &OnRecords<&TRecordCommands::CreateNewFolder>},
+    {"User1", "CreatePassword2", "Create Pass&word", Glyph(TGlyph::NewRecord), kInsertKey, kBaseOpen, 0, &OnRecords<&TRecordCommands::CreateNewPassword>},
+    {"User1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"User1", "Change1", "C&hange", Glyph(TGlyph::ChangePassword), {}, kBaseOpen, 0, &OnRecords<&TRecordCommands::ChangePasswords>},
+    {"User1", "ViewHistory2", "&View History", Glyph(TGlyph::History), {}, kBaseOpen, 0, &OnRecords<&TRecordCommands::ViewHistory>},
+    {"User1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"User1", "Find1", "F&ind...", {}, Standard(QKeySequence::Find), kBaseOpen, 0, &OnForm<&TMainForm::Find1Click>},
+    // The Options menu.
+    {"RxMainMenu1", "Options1", "&Options", {}, {}, 0, 0, nullptr, TMenuRow::kSubmenu},
+    {"Options1", "ViewMode1", "View Mode", {}, {}, kBaseOpen, 0, nullptr, TMenuRow::kSubmenu},
+    {"ViewMode1", "HideAllPasswords1", "&Hide All Passwords", {}, {}, 0, 0, &OnForm<&TMainForm::SecretMode1Click>, TMenuRow::kCheckable},
+    {"ViewMode1", "ShowPasswordonlyinEditBox1", "Display only the password being edited", {}, {}, 0, 0, &OnForm<&TMainForm::Semisecretmode1Click>, TMenuRow::kCheckable},
+    {"ViewMode1", "ShowAllPasswords1", "Show All Passwords", {}, {}, 0, 0, &OnForm<&TMainForm::NonsecretMode1Click>, TMenuRow::kCheckable},
+    {"Options1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"Options1", "Settings1", "&Settings...", {}, {}, 0, 0, &OnForm<&TMainForm::Settings1Click>},
+    // The Help menu.
+    {"RxMainMenu1", "Help1", "&Help", {}, {}, 0, 0, nullptr, TMenuRow::kSubmenu},
+    {"Help1", "HelpTopics1", "&Help Topics", {}, Standard(QKeySequence::HelpContents), 0, 0, &OnForm<&TMainForm::HelpTopics1Click>},
+    {"Help1", "", nullptr, {}, {}, 0, 0, nullptr},
+    {"Help1", "About1", "&About", {}, {}, 0, 0, &OnForm<&TMainForm::About1Click>},
+    // The view-mode drop-down.
+    {"RxPopupMenu2", "SecretMode1", "Hide All Passwords", Mode(1), {}, 0, 0, &OnForm<&TMainForm::SecretMode1Click>, TMenuRow::kCheckable},
+    {"RxPopupMenu2", "N3", nullptr, {}, {}, 0, 0, nullptr},
+    {"RxPopupMenu2", "Semisecretmode1", "Display only the password being edited", Mode(2), {}, 0, 0, &OnForm<&TMainForm::Semisecretmode1Click>, TMenuRow::kCheckable},
+    {"RxPopupMenu2", "N4", nullptr, {}, {}, 0, 0, nullptr},
+    {"RxPopupMenu2", "NonsecretMode1", "Show All Passwords", Mode(3), {}, 0, 0, &OnForm<&TMainForm::NonsecretMode1Click>, TMenuRow::kCheckable},
+    // The tree's context menu; which of its items show is the node's to say (RxPopupMenu3Items).
+    {"RxPopupMenu3", "Open1", "&Open", Tree(tiFolderOpen), {}, 0, 0, &OnForm<&TMainForm::Open1Click>, TMenuRow::kHiddenAtStart | TMenuRow::kDefault},
+    {"RxPopupMenu3", "Close1", "&Close", Tree(tiFolderClosed), {}, 0, 0, &OnForm<&TMainForm::Close1Click>, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "N5", nullptr, {}, {}, 0, 0, nullptr, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "Createnewfolder1", "Create &Subfolder", {}, kFolderKey, 0, 0, &OnRecords<&TRecordCommands::CreateNewFolder>, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "Createpassword1", "Create &Password", {}, kInsertKey, 0, 0, &OnRecords<&TRecordCommands::CreateNewPassword>},
+    {"RxPopupMenu3", "Editfolder1", "&Rename", {}, kRenameKey, 0, 0, &OnRecords<&TRecordCommands::EditFolder>, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "Deletefolder1", "&Delete Folder", Tree(tiDelete), kDeleteKey, 0, 0, &OnRecords<&TRecordCommands::DeleteFolderPassword>, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "PasswordOptions1", "&Edit Password", {}, kEnterKey, 0, 0, &OnRecords<&TRecordCommands::DoEditPassword>},
+    {"RxPopupMenu3", "N6", nullptr, {}, {}, 0, 0, nullptr},
+    {"RxPopupMenu3", "CreatePasswordRecord1", "Create &Password", Tree(tiPageKey), kInsertKey, 0, 0, &OnRecords<&TRecordCommands::CreateNewPassword>},
+    {"RxPopupMenu3", "DeletePasswordRecord1", "&Delete Password", Tree(tiDelete), kDeleteKey, 0, 0, &OnRecords<&TRecordCommands::DeleteFolderPassword>},
+    {"RxPopupMenu3", "N1", nullptr, {}, {}, 0, 0, nullptr},
+    {"RxPopupMenu3", "ChangePassword1", "&Change Password", {}, {}, 0, 0, &OnRecords<&TRecordCommands::ChangePasswords>},
+    {"RxPopupMenu3", "ViewHistory1", "View &History", {}, {}, 0, 0, &OnRecords<&TRecordCommands::ViewHistory>},
+    {"RxPopupMenu3", "N2", nullptr, {}, {}, 0, 0, nullptr},
+    {"RxPopupMenu3", "Cut1", "C&ut", Tree(tiScissors), {}, 0, 0, &OnRecords<&TRecordCommands::Cut>},
+    {"RxPopupMenu3", "Copy1", "Cop&y", Tree(tiCopy), {}, 0, 0, &OnRecords<&TRecordCommands::Copy>},
+    {"RxPopupMenu3", "Paste1", "P&aste", Tree(tiPaste), {}, 0, 0, &OnRecords<&TRecordCommands::Paste>},
+    {"RxPopupMenu3", "Open3", "&Open", Tree(tiFolderOpen), kEnterKey, 0, 0, &OnBases<&TBaseCommands::OpenBase>, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "N15", nullptr, {}, {}, 0, 0, nullptr, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "Create2", "&Create", {}, {}, 0, 0, &OnBases<&TBaseCommands::CreateNewBase>, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "Edit3", "&Rename", {}, kRenameKey, 0, 0, &OnBases<&TBaseCommands::EditBase>, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "Delete3", "&Delete", Tree(tiDelete), kDeleteKey, 0, 0, &OnBases<&TBaseCommands::DeletePasswordBase>, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "BackUp1", "&BackUp", {}, {}, 0, 0, &OnBases<&TBaseCommands::MakeBackUp>, TMenuRow::kHiddenAtStart},
+    {"RxPopupMenu3", "Save2", "&Save", {}, {}, 0, 0, &OnForm<&TMainForm::SpeedButton1Click>},
+    {"RxPopupMenu3", "N14", nullptr, {}, {}, 0, 0, nullptr},
+    {"RxPopupMenu3", "SetMainPassword1", "Set Main &Password", {}, {}, 0, 0, &OnBases<&TBaseCommands::ChangeSuperPassword>},
+    {"RxPopupMenu3", "BackUp2", "&BackUp", {}, {}, 0, 0, &OnBases<&TBaseCommands::MakeBackUp>},
+    {"RxPopupMenu3", "Close3", "&Close Base", {}, {}, 0, 0, &OnForm<&TMainForm::SpeedButton2Click>},
+};
+// clang-format on
+
+void SetOffered(QObject& target, unsigned mode, unsigned enabled, unsigned visible) {
+    if (auto* action = qobject_cast<QAction*>(&target)) {
+        if (enabled) action->setEnabled((enabled & mode) != 0);
+        if (visible) action->setVisible((visible & mode) != 0);
+    } else if (auto* widget = qobject_cast<QWidget*>(&target)) {
+        if (enabled) widget->setEnabled((enabled & mode) != 0);
+        if (visible) widget->setVisible((visible & mode) != 0);
+    }
 }
 
 bool NameIs(const QObject& object, std::string_view name) {
@@ -115,205 +190,138 @@ private:
     int size_;
 };
 
+QIcon IconOf(TIcon icon) {
+    switch (icon.Kind) {
+        case TIcon::Glyph:
+            return art::Glyph(static_cast<TGlyph>(icon.Index), 16);
+        case TIcon::TreeImage:
+            return QIcon(art::TreeImage(icon.Index));
+        case TIcon::ViewMode:
+            return QIcon(art::ViewModePicture(icon.Index));
+        case TIcon::None:
+            break;
+    }
+    return QIcon();
+}
+
+QKeySequence KeyOf(TKey key) {
+    return key.Standard != QKeySequence::UnknownKey ? QKeySequence(key.Standard) : QKeySequence(key.Combined);
+}
+
+QChar Letter(const char* caption) {
+    const QString text = QString::fromUtf8(caption);
+    for (qsizetype i = text.indexOf('&'); i >= 0 && i + 1 < text.size(); i = text.indexOf('&', i + 2))
+        if (text[i + 1] != '&') return text[i + 1].toLower();
+    return {};
+}
+
 }  // namespace
 
-TWindowActions::TWindowActions(TMainForm& form) : window_(form) {
-    BuildMenus(form);
-    BuildPopupMenus(form);
+std::span<const TMenuRow> WindowMenuRows() {
+    return kMenuRows;
 }
 
-void TWindowActions::BuildMenus(TMainForm& form) {
-    using art::TGlyph;
-    QMenuBar* RxMainMenu1 = form.menuBar();
-    RxMainMenu1->setObjectName("RxMainMenu1");
-    auto menu = [RxMainMenu1](const char* name, const QString& title) {
-        QMenu* m = RxMainMenu1->addMenu(title);
-        m->setObjectName(name);
-        m->menuAction()->setObjectName(QString(name) + "Action");
-        return m;
-    };
-    auto item = [&form](QMenu* m, const char* name, const QString& caption, void (TMainForm::*slot)(),
-                        const QIcon& icon = QIcon()) {
-        QAction* a = m->addAction(icon, caption);
-        a->setObjectName(name);
-        QObject::connect(a, &QAction::triggered, &form, slot);
-        return a;
-    };
-    auto glyph = [](TGlyph g) { return art::Glyph(g, 16); };
-    auto picture = [](int index) { return QIcon(art::TreeImage(index)); };
-
-    QMenu* File1 = menu("File1", "&Base");
-    item(File1, "Create1", "C&reate", &TMainForm::CreateNewBase, glyph(TGlyph::CreateBase));
-    item(File1, "Open2", "&Open", &TMainForm::VST3DblClick, glyph(TGlyph::OpenBase));
-    QAction* Save1 = item(File1, "Save1", "&Save", &TMainForm::SpeedButton1Click, glyph(TGlyph::SaveBase));
-    Save1->setShortcut(QKeySequence::Save);
-    item(File1, "Close2", "&Close", &TMainForm::SpeedButton2Click, glyph(TGlyph::CloseBase));
-    item(File1, "Delete2", "&Delete", &TMainForm::DeletePasswordBase, picture(tiDelete));
-    File1->addSeparator();
-    item(File1, "ChangePassword2", "Set Crypt &Password", &TMainForm::ChangeSuperPassword,
-         glyph(TGlyph::MasterPassword));
-    QAction* health = File1->addAction("Password &Health...");
-    health->setObjectName("PasswordHealth1");
-    QObject::connect(health, &QAction::triggered, &form, [&form] { ShowPasswordHealth(form); });
-    File1->addSeparator();
-    item(File1, "MakeBackUp1", "Make &BackUp", &TMainForm::MakeBackUp, glyph(TGlyph::Backup));
-    item(File1, "LoadBackUp1", "&Load BackUp", &TMainForm::LoadBackUp, picture(tiRefresh));
-    File1->addSeparator();
-    item(File1, "Import1", "&Import...", &TMainForm::ImportRecords);
-    item(File1, "Export1", "E&xport...", &TMainForm::ExportRecords);
-    File1->addSeparator();
-    item(File1, "Exit1", "&Exit", &TMainForm::Exit1Click);
-    File1->addSeparator();
-    item(File1, "Lock1", "Loc&k", &TMainForm::Lock1Click)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-
-    QMenu* User1 = menu("User1", "&Edit");
-    item(User1, "Edit1", "&Edit", &TMainForm::Edit1Click, glyph(TGlyph::EditRecord));
-    User1->addSeparator();
-    item(User1, "Cut2", "C&ut", &TMainForm::Cut1Click, picture(tiScissors));
-    item(User1, "Copy2", "&Copy", &TMainForm::Copy1Click, picture(tiCopy));
-    item(User1, "Paste2", "&Paste", &TMainForm::Paste1Click, picture(tiPaste));
-    item(User1, "Delete1", "&Delete", &TMainForm::DeleteFolderPassword, picture(tiDelete));
-    User1->addSeparator();
-    item(User1, "CreateFolder1", "Create &Folder", &TMainForm::CreateNewFolder, glyph(TGlyph::NewFolder));
-    item(User1, "CreatePassword2", "Create Pass&word", &TMainForm::CreateNewPassword,
-         glyph(TGlyph::NewRecord));
-    User1->addSeparator();
-    item(User1, "Change1", "C&hange", &TMainForm::ChangePasswords, glyph(TGlyph::ChangePassword));
-    item(User1, "ViewHistory2", "&View History", &TMainForm::ViewHistory, glyph(TGlyph::History));
-    User1->addSeparator();
-    item(User1, "Find1", "F&ind...", &TMainForm::Find1Click)->setShortcut(QKeySequence::Find);
-
-    QMenu* Options1 = menu("Options1", "&Options");
-    QMenu* ViewMode1 = Options1->addMenu("View Mode");
-    ViewMode1->setObjectName("ViewMode1");
-    ViewMode1->menuAction()->setObjectName("ViewMode1Action");
-    HideAllPasswords1 =
-        item(ViewMode1, "HideAllPasswords1", "&Hide All Passwords", &TMainForm::SecretMode1Click);
-    ShowPasswordonlyinEditBox1 =
-        item(ViewMode1, "ShowPasswordonlyinEditBox1", "Display only the password being edited",
-             &TMainForm::Semisecretmode1Click);
-    ShowAllPasswords1 =
-        item(ViewMode1, "ShowAllPasswords1", "Show All Passwords", &TMainForm::NonsecretMode1Click);
-    QActionGroup* menuGroup = new QActionGroup(&form);
-    for (QAction* a : {HideAllPasswords1, ShowPasswordonlyinEditBox1, ShowAllPasswords1}) {
-        a->setCheckable(true);
-        menuGroup->addAction(a);
+QStringList MenuClashes(std::span<const TMenuRow> rows) {
+    QStringList clashes;
+    std::map<std::pair<QString, QChar>, const char*> letters;
+    std::map<QString, const char*> keys;
+    for (const TMenuRow& row : rows) {
+        if (!row.Caption) continue;
+        const QString menu = QString::fromUtf8(row.Menu);
+        // The context menu's items are shown a few at a time, so only its keys count here.
+        const QChar letter = Letter(row.Caption);
+        if (!letter.isNull() && menu != "RxPopupMenu3") {
+            const auto [at, fresh] = letters.emplace(std::pair{menu, letter}, row.Name);
+            if (!fresh)
+                clashes << menu + ": " + at->second + " and " + row.Name + " share the letter " + letter;
+        }
+        // A key shown beside several items of one command is one key; a key of its own is one command's.
+        if (!row.Key.Shown) {
+            const QString key = KeyOf(row.Key).toString();
+            if (key.isEmpty()) continue;
+            const auto [at, fresh] = keys.emplace(key, row.Name);
+            if (!fresh) clashes << QString(at->second) + " and " + row.Name + " share the key " + key;
+        }
     }
-    Options1->addSeparator();
-    item(Options1, "Settings1", "&Settings...", &TMainForm::Settings1Click);
-
-    QMenu* Help1 = menu("Help1", "&Help");
-    QAction* HelpTopics1 = item(Help1, "HelpTopics1", "&Help Topics", &TMainForm::HelpTopics1Click);
-    HelpTopics1->setShortcut(QKeySequence::HelpContents);
-    Help1->addSeparator();
-    item(Help1, "About1", "&About", &TMainForm::About1Click);
+    return clashes;
 }
 
-void TWindowActions::BuildPopupMenus(TMainForm& form) {
+TWindowActions::TWindowActions(TMainForm& form, const TCommandTargets& targets) : targets_(targets) {
+    form.menuBar()->setObjectName("RxMainMenu1");
     RxPopupMenu2 = new QMenu(&form);
     RxPopupMenu2->setObjectName("RxPopupMenu2");
-    auto viewItem = [this, &form](const char* name, const QString& caption, int picture,
-                                  void (TMainForm::*slot)()) {
-        QAction* a = RxPopupMenu2->addAction(QIcon(art::ViewModePicture(picture)), caption);
-        a->setObjectName(name);
-        a->setCheckable(true);
-        QObject::connect(a, &QAction::triggered, &form, slot);
-        return a;
-    };
-    SecretMode1 = viewItem("SecretMode1", "Hide All Passwords", 1, &TMainForm::SecretMode1Click);
-    RxPopupMenu2->addSeparator()->setObjectName("N3");
-    Semisecretmode1 = viewItem("Semisecretmode1", "Display only the password being edited", 2,
-                               &TMainForm::Semisecretmode1Click);
-    RxPopupMenu2->addSeparator()->setObjectName("N4");
-    NonsecretMode1 = viewItem("NonsecretMode1", "Show All Passwords", 3, &TMainForm::NonsecretMode1Click);
+    RxPopupMenu3 = new QMenu(&form);
+    RxPopupMenu3->setObjectName("RxPopupMenu3");
+    menus_ = {{"RxPopupMenu2", RxPopupMenu2}, {"RxPopupMenu3", RxPopupMenu3}};
+    std::map<QMenu*, QActionGroup*> groups;  // the checkable items of a menu exclude each other
+    for (const TMenuRow& row : kMenuRows) {
+        QAction* action = AddRow(form, row);
+        if (row.Flags & TMenuRow::kCheckable) {
+            QMenu* menu = menus_.at(row.Menu);
+            QActionGroup*& group = groups[menu];
+            if (!group) group = new QActionGroup(&form);
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+        if (row.Flags & TMenuRow::kHiddenAtStart) action->setVisible(false);
+        if (row.Flags & TMenuRow::kDefault) menus_.at(row.Menu)->setDefaultAction(action);
+    }
+    for (const QString& clash : MenuClashes(kMenuRows)) qWarning("menu table: %s", qPrintable(clash));
+
     // The view-mode pictures are shown at their own size beside the items.
     auto* style = new TMenuIconStyle(48);
     style->setParent(RxPopupMenu2);
     RxPopupMenu2->setStyle(style);
-    QActionGroup* dropDownGroup = new QActionGroup(&form);
-    for (QAction* a : {SecretMode1, Semisecretmode1, NonsecretMode1}) dropDownGroup->addAction(a);
-
-    RxPopupMenu3 = new QMenu(&form);
-    RxPopupMenu3->setObjectName("RxPopupMenu3");
-    auto item = [this, &form](const char* name, const QString& caption, int picture,
-                              void (TMainForm::*slot)()) {
-        QAction* a = RxPopupMenu3->addAction(caption);
-        a->setObjectName(name);
-        if (picture >= 0) a->setIcon(QIcon(art::TreeImage(picture)));
-        QObject::connect(a, &QAction::triggered, &form, slot);
-        return a;
-    };
-    auto separator = [this](const char* name) {
-        QAction* a = RxPopupMenu3->addSeparator();
-        a->setObjectName(name);
-        return a;
-    };
-    QAction* Open1 = item("Open1", "&Open", tiFolderOpen, &TMainForm::Open1Click);
-    QAction* Close1 = item("Close1", "&Close", tiFolderClosed, &TMainForm::Close1Click);
-    QAction* N5 = separator("N5");
-    QAction* Createnewfolder1 =
-        item("Createnewfolder1", "Create &Subfolder", -1, &TMainForm::CreateNewFolder);
-    item("Createpassword1", "Create &Password", -1, &TMainForm::CreateNewPassword);
-    QAction* Editfolder1 = item("Editfolder1", "&Rename", -1, &TMainForm::EditFolder);
-    QAction* Deletefolder1 =
-        item("Deletefolder1", "&Delete Folder", tiDelete, &TMainForm::DeleteFolderPassword);
-    item("PasswordOptions1", "&Edit Password", -1, &TMainForm::DoEditPassword);
-    separator("N6");
-    item("CreatePasswordRecord1", "Create &Password", tiPageKey, &TMainForm::CreateNewPassword);
-    item("DeletePasswordRecord1", "&Delete Password", tiDelete, &TMainForm::DeleteFolderPassword);
-    separator("N1");
-    item("ChangePassword1", "&Change Password", -1, &TMainForm::ChangePasswords);
-    item("ViewHistory1", "View &History", -1, &TMainForm::ViewHistory);
-    separator("N2");
-    item("Cut1", "C&ut", tiScissors, &TMainForm::Cut1Click);
-    item("Copy1", "Cop&y", tiCopy, &TMainForm::Copy1Click);
-    item("Paste1", "P&aste", tiPaste, &TMainForm::Paste1Click);
-    QAction* Open3 = item("Open3", "&Open", tiFolderOpen, &TMainForm::OpenBase);
-    QAction* N15 = separator("N15");
-    QAction* Create2 = item("Create2", "&Create", -1, &TMainForm::CreateNewBase);
-    QAction* Edit3 = item("Edit3", "&Rename", -1, &TMainForm::EditBase);
-    QAction* Delete3 = item("Delete3", "&Delete", tiDelete, &TMainForm::DeletePasswordBase);
-    QAction* BackUp1 = item("BackUp1", "&BackUp", -1, &TMainForm::MakeBackUp);
-    item("Save2", "&Save", -1, &TMainForm::SpeedButton1Click);
-    separator("N14");
-    item("SetMainPassword1", "Set Main &Password", -1, &TMainForm::ChangeSuperPassword);
-    item("BackUp2", "&BackUp", -1, &TMainForm::MakeBackUp);
-    item("Close3", "&Close Base", -1, &TMainForm::SpeedButton2Click);
-    // As the form leaves it: items 1 to 4, 6, 7 and 19 to 24 hidden, Open1 the default.
-    for (QAction* a : {Open1, Close1, N5, Createnewfolder1, Editfolder1, Deletefolder1, Open3, N15, Create2,
-                       Edit3, Delete3, BackUp1})
-        a->setVisible(false);
-    RxPopupMenu3->setDefaultAction(Open1);
     RxPopupMenu3->setSeparatorsCollapsible(false);
     QObject::connect(RxPopupMenu3, &QMenu::aboutToShow, &form, &TMainForm::RxPopupMenu3Popup);
 }
 
-void TWindowActions::CheckViewMode(int mode) const {
-    if (mode < 1 || mode > 3) return;
-    QAction* dropDown[] = {SecretMode1, Semisecretmode1, NonsecretMode1};
-    QAction* mainMenu[] = {HideAllPasswords1, ShowPasswordonlyinEditBox1, ShowAllPasswords1};
-    dropDown[mode - 1]->setChecked(true);
-    mainMenu[mode - 1]->setChecked(true);
+QAction* TWindowActions::AddRow(TMainForm& form, const TMenuRow& row) {
+    QAction* action = nullptr;
+    if (row.Flags & TMenuRow::kSubmenu) {
+        const QString parent = QString::fromUtf8(row.Menu);
+        QMenu* menu = parent == "RxMainMenu1" ? form.menuBar()->addMenu(row.Caption)
+                                              : menus_.at(parent)->addMenu(row.Caption);
+        menu->setObjectName(row.Name);
+        menus_[row.Name] = menu;
+        action = menu->menuAction();
+        action->setObjectName(QString(row.Name) + "Action");
+    } else if (!row.Caption) {
+        action = menus_.at(row.Menu)->addSeparator();
+        action->setObjectName(row.Name);
+    } else {
+        action = menus_.at(row.Menu)->addAction(IconOf(row.Icon), row.Caption);
+        action->setObjectName(row.Name);
+        const QKeySequence key = KeyOf(row.Key);
+        if (!key.isEmpty()) {
+            // A key the tree takes is only shown here: the item's own shortcut never matches.
+            if (row.Key.Shown) action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcut(key);
+        }
+        QObject::connect(action, &QAction::triggered, &form,
+                         [this, target = row.Target] { target(targets_); });
+    }
+    if (row.Name[0]) items_[row.Name] = action;
+    if (row.Enabled || row.Visible) governed_.push_back({action, row.Enabled, row.Visible});
+    return action;
 }
 
-void TWindowActions::Govern() {
-    governed_.reserve(std::size(kRules));
-    for (const TRule& rule : kRules) {
-        QObject* target = window_.findChild<QAction*>(rule.Name);
-        if (!target) target = window_.findChild<QWidget*>(rule.Name);
-        if (!target) qFatal("no control named %s to offer", rule.Name);  // a renamed control, found by tests
-        governed_.emplace_back(target);
-    }
+void TWindowActions::CheckViewMode(int mode) const {
+    if (mode < 1 || mode > 3) return;
+    const char* dropDown[] = {"SecretMode1", "Semisecretmode1", "NonsecretMode1"};
+    const char* mainMenu[] = {"HideAllPasswords1", "ShowPasswordonlyinEditBox1", "ShowAllPasswords1"};
+    items_.at(dropDown[mode - 1])->setChecked(true);
+    items_.at(mainMenu[mode - 1])->setChecked(true);
+}
+
+void TWindowActions::Govern(QObject& target, unsigned enabled, unsigned visible) {
+    governed_.push_back({&target, enabled, visible});
 }
 
 void TWindowActions::Apply(const TWindowState& state) {
-    if (governed_.empty()) Govern();  // the window's controls exist by the first mode it shows
     const unsigned mode = state.ProgMode == 1 ? kBaseOpen : kCatalogue;
-    for (std::size_t i = 0; i < governed_.size(); ++i) {
-        const TRule& rule = kRules[i];
-        if (QObject* target = governed_[i])
-            SetOffered(*target, (rule.Enabled & mode) != 0, (rule.Visible & mode) != 0, rule);
-    }
+    for (const TGoverned& governed : governed_)
+        if (QObject* target = governed.Target) SetOffered(*target, mode, governed.Enabled, governed.Visible);
 }
 
 void TWindowActions::ApplyPopup(QMenu& popup, const TWindowState& state) {

@@ -30,7 +30,7 @@ public:
         connect(qApp, &QCoreApplication::aboutToQuit, this, &TSecretClipboard::ClearAll);
     }
 
-    void Put(const QString& text, QClipboard::Mode mode) {
+    QDeadlineTimer Put(const QString& text, QClipboard::Mode mode) {
         auto* data = new QMimeData;
         // A buffer of its own: the text may share a line edit's, which clearing must not wipe.
         data->setText(QString(text.constData(), text.size()));
@@ -38,7 +38,9 @@ public:
         put_[mode] = data;
         if (mode == QClipboard::Clipboard) clearedByUs_ = false;
         QGuiApplication::clipboard()->setMimeData(data, mode);  // the clipboard takes the data
-        timer_.start(TSettings().Read(settings::ClipboardClearSeconds) * 1000);
+        const QDeadlineTimer clearAt(std::chrono::seconds(TSettings().Read(settings::ClipboardClearSeconds)));
+        timer_.start(std::chrono::milliseconds(clearAt.remainingTime()));
+        return clearAt;
     }
 
     void ClearAll() {
@@ -95,9 +97,9 @@ TSecretClipboard& SecretClipboard() {
 
 }  // namespace
 
-void CopySecretText(const QString& text) {
-    if (text.isEmpty()) return;
-    SecretClipboard().Put(text, QClipboard::Clipboard);
+QDeadlineTimer CopySecretText(const QString& text) {
+    if (text.isEmpty()) return QDeadlineTimer();
+    return SecretClipboard().Put(text, QClipboard::Clipboard);
 }
 
 void ClearCopiedSecrets() {

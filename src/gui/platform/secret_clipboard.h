@@ -2,6 +2,7 @@
 // The clipboard as the in-place editor uses it: copied credentials are marked secret, so clipboard
 // managers that honour the hint neither keep nor show them, and are taken off the clipboard again after
 // a delay, when the base is closed and when the program ends. Pasted text comes in as one line.
+#include <QDeadlineTimer>
 #include <QString>
 
 class QLineEdit;
@@ -11,9 +12,10 @@ namespace tarnwick {
 // The MIME type clipboard managers read to leave a copied secret out of their history.
 inline constexpr char kPasswordManagerHint[] = "x-kde-passwordManagerHint";
 
-// Puts text on the clipboard, marked secret, to be cleared after the delay the settings give. An empty
-// text leaves the clipboard as it is.
-void CopySecretText(const QString& text);
+// Puts text on the clipboard, marked secret, to be cleared after the delay the settings give, and
+// returns when it is cleared (a status bar counts down to that). An empty text leaves the clipboard as
+// it is and returns an expired deadline.
+QDeadlineTimer CopySecretText(const QString& text);
 // Takes what CopySecretText (or a secret line edit's selection) put on the clipboard and the primary
 // selection off again, where it is still there; what another program or a later copy put there stays.
 void ClearCopiedSecrets();

@@ -32,6 +32,8 @@ inline constexpr TIntSetting ClipboardClearSeconds{"ClipboardClearSeconds", 10, 
 inline constexpr TIntSetting LockAfterMinutes{"LockAfterMinutes", 5, 0, 1440};
 // 1: an open base is locked when the screen locks.
 inline constexpr TIntSetting LockOnScreenLock{"LockOnScreenLock", 1, 0, 1};
+// The window's colours, a TColourScheme: 0 the desktop's, 1 light, 2 dark.
+inline constexpr TIntSetting ColourScheme{"ColourScheme", 0, 0, 2};
 // 1: the new-base dialog offers the strong format, as last chosen there.
 inline constexpr TIntSetting StrongProtection{"StrongProtection", 0, 0, 1};
 // The password health report calls a password old when it has not changed for more years than this.

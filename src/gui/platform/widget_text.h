@@ -4,7 +4,7 @@
 
 namespace tarnwick {
 
-// A masked edit shows one "*" per character, as the program's password fields always have.
+// A masked edit shows one "*" per character, as every password field of the program does.
 inline void MaskWithAsterisks(QLineEdit& edit, bool masked) {
     edit.setStyleSheet(masked ? QStringLiteral("QLineEdit { lineedit-password-character: 42; }") : QString());
     edit.setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);

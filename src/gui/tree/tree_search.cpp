@@ -36,7 +36,7 @@ TTreeSearch::TTreeSearch(TVirtualTree& view, TTreeModel& model, QWidget* barPare
     }
     edit_->setToolTip(tr("Show only the records whose caption, user name or description holds this text"));
     edit_->setAccessibleName(tr("Find"));
-    // Ctrl+F or a click reaches it; Tab keeps going round the tree's cells as it always has.
+    // Ctrl+F or a click reaches it; Tab keeps going round the tree's cells and never stops here.
     edit_->setFocusPolicy(Qt::ClickFocus);
     edit_->installEventFilter(this);
     KeepPlaceholderReadable();
