@@ -1,6 +1,7 @@
 // The in-place editor of the User Name and Password cells: when it opens, what ending it stores, the keys
 // that end it and move it row by row, clicks, view modes, the clipboard commands and adding a node while
 // it is open.
+#include <QAccessible>
 #include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
@@ -64,6 +65,8 @@ private slots:
     void ClipboardCommandsNeedAnOpenEdit();
     void ContextMenuActsOnTheOpenEdit();
     void ViewModeMasksAnOpenPasswordEditor();
+    void ViewModeFromTheMenuKeysOpensNoEditor();
+    void TheOpenEditorIsAChildOfTheTree();
     void AddingARecordCancelsAnOpenEditAFolderKeepsIt();
     void DoubleClickOnTheEditorOpensTheRecordDialog();
     void AnEndedEditWipesItsText_data();
@@ -431,6 +434,60 @@ void InPlaceEditTest::ViewModeMasksAnOpenPasswordEditor() {
     QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Normal);
     Action(*f.Form, "Semisecretmode1")->trigger();
     QCOMPARE(EditBox(*f.Form)->echoMode(), QLineEdit::Normal);
+}
+
+void InPlaceEditTest::ViewModeFromTheMenuKeysOpensNoEditor() {
+    TEditFixture f;
+    f.FocusCell("Webmail", 2);
+    QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(f.Focus(), static_cast<QWidget*>(View(*f.Form)));
+
+    // Alt+O, Right into View Mode, H for Hide All Passwords: the focus comes back to the tree's
+    // Password cell when the menu closes, and that must not open its editor.
+    QTest::keyClick(View(*f.Form), Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QTRY_COMPARE(QApplication::activePopupWidget()->objectName(), QString("ViewMode1"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_H);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(Action(*f.Form, "HideAllPasswords1")->isChecked());
+    QTRY_COMPARE(f.Focus(), static_cast<QWidget*>(View(*f.Form)));
+    QTest::qWait(50);  // a queued focus announcement or editor would come after the menu closes
+    QVERIFY(!f.Form->IsEditing());
+    QCOMPARE(f.Form->FocusedNode(), f.Node("Webmail"));
+    QCOMPARE(f.Form->FocusedColumn(), 2);
+}
+
+void InPlaceEditTest::TheOpenEditorIsAChildOfTheTree() {
+    TEditFixture f;
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(View(*f.Form));
+    QVERIFY(tree && tree->tableInterface());
+    const int cells = tree->childCount();
+    for (int column : {1, 2}) {  // the plain and the password editor
+        f.FocusCell("Webmail", column);
+        QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(EditBox(*f.Form));
+        QVERIFY(editor);
+        QCOMPARE(editor->parent(), tree);
+        QCOMPARE(tree->childCount(), cells + 1);
+        const int index = tree->indexOfChild(editor);
+        QCOMPARE(index, cells);
+        QCOMPARE(tree->child(index), editor);
+        QCOMPARE(tree->childAt(editor->rect().center().x(), editor->rect().center().y()), editor);
+        // The cell it edits is still there under it, with the editor named after it.
+        int row = 0;
+        for (QModelIndex i = View(*f.Form)->model()->index(0, 0); i != f.Index("Webmail"); ++row)
+            i = View(*f.Form)->indexBelow(i);
+        QAccessibleInterface* under = tree->tableInterface()->cellAt(row, column);
+        QVERIFY(under);
+        QCOMPARE(under->text(QAccessible::Name), column == 1 ? QString("alice") : QString("hidden"));
+        QCOMPARE(under->parent(), tree);
+        QVERIFY(editor->text(QAccessible::Name).endsWith("of Webmail"));
+        QTest::keyClick(EditBox(*f.Form), Qt::Key_Return);
+        QVERIFY(!f.Form->IsEditing());
+        QCOMPARE(tree->childCount(), cells);
+        QCOMPARE(tree->indexOfChild(editor), -1);
+    }
 }
 
 void InPlaceEditTest::AddingARecordCancelsAnOpenEditAFolderKeepsIt() {

@@ -37,9 +37,10 @@ TNewPasswordCheck CheckNewPassword(const TNodeTree& tree, std::string_view passw
 std::string NewPasswordWarning(const TNewPasswordCheck& check) {
     std::string text;
     if (check.Weak) {
-        text += "This password is weak: it could be guessed in about " +
-                std::to_string(static_cast<long long>(check.Strength.Guesses)) + " tries (strength " +
-                std::to_string(check.Strength.Score) + " of 4).";
+        const auto guesses = static_cast<long long>(check.Strength.Guesses);
+        text += "This password is weak: it could be guessed in about " + std::to_string(guesses) +
+                (guesses == 1 ? " try" : " tries") + " (strength " + std::to_string(check.Strength.Score) +
+                " of 4).";
     }
     if (check.UseCount) {
         if (!text.empty()) text += "\n";

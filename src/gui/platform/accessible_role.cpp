@@ -1,5 +1,6 @@
 #include "gui/platform/accessible_role.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QLineEdit>
 #include <QVariant>
@@ -11,7 +12,7 @@ namespace {
 
 constexpr char kRoleProperty[] = "tarnwickAccessibleRole";
 constexpr char kFieldProperty[] = "tarnwickLineField";
-enum class TField { Password = 1, ReadOnly = 2 };
+enum class TField { Password = 1, ReadOnly = 2, Plain = 3 };
 
 // A line edit as Qt's own reads it, with the two parts it gets wrong for us: a password field that shows
 // its text in clear is still a password field with no text to read, and a read-only field is not editable.
@@ -35,6 +36,14 @@ public:
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
+    }
+    // An editor laid over an item view's cell sits in its viewport; a screen reader finds it under the
+    // view, among the cells, and not under an interface of its own.
+    QAccessibleInterface* parent() const override {
+        QWidget* holder = widget()->parentWidget();
+        auto* view = holder ? qobject_cast<QAbstractItemView*>(holder->parentWidget()) : nullptr;
+        if (view && view->viewport() == holder) return QAccessible::queryAccessibleInterface(view);
+        return QAccessibleWidget::parent();
     }
 
     void selection(int, int* start, int* end) const override {
@@ -96,6 +105,12 @@ void SetAccessibleRole(QWidget& widget, QAccessible::Role role) {
 void ShowAsPasswordField(QLineEdit& field) {
     InstallFactory();
     field.setProperty(kFieldProperty, static_cast<int>(TField::Password));
+}
+
+void ShowAsLineField(QLineEdit& field) {
+    InstallFactory();
+    if (field.property(kFieldProperty).toInt() == 0)
+        field.setProperty(kFieldProperty, static_cast<int>(TField::Plain));
 }
 
 void ShowAsReadOnlyField(QLineEdit& field) {

@@ -9,6 +9,7 @@
 #include "core/crypto/memory_stream.h"
 #include "core/edit/entered_text.h"
 #include "core/security/secure_string.h"
+#include "gui/platform/accessible_role.h"
 #include "gui/platform/accessible_secrets.h"
 #include "gui/platform/secret_clipboard.h"
 #include "gui/platform/text.h"
@@ -56,6 +57,7 @@ bool TPropertyEditLink::PrepareEdit(TVirtualTree* tree, TNode* node, int column,
     auto* edit = new TEditBox(*this, parent);  // laid over the cell; freed with the link
     // A screen reader hears a password field, never its characters, whatever the view mode shows.
     if (column == 2) ExposeAsPasswordField(*edit);
+    ShowAsLineField(*edit);
     // Named for what it edits, since the cell under it is not read while it has the focus.
     edit->setAccessibleName(
         QString("%1 of %2").arg(column == 1 ? "User Name" : "Password", ToQ(node->Record.Name)));

@@ -15,6 +15,7 @@
 
 #include "gui/tree/cell_contrast.h"
 #include "gui/tree/edit_link.h"
+#include "gui/tree/tree_accessible.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_presentation.h"
 
@@ -110,6 +111,7 @@ bool TTreeDelegate::eventFilter(QObject* object, QEvent* event) {
 }
 
 TVirtualTree::TVirtualTree(QWidget* parent) : QTreeView(parent) {
+    InstallTreeAccessible();
     setUniformRowHeights(true);  // a base of 100,000 records lays out without measuring rows
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
