@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "cli/cli_path.h"
 #include "common/base_files.h"
 #include "common/files.h"
 #include "common/tree_builder.h"
@@ -50,7 +51,7 @@ protected:
     // The tool with --dir and the master password's file; stdin from input; env goes before it.
     TRun Run(const std::string& args, const std::string& input = "", const std::string& env = "") {
         WriteBytes(dir_ / "stdin", input);
-        const std::string command = env + " " + Quote(TARNWICK_CLI_PATH) + " --dir " + Quote(Dir()) +
+        const std::string command = env + " " + Quote(testing::CliPath()) + " --dir " + Quote(Dir()) +
                                     " --password-file " + Quote(Dir() + "/pw") + " " + args + " < " +
                                     Quote(Dir() + "/stdin") + " 2>" + Quote(Dir() + "/stderr");
         FILE* pipe = ::popen(command.c_str(), "r");
@@ -354,10 +355,11 @@ std::pair<int, std::string> OnTerminal(const std::vector<std::string>& args,
     int master = -1;
     const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0) {
-        std::vector<char*> argv{const_cast<char*>(TARNWICK_CLI_PATH)};
+        const std::string cli = testing::CliPath();
+        std::vector<char*> argv{const_cast<char*>(cli.c_str())};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        ::execv(TARNWICK_CLI_PATH, argv.data());
+        ::execv(cli.c_str(), argv.data());
         ::_exit(127);
     }
     std::string seen;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_path.h"
 #include "common/base_files.h"
 #include "common/files.h"
 #include "core/format/base_text.h"
@@ -39,11 +40,7 @@ struct TRun {
     std::string err;
 };
 
-// Run as an ordinary user, the tests take their copy of the tool: the build tree may be out of its reach.
-std::string CliPath() {
-    const char* copies = std::getenv("TARNWICK_TEST_BIN_DIR");
-    return copies ? (fs::path(copies) / fs::path(TARNWICK_CLI_PATH).filename()).string() : TARNWICK_CLI_PATH;
-}
+using tarnwick::testing::CliPath;
 
 TRun RunCli(const std::string& args, const fs::path& scratch, const std::string& input = "") {
     WriteBytes(scratch / "stdin", input);
