@@ -103,22 +103,6 @@ const char* const kCommonText =
     "Exit status: 0 success, 1 a refused password, a bad file or output that cannot be written,\n"
     "2 wrong usage.\n";
 
-// Takes the value of --NAME VALUE or --NAME=VALUE at args[i]; false when args[i] is not that option.
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-               std::optional<std::string>& value) {
-    const std::string& arg = args[i];
-    if (arg == name) {
-        if (i + 1 >= args.size()) throw std::invalid_argument(name + " needs a value");
-        value = args[++i];
-        return true;
-    }
-    if (arg.rfind(name + "=", 0) == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
-}
-
 bool GenerateOptionGiven(const TGenerateOptions& g) {
     return g.Length || g.Words || g.Separator || g.WordList || g.NoUpper || g.NoLower || g.NoDigits ||
            g.NoSymbols || g.NoLookAlikes;
@@ -176,6 +160,21 @@ void CheckCommand(const TOptions& options) {
 }
 
 }  // namespace
+
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               std::optional<std::string>& value) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) throw std::invalid_argument(name + " needs a value");
+        value = args[++i];
+        return true;
+    }
+    if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TCommandLine line;

@@ -26,6 +26,11 @@ std::string VersionText();
 // What follows a usage error's one line, instead of the whole help.
 inline constexpr const char* kTryHelp = "Try 'tarnwick-cli --help'\n";
 
+// Takes the value of --NAME VALUE or --NAME=VALUE at args[i] (i moves past it); false when args[i] is not
+// that option; throws std::invalid_argument when the value is missing.
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               std::optional<std::string>& value);
+
 // False for a command that works without the program's directory.
 bool UsesDir(const TOptions& options);
 // True when the arguments name the program's directory themselves (the trailing DIR).

@@ -4,6 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "cli/cli_options.h"
+
 namespace tarnwick::cli {
 namespace {
 
@@ -83,21 +85,6 @@ const TCommandText kTexts[] = {
 const char* const kWritingText =
     "Every command that changes a base saves it atomically under its lock, and refuses while Tarnwick\n"
     "has it open or its folder cannot be written.\n";
-
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-               std::optional<std::string>& value) {
-    const std::string& arg = args[i];
-    if (arg == name) {
-        if (i + 1 >= args.size()) throw std::invalid_argument(name + " needs a value");
-        value = args[++i];
-        return true;
-    }
-    if (arg.rfind(name + "=", 0) == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
-}
 
 bool TakeLine(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
               std::vector<std::string>& lines) {

@@ -6,20 +6,24 @@
 namespace tarnwick::cli {
 namespace {
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
 // Length of the printable UTF-8 sequence at text[i], or 0 when the byte there must be escaped.
 std::size_t PrintableLength(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) return c == '\\' ? 0 : 1;
+    // U+0080 to U+009F are the C1 controls.
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return 0;
+    return Utf8SequenceLength(text, i);
+}
+
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
     const unsigned char c = at(0);
-    if (c >= 0x20 && c < 0x7F) return c == '\\' ? 0 : 1;
     std::size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
     if (c >= 0xC2 && c <= 0xDF) {
         length = 2;
-        if (c == 0xC2) low = 0xA0;  // U+0080 to U+009F are the C1 controls
     } else if (c >= 0xE0 && c <= 0xEF) {
         length = 3;
         if (c == 0xE0) low = 0xA0;   // overlong
@@ -33,11 +37,9 @@ std::size_t PrintableLength(std::string_view text, std::size_t i) {
     }
     if (text.size() - i < length || at(1) < low || at(1) > high) return 0;
     for (std::size_t k = 2; k < length; ++k)
-        if (!IsContinuation(at(k))) return 0;
+        if ((at(k) & 0xC0) != 0x80) return 0;
     return length;
 }
-
-}  // namespace
 
 void WriteVisible(std::ostream& out, std::string_view text, char separator, bool escapeBackslash) {
     static constexpr char kHex[] = "0123456789abcdef";

@@ -1,5 +1,6 @@
 #pragma once
 // Names from a base or the catalogue go to a terminal: control bytes in them must not act on it.
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -13,5 +14,7 @@ namespace tarnwick::cli {
 // A path of captions has escapes of its own: it keeps its backslashes (escapeBackslash false).
 void WriteVisible(std::ostream& out, std::string_view text, char separator = 0, bool escapeBackslash = true);
 std::string Visible(std::string_view text);
+// Length of the valid UTF-8 sequence of two or more bytes at text[i], else 0.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
 
 }  // namespace tarnwick::cli
