@@ -203,6 +203,12 @@ TEST(PasswordList, ReaderRulesForTagsValuesAndParents) {
     EXPECT_NE(std::find(again.begin(), again.end(), "/Item 3 0"), again.end());
 }
 
+const TNode* NodeNamed(const TNodeTree& tree, const std::string& name) {
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node))
+        if (node->Record.Name == name) return node;
+    return nullptr;
+}
+
 TEST(PasswordList, HistoryAndChildrenAttachToTheFirstNodeInTreeOrderWithTheirID) {
     // Two nodes numbered 3, "first" before "later" in tree order, whichever of them was read first.
     const struct {
@@ -220,12 +226,11 @@ TEST(PasswordList, HistoryAndChildrenAttachToTheFirstNodeInTreeOrderWithTheirID)
         text.insert(text.end(), {"/HistoryItem 3", "UserName h", "/End", "/Item 9 3", "Name child", "/End"});
         TNodeTree tree;
         LoadPasswords(text, "b", tree, nullptr);
-        TNode* first = tree.FindNode(3);
+        const TNode* first = NodeNamed(tree, "first");
+        const TNode* later = NodeNamed(tree, "later");
         ASSERT_NE(first, nullptr);
-        ASSERT_EQ(first->Record.Name, "first");
-        TNode* later = tree.GetNext(first);
-        while (later && later->Record.Name != "later") later = tree.GetNext(later);
         ASSERT_NE(later, nullptr);
+        EXPECT_TRUE(tree.IsBefore(first, later));
         ASSERT_EQ(first->Record.History.size(), 1u);
         EXPECT_EQ(first->Record.History[0].UserName, "h");
         EXPECT_TRUE(later->Record.History.empty());
@@ -263,6 +268,53 @@ TEST(PasswordList, BadNumbersAndDatesFailAtTheirLine) {
         }
         EXPECT_GE(tree.TotalCount(), 1);  // the nodes made so far stay: the caller discards them
     }
+}
+
+// The text names parents by ID, so a base read with an ID twice is numbered afresh: saved and read again,
+// every node keeps its place. Left as read, "x" moved from "a" to "c" and such a chain nested past the
+// bound, into a file that no longer opened.
+TEST(PasswordList, ABaseReadWithAnIDTwiceSavesIntoTheSameTree) {
+    const TStringList text = {"/Folder 2 0 1", "Name b",      "/End", "/Folder 1 0 1", "Name a", "/End",
+                              "/Item 3 1",     "Name x",      "/End", "/Item 1 2",     "Name c", "/End",
+                              "/HistoryItem 1", "UserName h", "/End"};
+    TNodeTree tree;
+    LoadPasswords(text, "b", tree, nullptr);
+    std::int32_t expected = 0;
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node))
+        EXPECT_EQ(node->Record.ID, expected++) << node->Record.Name;
+    TNodeTree again;
+    LoadPasswords(SavePasswords(tree, 1), "b", again, nullptr);
+    for (const TNodeTree* t : {&tree, &again}) {
+        ASSERT_NE(NodeNamed(*t, "x"), nullptr);
+        EXPECT_EQ(NodeNamed(*t, "x")->Parent(), NodeNamed(*t, "a"));
+        EXPECT_EQ(NodeNamed(*t, "c")->Parent(), NodeNamed(*t, "b"));
+        EXPECT_EQ(NodeNamed(*t, "c")->Record.History.size(), 1u);  // "c" came first in tree order
+        EXPECT_TRUE(NodeNamed(*t, "a")->Record.History.empty());
+    }
+    EXPECT_EQ(SavePasswords(again, 1), SavePasswords(tree, 1));
+}
+
+// A folder whose parent is missing sits beside the root and is saved below it, a level deeper: its
+// nodes count at the depth they are saved at, when read and when made.
+TEST(PasswordList, NodesBesideTheRootCountAtTheDepthTheyAreSavedAt) {
+    const auto besideTheRoot = [](int levels) {
+        TStringList text = {"/Folder 1 99 1", "Name stray", "/End"};
+        for (int id = 2; id <= levels; ++id)
+            text.insert(text.end(), {"/Folder " + std::to_string(id) + " " + std::to_string(id - 1) + " 1",
+                                     "Name f", "/End"});
+        return text;
+    };
+    TNodeTree tree;
+    LoadPasswords(besideTheRoot(kMaxNodeLevel), "b", tree, nullptr);
+    const TNode* deepest = nullptr;
+    for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) deepest = node;
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_EQ(deepest->Level(), kMaxNodeLevel - 1);
+    EXPECT_TRUE(deepest->ChildTooDeep());
+    EXPECT_FALSE(deepest->Parent()->ChildTooDeep());
+    TNodeTree again;
+    EXPECT_NO_THROW(LoadPasswords(SavePasswords(tree, 1), "b", again, nullptr));
+    EXPECT_THROW(LoadPasswords(besideTheRoot(kMaxNodeLevel + 1), "b", tree, nullptr), ENestedTooDeep);
 }
 
 // The deepest base the window can show loads; one level more is refused at the line that goes too deep,
@@ -421,6 +473,7 @@ TEST(PasswordList, RepeatedIDsAttachAsTheSlowReadingSays) {
         TNodeTree fast, slow;
         LoadPasswords(std::string_view(TextOf(records)), "b", fast, nullptr);
         ReadSlowly(records, slow);
+        slow.OrderID();  // every range repeats IDs, and such a base is numbered afresh once read
         ExpectSameTree(fast, slow);
     }
 }

@@ -187,6 +187,7 @@ public:
         return entry ? *entry : TEntry{};
     }
     std::size_t Work() const { return order_ ? order_->Work() : 0; }
+    bool IDsRepeat() const { return order_.has_value(); }  // the order is built when an ID first repeats
 
 private:
     TTreeOrder::TPlace Place(TTreeOrder::TPlace parent) {
@@ -341,6 +342,9 @@ public:
     void Finish() {
         root_->Expanded = true;
         tree_.SetExpanding();
+        // The text names parents by ID, so a text with an ID twice saves into one whose nodes hang
+        // elsewhere, even too deep to open: number them as creating a node does.
+        if (index_.IDsRepeat()) tree_.OrderID();
     }
     std::size_t Work() const { return index_.Work(); }
 
@@ -349,7 +353,8 @@ private:
         const TLineWords<4> words(line);
         const std::int32_t id = WordToInt(words[1]);
         const TLoaderIndex::TEntry parent = index_.Find(WordToInt(words[2]));
-        const std::size_t level = PathTo(parent.node);
+        // A node at the top level beside the root is saved below it, one level deeper.
+        const std::size_t level = PathTo(parent.node) + (!path_.empty() && path_.front() != root_ ? 1 : 0);
         if (level > static_cast<std::size_t>(kMaxNodeLevel))
             throw ENestedTooDeep("line " + std::to_string(lineNumber_) + ": the folders nest more than " +
                                  std::to_string(kMaxNodeLevel) + " levels deep");

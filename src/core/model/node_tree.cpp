@@ -11,6 +11,14 @@ int TNode::Level() const {
     return level;
 }
 
+bool TNode::ChildTooDeep() const {
+    int level = 0;
+    const TNode* top = this;
+    for (; top->parent_; top = top->parent_) ++level;
+    if (top->Record.Kind != nkBase) ++level;
+    return level >= kMaxNodeLevel;
+}
+
 TNode::~TNode() {
     std::vector<std::unique_ptr<TNode>> pending = std::move(children_);
     while (!pending.empty()) {

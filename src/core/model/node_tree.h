@@ -31,8 +31,9 @@ public:
     TNode* Child(int row) const { return children_[static_cast<std::size_t>(row)].get(); }
     bool HasChildren() const { return !children_.empty(); }
     int Level() const;  // 0 at the top level
-    // Whether a child of this node would sit deeper than kMaxNodeLevel, so that the base would not open.
-    bool ChildTooDeep() const { return Level() >= kMaxNodeLevel; }
+    // Whether a child of this node would sit deeper than kMaxNodeLevel once saved, so that the base would
+    // not open. A node beside the root is saved below it, one level deeper than it is shown.
+    bool ChildTooDeep() const;
 
 private:
     friend class TNodeTree;
