@@ -274,9 +274,9 @@ TEST(PasswordList, BadNumbersAndDatesFailAtTheirLine) {
 // every node keeps its place. Left as read, "x" moved from "a" to "c" and such a chain nested past the
 // bound, into a file that no longer opened.
 TEST(PasswordList, ABaseReadWithAnIDTwiceSavesIntoTheSameTree) {
-    const TStringList text = {"/Folder 2 0 1", "Name b",      "/End", "/Folder 1 0 1", "Name a", "/End",
-                              "/Item 3 1",     "Name x",      "/End", "/Item 1 2",     "Name c", "/End",
-                              "/HistoryItem 1", "UserName h", "/End"};
+    const TStringList text = {"/Folder 2 0 1", "Name b",    "/End",           "/Folder 1 0 1", "Name a",
+                              "/End",          "/Item 3 1", "Name x",         "/End",          "/Item 1 2",
+                              "Name c",        "/End",      "/HistoryItem 1", "UserName h",    "/End"};
     TNodeTree tree;
     LoadPasswords(text, "b", tree, nullptr);
     std::int32_t expected = 0;
