@@ -49,7 +49,15 @@ protected:
 };
 
 TEST_F(CliOptions, VersionAndHelp) {
-    EXPECT_EQ(Run("--version").Out, std::string("tarnwick-cli ") + kVersion + "\n");
+    const std::string version = std::string("tarnwick-cli ") + kVersion + "\n";
+    // --version wins over help and over a command it would refuse; an unknown option still does not.
+    for (const std::string args : {"--version", "-V", "frobnicate --version", "--help --version",
+                                   "help list --version", "list a b c -V"}) {
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0) << args;
+        EXPECT_EQ(run.Out, version) << args;
+    }
+    EXPECT_EQ(Run("--bogus --version").Status, 2);
     const TRun overview = Run("--help");
     EXPECT_EQ(overview.Status, 0);
     const char* const commands[] = {"list", "export", "import", "show", "create", "rename", "delete", "ls",

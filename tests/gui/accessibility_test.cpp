@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "gui/dialogs/form2.h"
 #include "gui/dialogs/form4.h"
 #include "gui/dialogs/form5.h"
+#include "gui/dialogs/generator_dialog.h"
 #include "gui/platform/text.h"
 #include "gui/tree/cell_contrast.h"
 #include "gui/tree/tree_model.h"
@@ -289,24 +291,41 @@ void AccessibilityTest::DialogsTabInTheOrderShown() {
     TForm2 form2;
     TForm4 form4;
     TForm5 form5(prompts);
+    TForm5 masterPassword(prompts);
+    masterPassword.ArrangeForPasswordOnly();
+    TGeneratorDialog generator(true);
+    TGeneratorDialog passphrase(true);
+    passphrase.PassphraseKind->setChecked(true);
     const struct {
         QDialog* dialog;
         QStringList order;
     } cases[] = {
         {&form2, {"Edit4", "Edit5", "Memo1", "Button1", "Button2"}},
         {&form4, {"Edit1", "Button1", "Button2"}},
-        {&form5, {"Edit1", "Edit2", "Edit3", "Button1", "Button2"}},
+        {&form5, {"Edit1", "Edit2", "Edit3", "Button1", "Button2", "CheckBox1"}},
+        {&masterPassword, {"Edit2", "Edit3", "Button1", "Button2", "CheckBox1"}},
+        // The passphrase's fields are disabled while a password is chosen.
+        {&generator,
+         {"PasswordKind", "Length", "Upper", "Lower", "Digits", "Symbols", "NoLookAlikes", "Result",
+          "ShowResult", "RegenerateButton", "OkButton", "CancelButton"}},
+        {&passphrase, {"PassphraseKind", "Words", "Separator", "Result", "ShowResult", "RegenerateButton"}},
+    };
+    // A spin box's focus is in its line edit.
+    const auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        return qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ? w->parentWidget()->objectName()
+                                                                  : w->objectName();
     };
     for (const auto& [dialog, order] : cases) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         dialog->findChild<QWidget*>(order.front())->setFocus();
         // One round, until the focus is back on the first field.
-        QStringList visited = {QApplication::focusWidget()->objectName()};
+        QStringList visited = {focused()};
         for (int i = 0; i < 20; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            if (QApplication::focusWidget()->objectName() == order.front()) break;
-            visited << QApplication::focusWidget()->objectName();
+            if (focused() == order.front()) break;
+            visited << focused();
         }
         qsizetype next = 0;
         for (const QString& name : visited)

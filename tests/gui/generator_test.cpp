@@ -274,6 +274,36 @@ private slots:
         QVERIFY(taken.contains('g') && taken.contains('o'));  // Generate and Show were looked at
     }
 
+    // A label's letter moves the focus into its field; a choice's letter takes it too (once its click
+    // has run).
+    void LettersReachTheirControls() {
+        TGeneratorDialog g(true);
+        Show(g);
+        const struct {
+            Qt::Key letter;
+            QWidget* focused;
+            QAbstractButton* choice;  // and whether it is checked afterwards
+            bool checked;
+        } steps[] = {
+            {Qt::Key_T, g.Length, nullptr, false},
+            {Qt::Key_U, g.Upper, g.Upper, false},
+            {Qt::Key_A, g.PassphraseKind, g.PassphraseKind, true},
+            {Qt::Key_W, g.Words, nullptr, false},
+            {Qt::Key_R, g.Separator, nullptr, false},
+            {Qt::Key_P, g.PasswordKind, g.PasswordKind, true},
+        };
+        for (const auto& [letter, focused, choice, checked] : steps) {
+            QTest::keyClick(g.focusWidget(), letter, Qt::AltModifier);
+            if (choice) QTRY_COMPARE(choice->isChecked(), checked);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(now == focused || now->parentWidget() == focused,
+                     qPrintable(focused->objectName() + " expected, not " + now->objectName()));
+        }
+        const QString before = g.Result->text();
+        QTest::keyClick(g.focusWidget(), Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(g.Result->text() != before);  // drawn again
+    }
+
     void EnterAcceptsAndEscapeCancels_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");

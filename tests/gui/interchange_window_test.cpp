@@ -107,6 +107,8 @@ private slots:
     void ABrokenFileIsRefusedWithItsLineAndAddsNothing();
     void ExportWarnsFirstAndWritesAFileOnlyTheOwnerReads();
     void ExportNeverReplacesTheBaseItself();
+    void ExportOverAnExistingFileIsConfirmed_data();
+    void ExportOverAnExistingFileIsConfirmed();
     void SaveOverAChangedFileAsks_data();
     void SaveOverAChangedFileAsks();
     void SaveAsANewBaseThatCannotBeListedAddsNothing();
@@ -185,6 +187,34 @@ void InterchangeWindowTest::ExportNeverReplacesTheBaseItself() {
     f.Prompts.AnswerMessage(mbOK);
     Action(*f.Form, "Export1")->trigger();
     QCOMPARE(ReadWholeFile(f.Env.File("tarnb0.dat")), before);
+}
+
+void InterchangeWindowTest::ExportOverAnExistingFileIsConfirmed_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("OK replaces") << int(mbOK) << true;
+    QTest::newRow("Cancel keeps") << int(mbCancel) << false;
+}
+
+void InterchangeWindowTest::ExportOverAnExistingFileIsConfirmed() {
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    TFixture f;
+    const QString target = f.Target("out.csv");
+    WriteFileAtomic(target.toStdString(), "older export");
+    f.Prompts.AnswerMessage(mbYes);
+    f.Prompts.AnswerSaveFile(target);
+    f.Prompts.AnswerMessage(answer);
+    PickFromBaseMenu(*f.Form, Qt::Key_X);
+    QTRY_VERIFY(f.Prompts.AllAnswered());
+    QCOMPARE(f.Prompts.Messages.size(), std::size_t(2));
+    const TScriptedPrompts::TMessage& question = f.Prompts.Messages[1];
+    QCOMPARE(question.Text, "File \"" + target + "\" exists. Save ?");
+    QCOMPARE(question.Kind, TMessageKind::Confirmation);
+    QCOMPARE(question.Buttons, mbOK | mbCancel);
+    const std::string now = ReadWholeFile(target.toStdString());
+    QCOMPARE(now == "older export", !replaced);
+    QCOMPARE(now.find("Webmail") != std::string::npos, replaced);
 }
 
 void InterchangeWindowTest::SaveOverAChangedFileAsks_data() {
