@@ -65,6 +65,13 @@ void TBaseCommands::ShowFailure(const QString& what, const std::string& reason) 
     prompts_.ShowError(host_.DialogParent(), what + "\n\n" + ToQ(reason));
 }
 
+bool TBaseCommands::ConfirmReplace(const QString& target) {
+    if (!QFileInfo::exists(target)) return true;
+    const QString question = "File \"" + target + "\" exists. Save ?";
+    return prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation, question, mbOK | mbCancel) ==
+           mbOK;
+}
+
 void TBaseCommands::ShowBases() {
     try {
         TTreeModel::TReset reset(host_.TreeModel());
@@ -501,12 +508,7 @@ void TBaseCommands::MakeBackUp() {
     request.ProposedPath = ToQ(BackupProposal(name, today.year(), today.month(), today.day()));
     const QString target = prompts_.SaveFileName(host_.DialogParent(), request);
     if (target.isEmpty()) return;
-    if (QFileInfo::exists(target)) {
-        const QString question = "File \"" + target + "\" exists. Save ?";
-        if (prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation, question,
-                                mbOK | mbCancel) != mbOK)
-            return;
-    }
+    if (!ConfirmReplace(target)) return;
     try {
         RequireNotProgramData(PathOf(target), programDir_);
         tarnwick::MakeBackUp(source, PathOf(target));

@@ -85,6 +85,8 @@ private:
     void ApplyExpansion();
     void ShowFailure(const QString& what, const std::exception& error);
     void ShowFailure(const QString& what, const std::string& reason);
+    // True when the file chosen to write does not exist, or the user agrees to replace it.
+    bool ConfirmReplace(const QString& target);
     // users.dat is rewritten whole, so one that could not be read is never written: a rewrite would drop
     // every base it lists. CatalogueWritable shows why the command (action, "creating a base") cannot go
     // on; SaveCatalogue, the window's only writer of users.dat, refuses too.

@@ -94,12 +94,7 @@ void TBaseCommands::ExportRecords() {
     request.ProposedPath = ToQ(base_.Name()) + ".csv";
     const QString target = prompts_.SaveFileName(host_.DialogParent(), request);
     if (target.isEmpty()) return;
-    if (QFileInfo::exists(target)) {
-        const QString question = "File \"" + target + "\" exists. Save ?";
-        if (prompts_.MessageBox(host_.DialogParent(), TMessageKind::Confirmation, question,
-                                mbOK | mbCancel) != mbOK)
-            return;
-    }
+    if (!ConfirmReplace(target)) return;
     std::string text;
     std::size_t replaced = 0;
     try {
