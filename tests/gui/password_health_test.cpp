@@ -90,6 +90,20 @@ private slots:
         QVERIFY(f.Prompts.Messages.empty());
     }
 
+    // The report opened from the search field: the chosen record is focused in the tree, which has the keys.
+    void TheChosenRecordTakesTheKeysFromTheSearchField() {
+        THealthFixture f;
+        QTest::keyClick(f.Form.get(), Qt::Key_F, Qt::ControlModifier);
+        auto* search = Control<QLineEdit>(*f.Form, "SearchEdit");
+        QTRY_COMPARE(f.Form->focusWidget(), search);
+        QPointer<TPasswordHealthDialog> dialog = f.OpenReport();
+        QVERIFY(dialog);
+        QTest::keyClick(dialog->FindingsList, Qt::Key_Return);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(f.Form->FocusedNode(), f.Node("Webmail"));
+        QTRY_COMPARE(f.Form->focusWidget(), static_cast<QWidget*>(View(*f.Form)));
+    }
+
     void DoubleClickFocusesTheRecordAndTheAgeIsASetting() {
         THealthFixture f;
         TPasswordHealthDialog* dialog = f.OpenReport();
