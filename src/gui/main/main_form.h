@@ -68,6 +68,8 @@ public:
     TNode* FocusedNode() const override;
     int FocusedColumn() const override;
     void FocusNode(TNode* node, int column = 0) override;
+    // The node focused and the keyboard focus on VST3, as when a dialog that chose the node closes.
+    void FocusNodeInTree(TNode* node);
     // Whether an in-place edit is open, and its link while it is.
     bool IsEditing() const;
     TPropertyEditLink* EditLink() const;

@@ -31,6 +31,11 @@ void TMainForm::FocusNode(TNode* node, int column) {
     if (index.isValid()) VST3->scrollTo(index);
 }
 
+void TMainForm::FocusNodeInTree(TNode* node) {
+    FocusNode(node);
+    VST3->setFocus();
+}
+
 bool TMainForm::IsEditing() const {
     return editLink_ && editLink_->Open();
 }

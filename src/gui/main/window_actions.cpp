@@ -63,12 +63,8 @@ void OnRecords(const TCommandTargets& t) {
 void ShowPasswordHealth(const TCommandTargets& t) {
     TMainForm& form = t.Form;
     auto* dialog = new TPasswordHealthDialog(
-        form.Tree(), *form.Model(),
-        [&form](TNode* node) {
-            form.FocusNode(node);
-            if (QWidget* tree = form.findChild<QWidget*>("VST3")) tree->setFocus();
-        },
-        form.Prompts(), &form);
+        form.Tree(), *form.Model(), [&form](TNode* node) { form.FocusNodeInTree(node); }, form.Prompts(),
+        &form);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     dialog->Analyze();
