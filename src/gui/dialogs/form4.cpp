@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "gui/dialogs/dialog_parts.h"
 #include "gui/dialogs/shown_text.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/widget_text.h"
@@ -26,16 +27,10 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     MakeSecretField(*Edit1);
     Edit1->setGeometry(16, 36, 224, 24);
     Label1->setBuddy(Edit1);
-    Button1 = new QPushButton("OK", this);
-    Button1->setObjectName("Button1");
+    Button1 = MakeDialogButton("OK", "Button1", this);
     Button1->setGeometry(44, 74, 80, 26);
-    Button2 = new QPushButton("Cancel", this);
-    Button2->setObjectName("Button2");
+    Button2 = MakeDialogButton("Cancel", "Button2", this);
     Button2->setGeometry(132, 74, 80, 26);
-    for (QPushButton* button : {Button1, Button2}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, Button2);
     connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });

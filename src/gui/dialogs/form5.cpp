@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/security/wiped_string.h"
+#include "gui/dialogs/dialog_parts.h"
 #include "gui/dialogs/shown_text.h"
 #include "gui/platform/prompts.h"
 #include "gui/platform/text.h"
@@ -14,49 +15,62 @@
 
 namespace tarnwick {
 
+namespace {
+
+QLabel* MakeLabel(const char* name, const QString& text, int x, int y, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* MakeEdit(const char* name, int x, int y, bool masked, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(x, y, 177, 24);
+    if (masked) {
+        MaskWithAsterisks(*edit, true);
+        MakeSecretField(*edit);
+    }
+    return edit;
+}
+
+}  // namespace
+
 TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts) {
     setObjectName("TForm5");
     setWindowTitle("New Password Base");
-    // The labels need more room in Linux fonts than the layout's 56 pixels: the edits sit 12 further right.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Room below the buttons for the format's check box.
     setFixedSize(288, 187);
+    BuildFields();
+    BuildButtons();
+    SetTabOrder();
+    connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+}
 
-    auto label = [this](const char* name, const QString& text, int x, int y) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        l->move(x, y);
-        l->adjustSize();
-        return l;
-    };
-    auto edit = [this](const char* name, int x, int y, bool masked) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->setGeometry(x, y, 177, 24);
-        if (masked) {
-            MaskWithAsterisks(*e, true);
-            MakeSecretField(*e);
-        }
-        return e;
-    };
-    Label1 = label("Label1", "Name", 16, 19);
-    Edit1 = edit("Edit1", 84, 16, false);
-    Label2 = label("Label2", "Password", 16, 51);
-    Edit2 = edit("Edit2", 84, 48, true);
-    Label3 = label("Label3", "Re-type\nPassword", 16, 76);
-    Edit3 = edit("Edit3", 84, 80, true);
+void TForm5::BuildFields() {
+    // The labels need more room in Linux fonts than the layout's 56 pixels: the edits sit 12 further right.
+    Label1 = MakeLabel("Label1", "Name", 16, 19, this);
+    Edit1 = MakeEdit("Edit1", 84, 16, false, this);
+    Label2 = MakeLabel("Label2", "Password", 16, 51, this);
+    Edit2 = MakeEdit("Edit2", 84, 48, true, this);
+    Label3 = MakeLabel("Label3", "Re-type\nPassword", 16, 76, this);
+    Edit3 = MakeEdit("Edit3", 84, 80, true, this);
     Label1->setBuddy(Edit1);
     Label2->setBuddy(Edit2);
     Label3->setBuddy(Edit3);
     // Read as one line: the break is only where the label wraps.
     Label3->setAccessibleName("Re-type Password");
     Edit3->setAccessibleName("Re-type Password");
+}
 
-    Button1 = new QPushButton("OK", this);
-    Button1->setObjectName("Button1");
+void TForm5::BuildButtons() {
+    Button1 = MakeDialogButton("OK", "Button1", this);
     Button1->setGeometry(62, 120, 75, 26);
-    Button2 = new QPushButton("Cancel", this);
-    Button2->setObjectName("Button2");
+    Button2 = MakeDialogButton("Cancel", "Button2", this);
     Button2->setGeometry(150, 120, 75, 26);
     CheckBox1 = new QCheckBox("Strong protection (older versions cannot open it)", this);
     CheckBox1->setObjectName("CheckBox1");
@@ -67,17 +81,14 @@ TForm5::TForm5(TPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(p
     CheckBox1->setToolTip(
         "Slow to guess and any change of the file is detected. Without it the base is saved as it always "
         "was: older versions open it, but its password can be guessed fast.");
-    for (QPushButton* button : {Button1, Button2}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+}
+
+void TForm5::SetTabOrder() {
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, Button1);
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, CheckBox1);
-    connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
 void TForm5::Button1Click() {

@@ -39,6 +39,10 @@ public:
     void Button1Click();
 
 private:
+    // The constructor's steps.
+    void BuildFields();   // the three labelled edits
+    void BuildButtons();  // OK, Cancel and the format's check box
+    void SetTabOrder();
     void MovePasswordRows(int dy);
 
     TPrompts& prompts_;

@@ -40,7 +40,16 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     : QDialog(parent), random_(random ? *random : systemRandom_) {
     setObjectName("GeneratorDialog");
     setWindowTitle("Generate Password");
+    BuildChoices();
+    BuildResult(masked);
+    BuildButtons();
+    LayOut();
+    SetTabOrder();
+    Connect();
+    Regenerate();
+}
 
+void TGeneratorDialog::BuildChoices() {
     PasswordKind = new QRadioButton("&Password", this);
     PasswordKind->setObjectName("PasswordKind");
     PasswordKind->setChecked(true);
@@ -65,7 +74,9 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     Words->setValue(kDefaultPassphraseWords);
     Separator = new QLineEdit("-", this);
     Separator->setObjectName("Separator");
+}
 
+void TGeneratorDialog::BuildResult(bool masked) {
     Result = new QLineEdit(this);
     Result->setObjectName("Result");
     ShowAsReadOnlyField(*Result);
@@ -74,15 +85,17 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     MaskWithAsterisks(*Result, masked);
     Result->setMinimumWidth(Result->fontMetrics().averageCharWidth() * 44);  // a passphrase of six words
     ShowResult = MakeCheck("Sh&ow", "ShowResult", !masked, this);
-    connect(ShowResult, &QCheckBox::toggled, this,
-            [this](bool shown) { MaskWithAsterisks(*Result, !shown); });
     Strength = new QLabel(this);
     Strength->setObjectName("Strength");
+}
 
+void TGeneratorDialog::BuildButtons() {
     RegenerateButton = MakeDialogButton("&Generate", "RegenerateButton", this);
     OkButton = MakeDialogButton("OK", "OkButton", this);
     CancelButton = MakeDialogButton("Cancel", "CancelButton", this);
+}
 
+void TGeneratorDialog::LayOut() {
     auto* lengthLabel = new QLabel("Leng&th", this);
     lengthLabel->setBuddy(Length);
     auto* wordsLabel = new QLabel("&Words", this);
@@ -119,12 +132,18 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     layout->addLayout(resultRow);
     layout->addWidget(Strength);
     layout->addLayout(buttons);
+}
 
+void TGeneratorDialog::SetTabOrder() {
     QWidget* order[] = {PasswordKind,     Length,         Upper,       Lower,     Digits, Symbols,
                         NoLookAlikes,     PassphraseKind, Words,       Separator, Result, ShowResult,
                         RegenerateButton, OkButton,       CancelButton};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
 
+void TGeneratorDialog::Connect() {
+    connect(ShowResult, &QCheckBox::toggled, this,
+            [this](bool shown) { MaskWithAsterisks(*Result, !shown); });
     connect(PasswordKind, &QRadioButton::toggled, this, &TGeneratorDialog::Regenerate);
     for (QCheckBox* box : {Upper, Lower, Digits, Symbols, NoLookAlikes})
         connect(box, &QCheckBox::toggled, this, &TGeneratorDialog::Regenerate);
@@ -134,8 +153,6 @@ TGeneratorDialog::TGeneratorDialog(bool masked, QWidget* parent, TRandomSource* 
     connect(RegenerateButton, &QPushButton::clicked, this, &TGeneratorDialog::Regenerate);
     connect(OkButton, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
-
-    Regenerate();
 }
 
 TGeneratorDialog::~TGeneratorDialog() {

@@ -54,6 +54,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The constructor's steps, in this order.
+    void BuildChoices();  // the kind, the password's rules, the passphrase's words and separator
+    void BuildResult(bool masked);
+    void BuildButtons();
+    void LayOut();
+    void SetTabOrder();
+    void Connect();
+
     void UpdateEnabled();
     // The word list, read when a passphrase is first asked for; empty with a reason when it cannot be.
     const std::vector<std::string>& WordList();
