@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "cli/analyze_command.h"
 #include "cli/record_command_line.h"
@@ -176,57 +177,66 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
     return false;
 }
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
-    TCommandLine line;
-    TOptions& options = line.Options;
-    bool help = false, version = false, optionsEnded = false;
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            words.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (TakeValue(args, i, "--password-file", options.PasswordFile) ||
-                   TakeValue(args, i, "--dir", line.Dir) ||
-                   TakeValue(args, i, "--years", options.MaxAgeYears)) {
-        } else if (TakeValue(args, i, "--length", options.Generate.Length) ||
-                   TakeValue(args, i, "--words", options.Generate.Words) ||
-                   TakeValue(args, i, "--separator", options.Generate.Separator) ||
-                   TakeValue(args, i, "--word-list", options.Generate.WordList)) {
-        } else if (arg == "--no-upper") {
-            options.Generate.NoUpper = true;
-        } else if (arg == "--no-lower") {
-            options.Generate.NoLower = true;
-        } else if (arg == "--no-digits") {
-            options.Generate.NoDigits = true;
-        } else if (arg == "--no-symbols") {
-            options.Generate.NoSymbols = true;
-        } else if (arg == "--no-look-alikes") {
-            options.Generate.NoLookAlikes = true;
-        } else if (arg == "--json") {
-            options.Json = true;
-        } else if (arg == "--strong" || arg == "--classic") {
-            const std::string format = arg.substr(2);
-            if (options.Protect && *options.Protect != format)
-                throw std::invalid_argument("--strong and --classic do not go together");
-            options.Protect = format;
-        } else if (TakeRecordOption(args, i, words.empty() ? std::string() : words.front(), options.Record)) {
-        } else if (arg == "--show-passwords") {
-            options.ShowPasswords = true;
-        } else if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--version" || arg == "-V") {
-            version = true;
-        } else {
-            throw std::invalid_argument("unknown option " + arg);
+namespace {
+
+// The command line as read, before it is checked.
+struct TReadLine {
+    TCommandLine Line;
+    bool Help = false, Version = false;
+};
+
+// Takes the generator's option at args[i] (i moves past its value); false when it is not one.
+bool TakeGenerateOption(const std::vector<std::string>& args, std::size_t& i, TGenerateOptions& g) {
+    if (TakeValue(args, i, "--length", g.Length) || TakeValue(args, i, "--words", g.Words) ||
+        TakeValue(args, i, "--separator", g.Separator) || TakeValue(args, i, "--word-list", g.WordList))
+        return true;
+    const std::pair<const char*, bool TGenerateOptions::*> flags[] = {
+        {"--no-upper", &TGenerateOptions::NoUpper},
+        {"--no-lower", &TGenerateOptions::NoLower},
+        {"--no-digits", &TGenerateOptions::NoDigits},
+        {"--no-symbols", &TGenerateOptions::NoSymbols},
+        {"--no-look-alikes", &TGenerateOptions::NoLookAlikes},
+    };
+    for (const auto& [name, flag] : flags)
+        if (args[i] == name) {
+            g.*flag = true;
+            return true;
         }
+    return false;
+}
+
+// Takes the option at args[i] (i moves past its value); command is the first word read so far.
+void TakeOption(const std::vector<std::string>& args, std::size_t& i, const std::string& command,
+                TReadLine& read) {
+    TOptions& options = read.Line.Options;
+    const std::string& arg = args[i];
+    if (TakeValue(args, i, "--password-file", options.PasswordFile) ||
+        TakeValue(args, i, "--dir", read.Line.Dir) || TakeValue(args, i, "--years", options.MaxAgeYears) ||
+        TakeGenerateOption(args, i, options.Generate)) {
+    } else if (arg == "--json") {
+        options.Json = true;
+    } else if (arg == "--strong" || arg == "--classic") {
+        const std::string format = arg.substr(2);
+        if (options.Protect && *options.Protect != format)
+            throw std::invalid_argument("--strong and --classic do not go together");
+        options.Protect = format;
+    } else if (TakeRecordOption(args, i, command, options.Record)) {
+    } else if (arg == "--show-passwords") {
+        options.ShowPasswords = true;
+    } else if (arg == "--help" || arg == "-h") {
+        read.Help = true;
+    } else if (arg == "--version" || arg == "-V") {
+        read.Version = true;
+    } else {
+        throw std::invalid_argument("unknown option " + arg);
     }
-    if (!words.empty()) {
-        options.Command = words.front();
-        options.Arguments.assign(words.begin() + 1, words.end());
-    }
-    if (version) {
+}
+
+// What the line asks for: the version, help (of a command), or a command that passes its checks.
+TCommandLine Resolve(TReadLine read) {
+    TCommandLine& line = read.Line;
+    TOptions& options = line.Options;
+    if (read.Version) {
         line.Action = TAction::Version;
         return line;
     }
@@ -234,9 +244,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (options.Arguments.size() > 1) throw std::invalid_argument("help takes at most one COMMAND");
         options.Command = options.Arguments.empty() ? "" : options.Arguments.front();
         options.Arguments.clear();
-        help = true;
+        read.Help = true;
     }
-    if (help) {
+    if (read.Help) {
         if (!options.Command.empty() && !FindCommand(options.Command) && !IsRecordCommand(options.Command))
             throw std::invalid_argument("unknown command " + options.Command);
         line.Action = TAction::Help;
@@ -248,6 +258,28 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.Dir && NamesDir(options))
         throw std::invalid_argument("the program's directory is given twice, as --dir and as DIR");
     return line;
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    TReadLine read;
+    bool optionsEnded = false;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-')
+            words.push_back(arg);
+        else if (arg == "--")
+            optionsEnded = true;
+        else
+            TakeOption(args, i, words.empty() ? std::string() : words.front(), read);
+    }
+    if (!words.empty()) {
+        read.Line.Options.Command = words.front();
+        read.Line.Options.Arguments.assign(words.begin() + 1, words.end());
+    }
+    return Resolve(std::move(read));
 }
 
 std::string UsageText() {
