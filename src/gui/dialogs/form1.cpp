@@ -291,10 +291,7 @@ void TForm1::Button2Click() {
         return;  // the dialog stays open
     }
     if (prompts_ && editedRecord_) {
-        std::string typed = password_.Typed(*Edit5);
-        const bool take = ConfirmNewPassword(*this, *prompts_, passwordWarning_, typed, *editedRecord_);
-        WipeString(typed);
-        if (!take) {
+        if (!ConfirmNewPassword(*this, *prompts_, passwordWarning_, password_, *Edit5, *editedRecord_)) {
             PageControl1->setCurrentIndex(1);
             Edit5->setFocus();
             return;

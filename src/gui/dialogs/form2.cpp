@@ -108,10 +108,7 @@ void TForm2::Button1Click() {
         return;  // the dialog stays open
     }
     if (prompts_ && changedRecord_) {
-        std::string typed = password_.Typed(*Edit5);
-        const bool take = ConfirmNewPassword(*this, *prompts_, passwordWarning_, typed, *changedRecord_);
-        WipeString(typed);
-        if (!take) {
+        if (!ConfirmNewPassword(*this, *prompts_, passwordWarning_, password_, *Edit5, *changedRecord_)) {
             Edit5->setFocus();
             return;
         }
