@@ -15,6 +15,9 @@ namespace tarnwick {
 
 namespace {
 
+const QObject* qtNumbered = nullptr;  // the view whose events Qt is sending, if any
+bool renumbered = false;              // while an event of it goes on, renumbered
+
 // One of Qt's cells, its column counted among the shown columns. Qt's tree makes a new cell for every
 // question and keeps none, so the cell made for this one is its own, read through its id and let go with it.
 class TShownCell : public QAccessibleInterface,
@@ -111,10 +114,7 @@ private:
 class TTreeAccessible : public QAccessibleInterface, public QAccessibleTableInterface {
 public:
     TTreeAccessible(QTreeView* view, QAccessibleInterface* inner) : view_(view), inner_(inner) {}
-    ~TTreeAccessible() override {
-        DropCells();
-        for (const QAccessible::Id id : std::as_const(headers_)) QAccessible::deleteAccessibleInterface(id);
-    }
+    ~TTreeAccessible() override { DropCells(); }
 
     bool isValid() const override { return view_ && Inner() && Inner()->isValid(); }
     QObject* object() const override { return view_; }
@@ -129,9 +129,9 @@ public:
     }
     QAccessibleInterface* parent() const override { return Inner() ? Inner()->parent() : nullptr; }
     QAccessibleInterface* child(int index) const override {
-        const int cells = Cells();
-        if (index >= 0 && index < cells) return QtChild(Columns().ToQt(index));
-        return index == cells ? Editor() : nullptr;
+        // Qt looks up the cell of an event it is sending by its own number.
+        if (view_ && qtNumbered == view_ && !renumbered) return ShownChild(Columns().FromQt(index, true));
+        return ShownChild(index);
     }
     int childCount() const override { return Cells() + (Editor() ? 1 : 0); }
     int indexOfChild(const QAccessibleInterface* child) const override {
@@ -235,20 +235,19 @@ private:
         if (!qtCell || !Inner()) return nullptr;
         const int index = Columns().FromQt(Inner()->indexOfChild(qtCell), nearest);
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(qtCell));
-        return index < 0 ? nullptr : child(index);
+        return ShownChild(index);
     }
-    // Qt's child at its own index: a header cell as Qt made it, a cell wrapped; both kept for the next
-    // question, so a client reaches the same object by every path.
+    QAccessibleInterface* ShownChild(int index) const {
+        const int cells = Cells();
+        if (index >= 0 && index < cells) return QtChild(Columns().ToQt(index));
+        return index == cells ? Editor() : nullptr;
+    }
+    // Qt's child at its own index: a header cell as Qt makes it, a cell wrapped and kept for the next
+    // question while it stays in its place, so a client reaches the same object by every path.
     QAccessibleInterface* QtChild(int qtIndex) const {
         const int columns = Table()->columnCount();
         if (qtIndex < 0 || columns <= 0) return nullptr;
-        if (qtIndex < columns) {
-            if (QAccessibleInterface* header = QAccessible::accessibleInterface(headers_.value(qtIndex)))
-                return header;
-            QAccessibleInterface* header = Inner()->child(qtIndex);
-            if (header) headers_.insert(qtIndex, QAccessible::uniqueId(header));
-            return header;
-        }
+        if (qtIndex < columns) return Inner()->child(qtIndex);  // read anew: the titles change with the mode
         const int row = qtIndex / columns - 1;
         const int column = qtIndex % columns;
         if (const auto it = cells_.constFind(qtIndex); it != cells_.constEnd()) {
@@ -279,9 +278,8 @@ private:
 
     QPointer<QTreeView> view_;
     QAccessibleInterface* inner_;
-    mutable QHash<int, QAccessible::Id> headers_;  // by Qt's index
-    mutable QHash<int, QAccessible::Id> cells_;    // by Qt's index, while they are there
-    mutable QList<QAccessible::Id> moved_;         // read before their rows moved
+    mutable QHash<int, QAccessible::Id> cells_;  // by Qt's index, while they are there
+    mutable QList<QAccessible::Id> moved_;       // read before their rows moved
 };
 
 bool makingInner = false;
@@ -308,16 +306,27 @@ void RenumberTreeEvents(QAccessibleEvent* event) {
         if (shown < 0) return;
         event->setChild(shown);
     }
+    const bool wasRenumbered = renumbered;
+    renumbered = true;
     if (nextHandler) {
         nextHandler(event);
-        return;
+    } else {
+        QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+        if (QPlatformAccessibility* bridge = integration ? integration->accessibility() : nullptr)
+            bridge->notifyAccessibilityUpdate(event);
     }
-    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
-    if (QPlatformAccessibility* bridge = integration ? integration->accessibility() : nullptr)
-        bridge->notifyAccessibilityUpdate(event);
+    renumbered = wasRenumbered;
 }
 
 }  // namespace
+
+TQtNumberedEvents::TQtNumberedEvents(const QObject& view) : previous_(qtNumbered) {
+    qtNumbered = &view;
+}
+
+TQtNumberedEvents::~TQtNumberedEvents() {
+    qtNumbered = previous_;
+}
 
 void InstallTreeAccessible() {
     static const bool installed = [] {
