@@ -5,10 +5,11 @@
 
 namespace tarnwick {
 
-TShownColumns::TShownColumns(const QTreeView& view) {
-    const QAbstractItemModel* model = view.model();
-    columns_ = model ? model->columnCount(view.rootIndex()) : 0;
-    const QHeaderView* header = view.header();
+TShownColumns::TShownColumns(const QTreeView* view) {
+    const QAbstractItemModel* model = view ? view->model() : nullptr;
+    if (!model) return;
+    columns_ = model->columnCount(view->rootIndex());
+    const QHeaderView* header = view->header();
     // The header's sections do not move, so the model's order is the order shown.
     for (int column = 0; column < columns_; ++column)
         if (!header || !header->isSectionHidden(column)) shown_.append(column);

@@ -10,7 +10,8 @@ namespace tarnwick {
 
 class TShownColumns {
 public:
-    explicit TShownColumns(const QTreeView& view);
+    // None while there is no view.
+    explicit TShownColumns(const QTreeView* view);
 
     int Count() const { return static_cast<int>(shown_.size()); }
     // The model column shown at `column`; -1 when there is none.

@@ -68,7 +68,7 @@ public:
 
     int columnIndex() const override {
         QAccessibleTableCellInterface* cell = CellTable();
-        return cell && view_ ? TShownColumns(*view_).Shown(cell->columnIndex()) : -1;
+        return cell ? TShownColumns(view_).Shown(cell->columnIndex()) : -1;
     }
     int columnExtent() const override { return CellTable() ? CellTable()->columnExtent() : 0; }
     int rowIndex() const override { return CellTable() ? CellTable()->rowIndex() : -1; }
@@ -168,7 +168,7 @@ public:
 
     QAccessibleInterface* cellAt(int row, int column) const override {
         const int columns = Columns().Count();
-        if (row < 0 || row >= rowCount() || column < 0 || column >= columns) return nullptr;
+        if (column < 0 || column >= columns || row < 0 || row >= rowCount()) return nullptr;
         return child((row + 1) * columns + column);  // after the header row
     }
     QAccessibleInterface* caption() const override { return Table()->caption(); }
@@ -221,7 +221,7 @@ public:
 private:
     QAccessibleInterface* Inner() const { return view_ ? inner_ : nullptr; }
     QAccessibleTableInterface* Table() const { return Inner() ? Inner()->tableInterface() : nullptr; }
-    TShownColumns Columns() const { return TShownColumns(*view_); }
+    TShownColumns Columns() const { return TShownColumns(view_); }
     int Cells() const {
         if (!Inner()) return 0;
         const int all = Inner()->childCount();
@@ -302,7 +302,7 @@ QAccessible::UpdateHandler nextHandler = nullptr;
 void RenumberTreeEvents(QAccessibleEvent* event) {
     auto* view = qobject_cast<TVirtualTree*>(event->object());
     if (view && event->child() >= 0 && event->type() != QAccessible::TableModelChanged) {
-        const int shown = TShownColumns(*view).FromQt(event->child(), event->type() == QAccessible::Focus);
+        const int shown = TShownColumns(view).FromQt(event->child(), event->type() == QAccessible::Focus);
         if (shown < 0) return;
         event->setChild(shown);
     }
