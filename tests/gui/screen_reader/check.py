@@ -175,16 +175,19 @@ def tree_faults(steps):
 
 
 def focused_cell_faults(steps, focused):
-    """After each key that moved through the list, the focus events name the base under the keyboard focus."""
+    """After each key that moved through the list, the focus and selection events name the base under the
+    keyboard focus."""
     found = []
     by_name = {s["step"]: s for s in steps}
     if not focused:
         found.append("the scenario named no focused node")
     for name, expected in focused.items():
-        heard = [ev["source"] for ev in by_name.get(name, {}).get("events", [])
-                 if ev["source"] and (ev["type"] == "focus:" or (
-                     ev["type"].startswith("object:state-changed:focused") and ev["detail1"] == 1))]
-        if not heard or any(h["name"] != expected or h["role"] != "table cell" for h in heard):
-            found.append("%s: the focus events name %r, not the cell of %r" %
-                         (name, [(h["role"], h["name"]) for h in heard], expected))
+        events = [ev for ev in by_name.get(name, {}).get("events", []) if ev["source"]]
+        for what, starts in (("focus", ("focus:", "object:state-changed:focused")),
+                             ("selection", ("object:state-changed:selected",))):
+            heard = [ev["source"] for ev in events if ev["type"].startswith(starts) and
+                     (ev["type"] == "focus:" or ev["detail1"] == 1)]
+            if not heard or any(h["name"] != expected or h["role"] != "table cell" for h in heard):
+                found.append("%s: the %s events name %r, not the cell of %r" %
+                             (name, what, [(h["role"], h["name"]) for h in heard], expected))
     return found
