@@ -51,6 +51,8 @@ void ReadShownCells(QAccessibleInterface* tree, const QStringList& headers, QLis
             QCOMPARE(position->table(), tree);
             const QList<QAccessibleInterface*> heads = position->columnHeaderCells();
             QCOMPARE(heads.size(), 1);
+            QAccessible::uniqueId(
+                heads[0]);  // Qt hands it out new; the cache owns it from here, as for a client
             QCOMPARE(heads[0]->text(QAccessible::Name), headers[column]);
             QCOMPARE(tree->indexOfChild(heads[0]), column);
             read << cell->text(QAccessible::Name);
