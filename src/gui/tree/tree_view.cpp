@@ -311,16 +311,25 @@ void TVirtualTree::AnnounceFocus() {
     // The item view's own announcement, without the editor it opens when the focused cell changes.
     const EditTriggers triggers = editTriggers();
     setEditTriggers(NoEditTriggers);
+    const TQtNumberedEvents numbered(*this);
     QTreeView::currentChanged(current, QModelIndex());
     setEditTriggers(triggers);
 }
 
 void TVirtualTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTreeView::currentChanged(current, previous);
+    {
+        const TQtNumberedEvents numbered(*this);
+        QTreeView::currentChanged(current, previous);
+    }
     // The colours of every cell of the old and the new focused node depend on the focus.
     RepaintRow(previous);
     RepaintRow(current);
     if (onCurrentChanged_) onCurrentChanged_();
+}
+
+void TVirtualTree::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    const TQtNumberedEvents numbered(*this);
+    QTreeView::selectionChanged(selected, deselected);
 }
 
 void TVirtualTree::RepaintRow(const QModelIndex& index) {

@@ -133,6 +133,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Qt's handler, which tells an accessibility client of the cells selected (see TQtNumberedEvents).
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     // The keys that move the focus; every other key is left to the window.

@@ -128,3 +128,66 @@ def state_faults(steps):
             if "editable" in obj["states"] and "read only" in obj["states"]:
                 found.append("%s: the %s %r is editable and read only" % (step["step"], obj["role"], obj["name"]))
     return found
+
+
+# The tree read cell by cell after these steps: its name and the headers of the columns it shows. The list
+# of bases shows one column; an open base three.
+TREES = {"bases listed": ("Password Bases", ["Password Bases"]),
+         "base listed": ("Password Base", ["Folders", "User Name", "Password"])}
+BASES = {"Home", "Alpha"}  # the list of bases when it is read
+
+
+def tree_faults(steps):
+    """What a client reads of the tree: the shown columns only, each child where the table says it is."""
+    found = []
+    by_name = {s["step"]: s for s in steps}
+    for name, (tree_name, headers) in TREES.items():
+        tree = by_name.get(name, {}).get("tree")
+        if not tree:
+            found.append("%s: no tree named %r was read" % (name, tree_name))
+            continue
+        columns = tree["columns"]
+        if tree["name"] != tree_name:
+            found.append("%s: the tree is named %r, not %r" % (name, tree["name"], tree_name))
+        if columns != len(headers) or tree["headers"] != headers:
+            found.append("%s: %d columns headed %r, not %r" % (name, columns, tree["headers"], headers))
+        if tree["count"] != (tree["rows"] + 1) * columns:
+            found.append("%s: %d children for %d rows of %d columns and a header row" %
+                         (name, tree["count"], tree["rows"], columns))
+        for index, child in enumerate(tree["children"]):
+            if child.get("index") != index:
+                found.append("%s: child %d says it is child %r" % (name, index, child.get("index")))
+            if index < columns:
+                if index >= len(headers) or child.get("name") != headers[index]:
+                    found.append("%s: header %d reads %r" % (name, index, child.get("name")))
+                continue
+            place = [index // columns - 1, index % columns]
+            if [child.get("row"), child.get("column")] != place or child.get("position", place) != place:
+                found.append("%s: child %d is placed at %r and %r, not %r" %
+                             (name, index, [child.get("row"), child.get("column")], child.get("position"), place))
+            elif (tree["cells"][place[0]][place[1]] or {}).get("name") != child.get("name"):
+                found.append("%s: the cell at %r reads differently as child %d" % (name, place, index))
+        if name == "bases listed":
+            names = [child.get("name") for child in tree["children"][columns:]]
+            if sorted(names) != sorted(BASES) or any(not n for n in names):
+                found.append("%s: the cells read %r, not one per base" % (name, names))
+    return found
+
+
+def focused_cell_faults(steps, focused):
+    """After each key that moved through the list, the focus and selection events name the base under the
+    keyboard focus."""
+    found = []
+    by_name = {s["step"]: s for s in steps}
+    if not focused:
+        found.append("the scenario named no focused node")
+    for name, expected in focused.items():
+        events = [ev for ev in by_name.get(name, {}).get("events", []) if ev["source"]]
+        for what, starts in (("focus", ("focus:", "object:state-changed:focused")),
+                             ("selection", ("object:state-changed:selected",))):
+            heard = [ev["source"] for ev in events if ev["type"].startswith(starts) and
+                     (ev["type"] == "focus:" or ev["detail1"] == 1)]
+            if not heard or any(h["name"] != expected or h["role"] != "table cell" for h in heard):
+                found.append("%s: the %s events name %r, not the cell of %r" %
+                             (name, what, [(h["role"], h["name"]) for h in heard], expected))
+    return found

@@ -4,7 +4,8 @@
 Usage: listen.py SCENARIO LOG.json
 Runs SCENARIO MASTER RECORD EDITED on the current session bus (the caller gives it a private one, and a
 screen), answers each of its step markers on the scenario's stdin, and writes every event it received,
-grouped by step, to LOG.json. Then checks the log (check.py) and fails on the first fault. Every missing
+grouped by step, to LOG.json, with the window's objects after a step named "... shown" and the tree read
+cell by cell after a step named "... listed". Then checks the log (check.py) and fails on the first fault. Every missing
 prerequisite is a failure.
 """
 import json
@@ -62,6 +63,34 @@ def describe(acc):
     return info
 
 
+def read_tree(app):
+    """The tree of records or bases as a client reads it through its table: columns, headers, children."""
+    tree = pyatspi.findDescendant(
+        app, lambda a: a.getRoleName() in ROWS and (a.name or "").startswith("Password Base"))
+    if tree is None:
+        return None
+    table = tree.queryTable()
+    info = {"name": tree.name, "columns": table.nColumns, "rows": table.nRows, "count": tree.childCount,
+            "headers": [], "cells": [], "children": []}
+    for column in range(table.nColumns):
+        header = table.getColumnHeader(column)
+        info["headers"].append(header.name if header else None)
+    for row in range(min(table.nRows, WALK_LIMIT)):
+        info["cells"].append([describe(table.getAccessibleAt(row, column)) for column in range(table.nColumns)])
+    for index in range(min(tree.childCount, WALK_LIMIT)):
+        child = tree.getChildAtIndex(index)
+        entry = describe(child) or {}
+        entry["index"] = child.getIndexInParent()
+        if index >= table.nColumns:  # after the header row: a cell, which knows its place
+            entry["row"], entry["column"] = table.getRowAtIndex(index), table.getColumnAtIndex(index)
+            try:  # the table-cell interface, where the bridge has it
+                entry["position"] = list(child.queryTableCell().position)
+            except NotImplementedError:
+                pass
+        info["children"].append(entry)
+    return info
+
+
 class Listener:
     def __init__(self, scenario):
         # A marker names what the scenario has just done: the events since the one before are that step's.
@@ -99,6 +128,8 @@ class Listener:
             return
         if name.endswith(" shown"):  # what a screen reader can reach in the window as it is now
             self.steps[-1]["objects"] = walk(source.getApplication())
+        if name.endswith(" listed"):
+            self.steps[-1]["tree"] = read_tree(source.getApplication())
         # What has the focus now, read again: an object destroyed since its focus event reads as None.
         self.steps[-1]["step"] = name
         self.steps[-1]["focus_after"] = describe(self.last_focus) if self.last_focus else None
@@ -137,15 +168,18 @@ def main():
     secrets = dict(SECRETS)
     for i, line in enumerate(l for l in out.splitlines() if l.startswith("secret: ")):
         secrets["generated %d" % i] = line[len("secret: "):]
+    focused = dict(l[len("focused: "):].split("=", 1) for l in out.splitlines() if l.startswith("focused: "))
     with open(log_path, "w", encoding="utf-8") as f:
-        json.dump({"secrets": secrets, "steps": listener.steps}, f, indent=1, ensure_ascii=False)
+        json.dump({"secrets": secrets, "focused": focused, "steps": listener.steps}, f, indent=1,
+                  ensure_ascii=False)
     if listener.failed:
         sys.exit(listener.failed)
     if code != 0:
         sys.exit("the scenario failed with %d" % code)
     faults = check.faults(listener.steps, secrets) + check.focus_faults(listener.steps)
     faults += check.announcement_faults(listener.steps) + check.name_faults(listener.steps)
-    faults += check.state_faults(listener.steps)
+    faults += check.state_faults(listener.steps) + check.tree_faults(listener.steps)
+    faults += check.focused_cell_faults(listener.steps, focused)
     for fault in faults:
         print("FAULT:", fault)
     sys.exit(1 if faults else 0)

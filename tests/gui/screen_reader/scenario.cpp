@@ -1,10 +1,12 @@
 // The window on the main paths, for an accessibility client that listens on the bus: create a base, add a
 // record with the dialog and the generator, edit its password in place while passwords are hidden, copy it,
-// lock and unlock with a wrong and then the right password, close and open the base.
+// lock and unlock with a wrong and then the right password, close the base, move through the list of bases
+// with the keys and open the base again.
 // Usage: screen_reader_scenario MASTER RECORD_PASSWORD EDITED_PASSWORD
 // Between the steps a marker object takes the name "step:NAME"; the client answers each marker with a line
 // on stdin, so it has read everything that step sent before the next one starts. Passwords the client
-// cannot know (the generated one) are printed as "secret: TEXT" lines.
+// cannot know (the generated one) are printed as "secret: TEXT" lines, and the node a step leaves under the
+// keyboard focus, where the client should hear it, as "focused: STEP=NAME".
 #include <poll.h>
 #include <unistd.h>
 
@@ -81,6 +83,15 @@ void Shown(QWidget* window) {
         qFatal("the window %s was not shown", qPrintable(window->objectName()));
 }
 
+// Waits until the key moved the focus to the list's row, and tells the client which base that is.
+void Focused(const char* step, TMainForm& form, int row) {
+    const TNode* node = form.Tree().TopLevel(row);
+    if (!QTest::qWaitFor([&] { return form.FocusedNode() == node; }))
+        qFatal("the focus did not move to row %d of the list", row);
+    std::printf("focused: %s=%s\n", step, node->Record.Name.c_str());
+    std::fflush(stdout);
+}
+
 void Secret(const QString& text) {
     std::printf("secret: %s\n", text.toUtf8().constData());
     std::fflush(stdout);
@@ -97,6 +108,9 @@ int main(int argc, char* argv[]) {
 
     TTestEnvironment env;
     TScriptedPrompts prompts;
+    // A base listed already, so the list the new one joins has two.
+    WriteCatalogue(env, {{"Home", "tarnb0.dat"}});
+    WriteBase(env, "tarnb0.dat", SampleBaseText(2), master.toStdString());
     QSettings(kSettingsOrganisation, kSettingsApplication).setValue("ClipboardClearSeconds", 2);
     std::unique_ptr<TMainForm> form = MakeForm(env, prompts);
     auto* marker = new QLabel(form.get());
@@ -251,6 +265,18 @@ int main(int argc, char* argv[]) {
     Click(*form, "SpeedButton2");
     if (form->ProgramMode() != 0) qFatal("the base was not closed");
     s.Step("closed");
+    // The list of bases read cell by cell, then walked with the keys.
+    s.Step("bases listed");
+    if (!view->hasFocus()) qFatal("the list of bases does not have the keyboard focus");
+    QTest::keyClick(view, Qt::Key_Home);
+    Focused("first base", *form, 0);
+    s.Step("first base");
+    QTest::keyClick(view, Qt::Key_Down);
+    Focused("next base", *form, 1);
+    s.Step("next base");
+    QTest::keyClick(view, Qt::Key_Up);
+    Focused("previous base", *form, 0);
+    s.Step("previous base");
     prompts.AnswerDialog([&](QDialog& dialog) {
         dialog.show();
         Shown(&dialog);
@@ -262,10 +288,13 @@ int main(int argc, char* argv[]) {
         dialog.hide();
         return dialog.result();
     });
-    FocusRow(*form, 0);
+    TNode* made = FindByName(*form, "Alpha");
+    if (!made) qFatal("the new base is not in the list");
+    form->FocusNode(made, 0);
     Click(*form, "SpeedButton11");
     if (form->ProgramMode() != 1) qFatal("the base was not opened");
     s.Step("opened");
+    s.Step("base listed");
 
     // A filter that matches nothing, typed key by key.
     auto* find = form->findChild<QLineEdit*>("SearchEdit");
