@@ -238,6 +238,21 @@ std::vector<std::string> BaseSummary(const TResults& results) {
             lines.emplace_back(line);
         }
     }
+    // The save beside the floor it cannot go below: our own serial cipher over the same text in memory.
+    for (std::size_t records : kRecordCounts) {
+        const std::string suffix = "/" + std::to_string(records);
+        auto save = results.find("base_save/tarnwick" + suffix);
+        auto serial = results.find("base_stage/encrypt_text_serial" + suffix);
+        if (save == results.end() || serial == results.end()) continue;
+        std::snprintf(
+            line, sizeof line,
+            "base_save %8zu records  tarnwick %9.1f ms  vs its own serial encrypt (in memory) %9.1f ms "
+            "(spread %4.1f %%)  %.2fx time",
+            records, save->second.NanosecondsPerIteration / 1e6, serial->second.NanosecondsPerIteration / 1e6,
+            100 * serial->second.Spread(),
+            save->second.NanosecondsPerIteration / serial->second.NanosecondsPerIteration);
+        lines.emplace_back(line);
+    }
     auto broad = results.find("SearchRow/broad");
     auto scan = results.find("SearchRow/bare_scan");
     if (broad != results.end() && scan != results.end()) {
