@@ -15,6 +15,7 @@
 #include "core/format/classic/encrypted_text.h"
 #include "core/format/password_list.h"
 #include "core/session/open_base.h"
+#include "core/storage/base_bytes.h"
 #include "core/storage/file_io.h"
 
 namespace tarnwick::bench {
@@ -49,21 +50,21 @@ void OpenRow(benchmark::State& state, TLineEnds ends) {
     Bytes(state, base.Cipher.size());
 }
 
-// From the tree to the file on disk (written, flushed and renamed into place).
+// From the tree to the file on disk, as the open base's save writes it: text, encryption and the
+// atomic replacement (temporary, written, fsync, rename, the folder's fsync) all inside the row.
 void SaveRow(benchmark::State& state) {
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
     const auto key = ClassicFormat().NewState(kBenchPassword);
-    for (auto _ : state) {
-        // What the open base's save does: the format's bytes, then the file replaced.
-        WriteFileAtomic(base.File, ClassicFormat().Encode(base.Tree, 2, *key));
-    }
+    for (auto _ : state) WriteBaseFile(base.File, ClassicFormat(), base.Tree, 2, *key);
     Bytes(state, base.Text.size());
 }
 
+// A library's bare single-core CBC over the bytes of the base's file: the cipher alone, in place in
+// memory the row already holds, with no text made, no padding step and nothing written.
 void PeerRow(benchmark::State& state, TCbcPeer* peer, bool encrypt) {
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
     std::string data = encrypt ? base.Text : base.Cipher;
-    data.resize(data.size() / 8 * 8);  // the bare cipher over whole blocks: no padding
+    data.resize(base.Cipher.size());  // as many blocks as the file, the padding's included
     auto* bytes = reinterpret_cast<std::uint8_t*>(data.data());
     peer->SetKey(kKey, sizeof kKey);
     for (auto _ : state) {
@@ -109,9 +110,14 @@ void StageRow(benchmark::State& state, int stage) {
             case 4:
                 benchmark::DoNotOptimize(EncryptText(plain, kBenchPassword).size());
                 break;
-            case 5:
-                benchmark::DoNotOptimize(EncryptBaseText(base.Tree, 2, kBenchPassword).size());
+            case 5: {
+                // The save without the file: what it costs on top of the serial cipher.
+                std::size_t bytes = 0;
+                EncryptBaseText(base.Tree, 2, kBenchPassword,
+                                [&bytes](std::string_view part) { bytes += part.size(); });
+                benchmark::DoNotOptimize(bytes);
                 break;
+            }
             case 6:
                 WriteFileAtomic(base.File, base.Cipher);
                 break;
@@ -226,11 +232,26 @@ std::vector<std::string> BaseSummary(const TResults& results) {
                           "(spread %4.1f %%)  %.2fx time, target %.1fx %s",
                           kind, records, ours->second.NanosecondsPerIteration / 1e6,
                           100 * ours->second.Spread(),
-                          std::strcmp(kind, "base_open") == 0 ? "decrypt" : "encrypt",
+                          std::strcmp(kind, "base_open") == 0 ? "decrypt" : "encrypt (in memory)",
                           bare->second.NanosecondsPerIteration / 1e6, 100 * bare->second.Spread(), ratio,
                           target, ratio <= target ? "(target met)" : "(above target)");
             lines.emplace_back(line);
         }
+    }
+    // The save beside the floor it cannot go below: our own serial cipher over the same text in memory.
+    for (std::size_t records : kRecordCounts) {
+        const std::string suffix = "/" + std::to_string(records);
+        auto save = results.find("base_save/tarnwick" + suffix);
+        auto serial = results.find("base_stage/encrypt_text_serial" + suffix);
+        if (save == results.end() || serial == results.end()) continue;
+        std::snprintf(
+            line, sizeof line,
+            "base_save %8zu records  tarnwick %9.1f ms  vs its own serial encrypt (in memory) %9.1f ms "
+            "(spread %4.1f %%)  %.2fx time",
+            records, save->second.NanosecondsPerIteration / 1e6, serial->second.NanosecondsPerIteration / 1e6,
+            100 * serial->second.Spread(),
+            save->second.NanosecondsPerIteration / serial->second.NanosecondsPerIteration);
+        lines.emplace_back(line);
     }
     auto broad = results.find("SearchRow/broad");
     auto scan = results.find("SearchRow/bare_scan");

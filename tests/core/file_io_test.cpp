@@ -8,11 +8,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "common/files.h"
 #include "core/session/open_base.h"
 #include "core/storage/backup.h"
+#include "core/storage/base_bytes.h"
 #include "core/storage/catalogue.h"
 
 namespace tarnwick {
@@ -230,6 +233,40 @@ TEST(FileIo, StaleTemporariesOfOneFileAreRemovedWherePresent) {
     EXPECT_EQ(RemoveStaleTemporariesOf(dir / "tarnb0.dat"), 1u);
     EXPECT_FALSE(std::filesystem::exists(synced / removed));
     for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(synced / name)) << name;
+}
+
+// A save written while it is encrypted that fails after some of its parts reached the temporary (a
+// full disk) leaves the old file as it was and no temporary behind, and the next save goes through.
+TEST(FileIo, ABaseWrittenInPartsThatFailsPartWayKeepsTheOldFile) {
+    TTempDir dir;
+    const auto file = dir / "tarnb0.dat";
+    TNodeTree tree;
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    for (int i = 0; i < 3000; ++i) {
+        TPassNode& r = tree.AddChild(root)->Record;
+        r.Kind = nkPassword;
+        r.ID = i + 1;
+        r.Name = "record " + std::to_string(i);
+        r.Description = TStringList{std::string(300, 'd')};
+    }
+    const auto key = ClassicFormat().NewState("pw");
+    WriteBytes(file, "the last good file");
+    for (const int failAt : {1, 3}) {
+        SCOPED_TRACE(::testing::Message() << "write " << failAt << " fails");
+        int writes = 0;
+        SetWriteFaultHook(
+            [&](std::string_view step) { return step == "write" && ++writes == failAt ? ENOSPC : 0; });
+        EXPECT_NE(
+            ErrorOf([&] { WriteBaseFile(file, ClassicFormat(), tree, 1, *key); }).find(std::strerror(ENOSPC)),
+            std::string::npos);
+        SetWriteFaultHook(nullptr);
+        EXPECT_EQ(writes, failAt);
+        EXPECT_EQ(ReadBytes(file), "the last good file");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    }
+    WriteBaseFile(file, ClassicFormat(), tree, 1, *key);
+    EXPECT_EQ(ReadBytes(file), ClassicFormat().Encode(tree, 1, *key));
 }
 
 }  // namespace

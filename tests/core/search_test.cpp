@@ -61,6 +61,37 @@ TEST(FoldForSearch, IgnoresCaseAndAccentsAndKeepsOtherBytes) {
     for (const TFoldCase& c : cases) EXPECT_EQ(FoldForSearch(c.Text), c.Folded) << c.Text;
 }
 
+// The search looks into a text of plain ASCII without folding it: every text against every needle
+// gives the answer of folding the text and looking into the copy.
+TEST(FoldForSearch, SearchingInPlaceAnswersAsSearchingTheFoldedCopy) {
+    const char* const texts[] = {
+        "",
+        "a",
+        "Bank OF Scotland",
+        "AbAbAbC",
+        "x@[`{Z]",
+        "ends with ban",
+        "tab\there",
+        "\xC3\x84rger \xC3\x89T\xC3\xA9",  // accented
+        "Gr\xC3\xBC\xC3\x9F Gott BANK",    // mixed
+        "a\xFF\xC3(b bank",                // broken UTF-8
+        "\xC3",
+    };
+    const char* const needles[] = {"",      "a",          "A",     "bank",      "BANK",
+                                   "ban",   "b",          "c",     "x@[`{z]",   "@",
+                                   "[",     "`",          "{",     "ab ",       "abc",
+                                   "arger", "\xC3\xA9",   "gruss", "\xFF\xC3(", "ends with bank",
+                                   "\xC3",  "s with ban", "\t",    "A\xCC\x81"};
+    std::string scratch;
+    for (const char* text : texts) {
+        for (const char* typed : needles) {
+            const std::string needle = FoldForSearch(typed);
+            EXPECT_EQ(ContainsFoldedText(text, needle, scratch), ContainsFolded(FoldForSearch(text), needle))
+                << "\"" << text << "\" searched for \"" << typed << "\"";
+        }
+    }
+}
+
 class TreeSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {

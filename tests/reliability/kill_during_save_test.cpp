@@ -12,6 +12,8 @@
 
 #include "common/base_files.h"
 #include "common/files.h"
+#include "core/format/base_format.h"
+#include "core/storage/base_bytes.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/file_io.h"
 #include "versions.h"
@@ -27,7 +29,7 @@ constexpr int kVersionsPerRound = 100000;  // each round saves fresh version num
 // Starts save_loop, waits until it runs, lets it save for a random while and kills it. Its standard
 // error goes to errorLog (a file, so a long sanitizer report cannot block it in a full pipe).
 void RunAndKill(const std::string& what, const std::filesystem::path& dir, int first, std::mt19937& random,
-                const std::filesystem::path& errorLog) {
+                const std::filesystem::path& errorLog, int maxMicroseconds = 30000) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const std::string firstText = std::to_string(first);
@@ -48,7 +50,7 @@ void RunAndKill(const std::string& what, const std::filesystem::path& dir, int f
     ::close(ready[0]);
     ASSERT_EQ(got, 1) << "save_loop did not start";
     std::this_thread::sleep_for(
-        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxMicroseconds)(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -80,9 +82,9 @@ protected:
         random_.seed(seed);
         RecordProperty("seed", static_cast<int>(seed));
     }
-    void Report(const char* what, int changed) {
+    void Report(const char* what, int changed, int rounds = kRounds) {
         const std::size_t leftovers = CountTemporaries(dir_.Path());
-        std::cout << what << ": " << kRounds << " kills, the saved version moved on in " << changed
+        std::cout << what << ": " << rounds << " kills, the saved version moved on in " << changed
                   << " rounds, " << leftovers << " temporary files left by kills inside a write\n";
         EXPECT_EQ(RemoveStaleTemporaryFiles(dir_.Path()), leftovers);
         EXPECT_EQ(CountTemporaries(dir_.Path()), 0u);
@@ -122,6 +124,44 @@ TEST_F(KillDuringSave, BaseFileAlwaysHoldsOneSavedVersion) {
     EXPECT_EQ(catalogue.TotalCount(), 0);
     EXPECT_EQ(GetBaseName(catalogue, dir_.Path()), "tarnb1.dat");
     Report("base file", changed);
+}
+
+// The save that writes the file while it is still encrypting the rest.
+TEST_F(KillDuringSave, LargeBaseFileWrittenAsItIsEncryptedAlwaysHoldsOneSavedVersion) {
+    const std::filesystem::path file = dir_ / "tarnb0.dat";
+    const auto key = ClassicFormat().NewState(testing::kVersionPassword);
+    auto expected = [](int k) {
+        TNodeTree tree;
+        testing::LargeBaseVersion(k, tree);
+        return SavePasswords(tree, 1 + k % 3);
+    };
+    {
+        TNodeTree tree;
+        testing::LargeBaseVersion(0, tree);
+        WriteBaseFile(file, ClassicFormat(), tree, 1, *key);
+    }
+    int last = 0;
+    int changed = 0;
+    // Fewer, longer rounds: one save of this base takes tens of milliseconds.
+    for (int round = 1; round <= kRounds / 2; ++round) {
+        const int first = round * kVersionsPerRound;
+        RunAndKill("large", dir_.Path(), first, random_, logDir_ / "save_loop.stderr", 150000);
+        if (HasFatalFailure()) return;
+
+        TStringList lines;
+        const TDecodedBase read = testing::ReadBase(file, testing::kVersionPassword, lines);
+        ASSERT_TRUE(static_cast<bool>(read.Decoded)) << "round " << round << ": " << read.Decoded.Reason;
+        TNodeTree tree;
+        LoadPasswords(lines, "Kill", tree, nullptr);
+        int k = -1;
+        for (const TNode* n = tree.GetFirst(); n && k < 0; n = tree.GetNext(n)) k = VersionIn(n->Record.Name);
+        ASSERT_TRUE(k == last || (k >= first && k < first + kVersionsPerRound))
+            << "round " << round << " found version " << k << ", last was " << last;
+        ASSERT_EQ(lines, expected(k)) << "round " << round << ": not exactly version " << k;
+        changed += k != last;
+        last = k;
+    }
+    Report("large base file", changed, kRounds / 2);
 }
 
 TEST_F(KillDuringSave, CatalogueAlwaysHoldsOneSavedVersion) {

@@ -42,6 +42,24 @@ inline TStringList BaseVersion(int k) {
     return SavePasswords(tree, 1 + k % 3);
 }
 
+// BaseVersion(k) with a folder of larger records after it, to the view mode 1 + k % 3: some 5 MB of
+// text, so a save writes it in many parts and the disk starts on the first parts before the last.
+inline void LargeBaseVersion(int k, TNodeTree& tree) {
+    LoadPasswords(BaseVersion(k), "Kill", tree, nullptr);
+    TNode* folder = tree.AddChild(tree.GetFirst());
+    folder->Record.Kind = nkFolder;
+    folder->Record.ID = 100000;
+    folder->Record.Name = "Filler of version " + std::to_string(k);
+    const int records = 4000 + k % 500;
+    for (int i = 0; i < records; ++i) {
+        TPassNode& r = tree.AddChild(folder)->Record;
+        r.Kind = nkPassword;
+        r.ID = 100001 + i;
+        r.Name = "filler " + std::to_string(i) + " of " + std::to_string(k);
+        r.Description = TStringList{std::string(1000, static_cast<char>('a' + (k + i) % 26))};
+    }
+}
+
 // A catalogue of 1 to 50 entries; the first is named "version <k>".
 inline void CatalogueVersion(int k, TNodeTree& tree) {
     tree.Clear();

@@ -85,6 +85,11 @@ std::string TBaseFormat::Encode(const TNodeTree& tree, int viewMode, const TForm
     return EncodeText(plain.View(), state);
 }
 
+void TBaseFormat::EncodeTo(const TNodeTree& tree, int viewMode, const TFormatState& state,
+                           const TBytesSink& sink) const {
+    sink(Encode(tree, viewMode, state));
+}
+
 const TBaseFormat* FormatNamed(std::string_view name) {
     for (const TBaseFormat* format : AllFormats())
         if (format->Name() == name) return format;

@@ -19,9 +19,9 @@ namespace tarnwick {
 // ones that come from the file system and the base's lock.
 enum class TBaseError {
     None,
-    WrongPassword,       // the password is wrong, or the bytes are no base of this format (or were changed)
-    Damaged,             // the password fits, but the records cannot be built (a bad number or date)
-    TooDeep,             // the password fits, but the records nest deeper than kMaxNodeLevel: Reason says where
+    WrongPassword,  // the password is wrong, or the bytes are no base of this format (or were changed)
+    Damaged,        // the password fits, but the records cannot be built (a bad number or date)
+    TooDeep,        // the password fits, but the records nest deeper than kMaxNodeLevel: Reason says where
     UnsupportedVersion,  // a newer version of the program wrote the file
     FileError,           // the file cannot be read or written: Reason holds the system's text
     Busy,                // another program holds the base's lock
@@ -94,6 +94,11 @@ public:
     // The file's bytes for the tree (its root's children) and the view mode: EncodeText of the tree's
     // text unless the format makes them more directly. No key derivation.
     virtual std::string Encode(const TNodeTree& tree, int viewMode, const TFormatState& state) const;
+    // Encode's bytes handed to sink in order, part by part as they are made, so a caller can write
+    // them while the rest is still being made. What sink throws is passed on.
+    using TBytesSink = std::function<void(std::string_view bytes)>;
+    virtual void EncodeTo(const TNodeTree& tree, int viewMode, const TFormatState& state,
+                          const TBytesSink& sink) const;
 };
 
 // Blowfish-CBC of the tagged text, no header: what every base was until now, and the default.

@@ -36,8 +36,8 @@ std::size_t WriteDateTimeWords(char (&out)[80], TDateTime date, TDateTime time) 
     return static_cast<std::size_t>(at - out);
 }
 
-// The base text, once through an output that only bounds its length and once through one that
-// writes, so the buffer is sized before any byte of a secret is put in it. Values have CR, LF and zero
+// The base text, through an output that writes it or one that only bounds its length (so a buffer can
+// be sized before any byte of a secret is put in it). Values have CR, LF and zero
 // bytes made spaces, as SingleLineValue makes them: no value can break the text.
 template <class Out>
 void WriteText(const TNodeTree& tree, int viewMode, Out& out) {
@@ -76,7 +76,6 @@ void WriteText(const TNodeTree& tree, int viewMode, Out& out) {
             out.Text(node->Expanded ? " 1\r\n" : " 0\r\n");
             line("Name", r.Name);
             out.Text("/End\r\n\r\n");
-            out.RecordDone();
         }
         if (r.Kind != nkPassword) continue;
         out.Text("/Item ");
@@ -101,7 +100,6 @@ void WriteText(const TNodeTree& tree, int viewMode, Out& out) {
             block("/ChangeReason", h.Reason);
             out.Text("/End\r\n\r\n");
         }
-        out.RecordDone();
     }
 }
 
@@ -112,28 +110,27 @@ public:
     void Value(std::string_view value) { size_ += value.size(); }
     void Number(std::int32_t) { size_ += 11; }
     void DateTime(TDateTime, TDateTime) { size_ += 6 * 11 + 5; }
-    void RecordDone() {}
     std::size_t Size() const { return size_; }
 
 private:
     std::size_t size_ = 0;
 };
 
-// Appends to a text reserved for the bound: it never grows, so nothing is left behind in freed memory
-// and whoever reads the front of its buffer meanwhile keeps a valid pointer.
-class TBufferOut {
+// Writes into a window of room, taking new room whenever it is full.
+class TWindowOut {
 public:
-    TBufferOut(std::string& text, const TTextProgress& progress) : text_(text), progress_(progress) {}
+    explicit TWindowOut(TTextWindow& window) : window_(window) {}
     void Text(std::string_view text) {
-        Room(text.size());
-        text_.append(text);
+        if (static_cast<std::size_t>(window_.End - window_.At) < text.size()) return Spill(text, false);
+        std::memcpy(window_.At, text.data(), text.size());
+        window_.At += text.size();
     }
     void Value(std::string_view value) {
-        Room(value.size());
-        const std::size_t from = text_.size();
-        text_.append(value);
-        for (std::size_t i = from; i < text_.size(); ++i)
-            if (text_[i] == '\r' || text_[i] == '\n' || text_[i] == '\0') text_[i] = ' ';
+        if (static_cast<std::size_t>(window_.End - window_.At) < value.size()) return Spill(value, true);
+        char* out = window_.At;
+        std::memcpy(out, value.data(), value.size());
+        window_.At += value.size();
+        MakeSingleLine(out, window_.At);
     }
     void Number(std::int32_t value) {
         char digits[11];
@@ -144,18 +141,50 @@ public:
         char words[80];
         Text({words, WriteDateTimeWords(words, date, time)});
     }
-    void RecordDone() {
-        if (progress_) progress_(text_.size());
-    }
+    std::size_t Written() const { return written_ + static_cast<std::size_t>(window_.At - start_); }
 
 private:
-    void Room(std::size_t more) const {
-        if (text_.capacity() - text_.size() < more)
-            throw std::length_error("the base text outgrew its bound");
+    static void MakeSingleLine(char* from, char* to) {
+        for (char* c = from; c != to; ++c)
+            if (*c == '\r' || *c == '\n' || *c == '\0') *c = ' ';
+    }
+    // The text runs past the room: what fits, then on in new room.
+    void Spill(std::string_view text, bool value) {
+        while (!text.empty()) {
+            if (window_.At == window_.End) {
+                written_ += static_cast<std::size_t>(window_.At - start_);
+                window_.Next();
+                start_ = window_.At;
+                continue;
+            }
+            const std::size_t part =
+                std::min(text.size(), static_cast<std::size_t>(window_.End - window_.At));
+            std::memcpy(window_.At, text.data(), part);
+            if (value) MakeSingleLine(window_.At, window_.At + part);
+            window_.At += part;
+            text.remove_prefix(part);
+        }
     }
 
+    TTextWindow& window_;
+    char* start_ = window_.At;  // where the current room began
+    std::size_t written_ = 0;   // bytes in the rooms before it
+};
+
+// A string's reserved room as the window: it never grows, so nothing is left behind in freed memory.
+class TStringWindow final : public TTextWindow {
+public:
+    explicit TStringWindow(std::string& text) : text_(text), size_(text.size()) {
+        text.resize(text.capacity());
+        At = text.data() + size_;
+        End = text.data() + text.size();
+    }
+    void Next() override { throw std::length_error("the base text outgrew its bound"); }
+    void Done(std::size_t length) { text_.resize(size_ + length); }
+
+private:
     std::string& text_;
-    const TTextProgress& progress_;
+    std::size_t size_;
 };
 
 // FindNode for the loader: the first node in tree order with an ID, without walking the tree per line.
@@ -487,10 +516,15 @@ std::size_t PasswordTextBound(const TNodeTree& tree, int viewMode) {
     return bound.Size();
 }
 
-void WritePasswordText(const TNodeTree& tree, int viewMode, std::string& text,
-                       const TTextProgress& progress) {
-    TBufferOut out(text, progress);
+void WritePasswordText(const TNodeTree& tree, int viewMode, std::string& text) {
+    TStringWindow window(text);
+    window.Done(WritePasswordText(tree, viewMode, window));
+}
+
+std::size_t WritePasswordText(const TNodeTree& tree, int viewMode, TTextWindow& window) {
+    TWindowOut out(window);
     WriteText(tree, viewMode, out);
+    return out.Written();
 }
 
 TStringList SavePasswords(const TNodeTree& tree, int viewMode) {

@@ -27,12 +27,23 @@ TStringList SavePasswords(const TNodeTree& tree, int viewMode);
 
 // The same text with every line ended by CR LF, as the file holds it: a bound of its length, then the
 // text appended to text, which must have room reserved for the bound (it is never reallocated, and
-// std::length_error says the room was too small). progress, when given, hears after each folder and
-// password record how long the text is so far.
-using TTextProgress = std::function<void(std::size_t written)>;
+// std::length_error says the room was too small).
 std::size_t PasswordTextBound(const TNodeTree& tree, int viewMode);
-void WritePasswordText(const TNodeTree& tree, int viewMode, std::string& text,
-                       const TTextProgress& progress = {});
+void WritePasswordText(const TNodeTree& tree, int viewMode, std::string& text);
+
+// Where the text goes piece by piece, in one pass over the tree: [At, End) is room for its next bytes,
+// and Next, called once the room is full, makes new room (the bytes written before stay as they are).
+class TTextWindow {
+public:
+    char* At = nullptr;
+    char* End = nullptr;
+    virtual void Next() = 0;
+
+protected:
+    ~TTextWindow() = default;
+};
+// The same text into window; returns its length.
+std::size_t WritePasswordText(const TNodeTree& tree, int viewMode, TTextWindow& window);
 
 // Clears the tree and rebuilds it: a root named "\"baseName\"", then the nodes of the text.
 // A bad number or date throws EConvertError naming the line, a record deeper than kMaxNodeLevel

@@ -894,7 +894,40 @@ std::size_t Decode(std::string_view text, std::size_t at, char32_t& code) {
     return length;
 }
 
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsAscii(std::string_view text) {
+    unsigned char any = 0;
+    for (const char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// Whether the ASCII text, each byte lower-cased as folding lowers it, contains needle. A needle byte
+// outside ASCII never matches a lowered ASCII byte, just as the folded text would not hold it.
+bool ContainsLowered(std::string_view text, std::string_view needle) {
+    if (needle.size() > text.size()) return false;
+    const char first = needle[0];
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    const std::size_t last = text.size() - needle.size();
+    for (std::size_t at = 0; at <= last; ++at) {
+        if (text[at] != first && text[at] != upper) continue;
+        std::size_t i = 1;
+        while (i < needle.size() && LowerAscii(text[at + i]) == needle[i]) ++i;
+        if (i == needle.size()) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool ContainsFoldedText(std::string_view text, std::string_view foldedNeedle, std::string& scratch) {
+    if (foldedNeedle.empty()) return true;
+    if (IsAscii(text)) return ContainsLowered(text, foldedNeedle);
+    FoldForSearch(text, scratch);
+    return ContainsFolded(scratch, foldedNeedle);
+}
 
 std::string FoldForSearch(std::string_view utf8) {
     std::string folded;
@@ -913,10 +946,7 @@ void FoldForSearch(std::string_view utf8, std::string& folded) {
             const std::size_t start = folded.size();
             folded.resize(start + (end - at));
             char* out = folded.data() + start;
-            for (std::size_t i = at; i < end; ++i) {
-                const char c = utf8[i];
-                *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            }
+            for (std::size_t i = at; i < end; ++i) *out++ = LowerAscii(utf8[i]);
             at = end;
             continue;
         }

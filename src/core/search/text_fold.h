@@ -17,4 +17,8 @@ inline bool ContainsFolded(std::string_view foldedText, std::string_view foldedN
     return foldedText.find(foldedNeedle) != std::string_view::npos;
 }
 
+// ContainsFolded(FoldForSearch(text), foldedNeedle), always the same answer. A text of plain ASCII,
+// which folds byte by byte, is searched where it lies; any other is folded into scratch first.
+bool ContainsFoldedText(std::string_view text, std::string_view foldedNeedle, std::string& scratch);
+
 }  // namespace tarnwick

@@ -36,8 +36,7 @@ private:
             WipeString(folded_);
             folded_.reserve(room);
         }
-        FoldForSearch(field, folded_);
-        return ContainsFolded(folded_, needle_);
+        return ContainsFoldedText(field, needle_, folded_);
     }
 
     std::string needle_;
@@ -50,11 +49,15 @@ TSearchResult SearchTree(const TNodeTree& tree, std::string_view text) {
     TSearchResult result;
     result.Shown.Reserve(static_cast<std::size_t>(tree.TotalCount()));  // a broad search shows them all
     TMatcher matcher(text);
+    const TNode* lastParent = nullptr;  // in the set with the nodes above it, once set
     for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node)) {
         if (node->Record.Kind != nkPassword || !matcher.Matches(node->Record)) continue;
         ++result.Matches;
         if (!result.First) result.First = node;
-        for (const TNode* shown = node; shown && result.Shown.Insert(shown);) shown = shown->Parent();
+        // Records follow each other in their folder, so its chain is mostly in the set already.
+        for (const TNode* shown = node; shown && shown != lastParent && result.Shown.Insert(shown);)
+            shown = shown->Parent();
+        lastParent = node->Parent();
     }
     return result;
 }

@@ -94,14 +94,10 @@ TSaveResult TOpenBase::Save(bool overwrite) {
     if (!lock_->Writable()) return {TSaveError::ReadOnly, lock_->WriteRefusal()};
     // Our lock keeps Tarnwick out, not a sync tool or another machine: their change is never lost unasked.
     if (!overwrite && ChangedOnDisk()) return {TSaveError::ChangedOnDisk, std::string(kBaseChangedOnDisk)};
-    std::string bytes;
     try {
-        bytes = format_->Encode(tree_, viewMode_, *state_);
+        WriteBaseFile(file_, *format_, tree_, viewMode_, *state_);
     } catch (const EKeyError& error) {
         return {TSaveError::KeyRefused, error.what()};
-    }
-    try {
-        WriteFileAtomic(file_, bytes);
     } catch (const std::exception& error) {
         return {TSaveError::WriteFailed, error.what()};
     }

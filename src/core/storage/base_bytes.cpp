@@ -30,4 +30,11 @@ std::string ReadBaseStart(const std::filesystem::path& file, std::size_t size) {
     return start;
 }
 
+void WriteBaseFile(const std::filesystem::path& file, const TBaseFormat& format, const TNodeTree& tree,
+                   int viewMode, const TFormatState& state) {
+    TAtomicFile out(file);
+    format.EncodeTo(tree, viewMode, state, [&out](std::string_view bytes) { out.Write(bytes); });
+    out.Commit();
+}
+
 }  // namespace tarnwick

@@ -1,9 +1,10 @@
 #pragma once
-// Reading a base file's bytes for opening it.
+// Reading a base file's bytes for opening it, and writing them for saving it.
 #include <cstddef>
 #include <filesystem>
 #include <string>
 
+#include "core/format/base_format.h"
 #include "core/storage/file_identity.h"
 
 namespace tarnwick {
@@ -16,5 +17,11 @@ std::string ReadBaseBytes(const std::filesystem::path& file, TFileIdentity* iden
 // At most the first size bytes of file, for telling its format from its header; empty when it cannot be
 // read.
 std::string ReadBaseStart(const std::filesystem::path& file, std::size_t size);
+
+// Replaces file, as WriteFileAtomic does, with format's bytes for the tree and the view mode, each part
+// written as soon as it is made, so the disk works while the rest is encrypted. Throws EKeyError for
+// a key the format refuses and EFileError when the file cannot be written; the file is then as it was.
+void WriteBaseFile(const std::filesystem::path& file, const TBaseFormat& format, const TNodeTree& tree,
+                   int viewMode, const TFormatState& state);
 
 }  // namespace tarnwick

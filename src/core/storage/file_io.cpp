@@ -34,19 +34,6 @@ int InjectedFault(std::string_view step) {
     return FaultHook() ? FaultHook()(step) : 0;
 }
 
-// Closes the descriptor and removes the temporary file unless the write went through.
-class TTemporaryFile {
-public:
-    explicit TTemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-    ~TTemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(path_.c_str());
-    }
-    int fd_ = -1;
-    bool committed_ = false;
-    const std::filesystem::path path_;
-};
-
 std::filesystem::path TemporaryNameFor(const std::filesystem::path& file) {
     static std::mt19937_64 random{std::random_device{}()};
     std::filesystem::path temp = file;
@@ -184,60 +171,82 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit, 
     return data;
 }
 
-namespace {
+// Past this much unflushed data the disk is told to start writing it, so the final flush is short.
+constexpr std::uint64_t kFlushStep = 4 << 20;
 
-void WriteAtomic(const std::filesystem::path& link, std::string_view data, bool keepMode) {
+TAtomicFile::TAtomicFile(const std::filesystem::path& link, bool privateFile) {
     // A link the user made (into a synced folder, say) stays a link; what it points at gets the data.
-    const std::filesystem::path file = WriteTarget(link);
-    TTemporaryFile temp(TemporaryNameFor(file));
-    if (int error = InjectedFault("open")) Fail(file, error);
+    file_ = WriteTarget(link);
+    temp_ = TemporaryNameFor(file_);
+    if (int error = InjectedFault("open")) Fail(file_, error);
     // Keep the mode of a file being replaced; a new file gets the owner's read and write only.
     mode_t mode = 0600;
     struct stat info {};
-    const bool replacing = ::stat(file.c_str(), &info) == 0;
+    const bool replacing = ::stat(file_.c_str(), &info) == 0;
+    const bool keepMode = !privateFile;
     if (replacing) {
         // The rename would replace a file we may not write: refuse it as writing it directly would.
-        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) Fail(file, errno);
+        if (::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) != 0) Fail(file_, errno);
         // Write bits someone else gave group or others are not carried onto the new file.
         if (keepMode) mode = info.st_mode & 07777 & ~mode_t{S_IWGRP | S_IWOTH};
     }
-    temp.fd_ = ::open(temp.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (temp.fd_ < 0) Fail(file, errno);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ < 0) Fail(file_, errno);
     // The umask would drop bits of the old mode. Best effort: a folder that cannot take the mode
     // (a FAT stick) still gets the data.
-    if (replacing && keepMode) (void)::fchmod(temp.fd_, mode);
-    std::size_t written = 0;
-    while (written < data.size()) {
-        if (int error = InjectedFault("write")) Fail(file, error);
-        ssize_t put = ::write(temp.fd_, data.data() + written, data.size() - written);
+    if (replacing && keepMode) (void)::fchmod(fd_, mode);
+}
+
+TAtomicFile::~TAtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_.c_str());
+}
+
+void TAtomicFile::Write(std::string_view data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        if (int error = InjectedFault("write")) Fail(file_, error);
+        const ssize_t put = ::write(fd_, data.data() + done, data.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            Fail(file, errno);
+            Fail(file_, errno);
         }
-        written += static_cast<std::size_t>(put);
+        done += static_cast<std::size_t>(put);
     }
-    if (int error = InjectedFault("sync")) Fail(file, error);
-    if (::fsync(temp.fd_) != 0) Fail(file, errno);
-    if (::close(std::exchange(temp.fd_, -1)) != 0) Fail(file, errno);
-    if (int error = InjectedFault("rename")) Fail(file, error);
-    if (::rename(temp.path_.c_str(), file.c_str()) != 0) Fail(file, errno);
-    temp.committed_ = true;
+    written_ += data.size();
+    if (written_ - flushing_ >= kFlushStep) {
+        // Only a start: Commit's fsync is what makes the data durable. Ignored where not supported.
+        (void)::sync_file_range(fd_, static_cast<off_t>(flushing_), static_cast<off_t>(written_ - flushing_),
+                                SYNC_FILE_RANGE_WRITE);
+        flushing_ = written_;
+    }
+}
+
+void TAtomicFile::Commit() {
+    if (int error = InjectedFault("sync")) Fail(file_, error);
+    if (::fsync(fd_) != 0) Fail(file_, errno);
+    if (::close(std::exchange(fd_, -1)) != 0) Fail(file_, errno);
+    if (int error = InjectedFault("rename")) Fail(file_, error);
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) Fail(file_, errno);
+    committed_ = true;
     // Make the rename itself durable.
-    int dir = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(FolderOf(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
 }
 
-}  // namespace
-
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
-    WriteAtomic(file, data, true);
+    TAtomicFile out(file);
+    out.Write(data);
+    out.Commit();
 }
 
 void WritePrivateFileAtomic(const std::filesystem::path& file, std::string_view data) {
-    WriteAtomic(file, data, false);
+    TAtomicFile out(file, true);
+    out.Write(data);
+    out.Commit();
 }
 
 }  // namespace tarnwick

@@ -2,6 +2,7 @@
 // Reading and writing whole files. Every write goes to a temporary file in the same folder, is flushed
 // to disk and renamed over the target, so an interrupted or failed write leaves the old file intact.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -33,6 +34,30 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit =
 // one: its target is replaced, through a temporary in the target's folder. The new file never lets
 // group or others write, whatever the old one allowed.
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
+
+// The same written piece by piece: the constructor makes the temporary (with the same checks), Write
+// appends to it, Commit flushes it to disk and renames it over the file. Destroyed before Commit, it
+// removes the temporary and leaves the file as it was. Written parts go to the disk while more are
+// written, so Commit waits for little more than the last.
+class TAtomicFile {
+public:
+    // privateFile: the owner's alone (0600), as WritePrivateFileAtomic makes it.
+    explicit TAtomicFile(const std::filesystem::path& file, bool privateFile = false);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    void Write(std::string_view data);
+    void Commit();
+
+private:
+    std::filesystem::path file_;  // the file replaced (a link's target)
+    std::filesystem::path temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+    std::uint64_t written_ = 0;
+    std::uint64_t flushing_ = 0;  // written_ when the disk was last told to start writing
+};
 // The same for a file that holds secrets in the clear: it is the owner's alone (0600), also when it
 // replaces a file that others could read.
 void WritePrivateFileAtomic(const std::filesystem::path& file, std::string_view data);

@@ -89,9 +89,13 @@ public:
         return EncryptText(text, StateOf(state).Key());
     }
 
-    // Straight from the tree into one buffer, encrypted on a second thread as it is written.
+    // Straight from the tree, encrypted on a second thread as it is written.
     std::string Encode(const TNodeTree& tree, int viewMode, const TFormatState& state) const override {
         return EncryptBaseText(tree, viewMode, StateOf(state).Key());
+    }
+    void EncodeTo(const TNodeTree& tree, int viewMode, const TFormatState& state,
+                  const TBytesSink& sink) const override {
+        EncryptBaseText(tree, viewMode, StateOf(state).Key(), sink);
     }
 
     // A classic base without records is an empty file.

@@ -1,31 +1,44 @@
 #include "core/format/classic/encrypted_text.h"
 
-#include "core/crypto/cbc_pipe.h"
 #include "core/format/password_list.h"
-#include "core/security/process_hardening.h"
-#include "core/security/secure_string.h"
 
 namespace tarnwick {
+namespace {
+
+// The pipe's room as the text's window.
+class TPipeWindow final : public TTextWindow {
+public:
+    explicit TPipeWindow(TCbcEncryptPipe& pipe) : pipe_(pipe) { Take(); }
+    void Next() override {
+        pipe_.Next();
+        Take();
+    }
+    std::size_t Used() const { return static_cast<std::size_t>(At - pipe_.Room()); }
+
+private:
+    void Take() {
+        At = pipe_.Room();
+        End = At + TCbcEncryptPipe::kChunk;
+    }
+    TCbcEncryptPipe& pipe_;
+};
+
+}  // namespace
+
+void EncryptBaseText(const TNodeTree& tree, int viewMode, std::string_view password, const TCipherSink& sink,
+                     std::string_view iv) {
+    TCbcEncryptPipe pipe(password, iv, sink);
+    TPipeWindow window(pipe);
+    WritePasswordText(tree, viewMode, window);
+    pipe.Finish(window.Used());
+}
 
 std::string EncryptBaseText(const TNodeTree& tree, int viewMode, std::string_view password,
                             std::string_view iv) {
-    // Encrypted where it is written: in the end the buffer holds the cipher text and no plain text.
-    // Reserved, not filled: its pages are first touched while the cipher runs behind the writer.
-    std::string text;
-    text.reserve(PasswordTextBound(tree, viewMode) + 8);
-    const TLockedMemory locked(text.data(), text.capacity());
-    try {
-        TCbcEncryptPipe pipe(password, iv, text.data());
-        WritePasswordText(tree, viewMode, text, [&pipe](std::size_t written) { pipe.Written(written); });
-        const std::size_t length = text.size();
-        text.resize(length == 0 ? 0 : length / 8 * 8 + 8);  // room for the padding, within the reserve
-        pipe.Finish(length);
-    } catch (...) {
-        SecureWipe(text.data(),
-                   text.capacity());  // failed part way, the pipe stopped: plain text may be left
-        throw;
-    }
-    return text;
+    std::string bytes;
+    EncryptBaseText(
+        tree, viewMode, password, [&bytes](std::string_view part) { bytes.append(part); }, iv);
+    return bytes;
 }
 
 }  // namespace tarnwick
