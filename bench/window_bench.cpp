@@ -1,7 +1,8 @@
 // Opening a base as the window does, up to its first screen painted: the open on the busy indicator's
 // thread, the view's model reset, the saved folders expanded and the viewport painted. Each iteration
-// also opens the same file through the core alone (untimed), so the ratio of the two comes from the
-// same moments of a loaded machine.
+// also opens the same file through the core alone (untimed), each open right after the other's close,
+// so the ratio of the two comes from the same moments of a loaded machine and the same state of the
+// heap. The page faults of both show whether either open touched fresh memory.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 
 #include "base_fixture.h"
 #include "core/session/open_base.h"
@@ -20,6 +22,12 @@
 
 namespace tarnwick::bench {
 namespace {
+
+long MinorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 void FirstScreenRow(benchmark::State& state) {
     EnsureApplication();
@@ -35,8 +43,13 @@ void FirstScreenRow(benchmark::State& state) {
     (new QVBoxLayout(&window))->addWidget(view);
     window.show();
     QApplication::processEvents();
+    double windowSeconds = 0;
     double coreSeconds = 0;
+    long windowFaults = 0;
+    long coreFaults = 0;
     for (auto _ : state) {
+        const long faultsBefore = MinorFaults();
+        const auto windowStart = std::chrono::steady_clock::now();
         TOpenBase open(tree);
         open.SetOpenRunner(
             [&window](const std::function<void()>& work) { RunWithBusyIndicator(&window, "Opening", work); });
@@ -52,6 +65,8 @@ void FirstScreenRow(benchmark::State& state) {
         QApplication::processEvents();  // laid out
         view->viewport()->repaint();
         state.PauseTiming();  // closing is not part of opening
+        windowSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - windowStart).count();
+        windowFaults += MinorFaults() - faultsBefore;
         open.Close();
         {
             TTreeModel::TReset reset(*model);
@@ -60,12 +75,14 @@ void FirstScreenRow(benchmark::State& state) {
         QApplication::processEvents();
         // The core alone on the same file, at the same moment of the machine's load.
         {
+            const long coreBefore = MinorFaults();
             const auto start = std::chrono::steady_clock::now();
             TNodeTree coreTree;
             auto core = std::make_unique<TOpenBase>(coreTree);
             if (!core->Open(file, "Bench", TWipedString(std::string(kBenchPassword))))
                 state.SkipWithError("the core did not open the base");
             coreSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            coreFaults += MinorFaults() - coreBefore;
             core.reset();
             coreTree.Clear();
         }
@@ -74,6 +91,12 @@ void FirstScreenRow(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(base.Records);
     state.counters["core_open_ms"] =
         benchmark::Counter(coreSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    // Per repetition, so the summary's median ratio pairs each window time with its own core time.
+    if (coreSeconds > 0) state.counters["ratio"] = windowSeconds / coreSeconds;
+    state.counters["window_faults"] =
+        benchmark::Counter(static_cast<double>(windowFaults), benchmark::Counter::kAvgIterations);
+    state.counters["core_faults"] =
+        benchmark::Counter(static_cast<double>(coreFaults), benchmark::Counter::kAvgIterations);
     delete view;  // before the model it shows
 }
 BENCHMARK(FirstScreenRow)
@@ -81,6 +104,7 @@ BENCHMARK(FirstScreenRow)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)  // a median and a spread on every run
     ->UseRealTime();
 
 }  // namespace
