@@ -5,13 +5,13 @@
 // heap. The page faults of both show whether either open touched fresh memory.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <QApplication>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <sys/resource.h>
 
 #include "base_fixture.h"
 #include "core/session/open_base.h"
@@ -65,7 +65,8 @@ void FirstScreenRow(benchmark::State& state) {
         QApplication::processEvents();  // laid out
         view->viewport()->repaint();
         state.PauseTiming();  // closing is not part of opening
-        windowSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - windowStart).count();
+        windowSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - windowStart).count();
         windowFaults += MinorFaults() - faultsBefore;
         open.Close();
         {
