@@ -1,10 +1,11 @@
 // Opening a base as the window does, up to its first screen painted: the open on the busy indicator's
 // thread, the view's model reset, the saved folders expanded and the viewport painted. Each iteration
-// also opens the same file through the core alone (untimed), each open right after the other's close,
-// so the ratio of the two comes from the same moments of a loaded machine and the same state of the
-// heap. The page faults of both show whether either open touched fresh memory.
+// also opens the same file through the core alone (untimed), each open right after the other's close
+// and from a heap with no free pages, so the ratio of the two comes from the same moments of a loaded
+// machine and the same state of the heap; their page faults show it.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <QApplication>
 #include <QVBoxLayout>
@@ -29,6 +30,13 @@ long MinorFaults() {
     return usage.ru_minflt;
 }
 
+// Hands the heap's free pages back to the system, as in a program just started. Left to itself the
+// heap keeps them after one close and not after another, and the open that finds them skips faulting
+// in the records' pages: each open starts from this same heap instead.
+void StartColdHeap() {
+    ::malloc_trim(0);
+}
+
 void FirstScreenRow(benchmark::State& state) {
     EnsureApplication();
     TBenchBase& base = BenchBase(static_cast<std::size_t>(state.range(0)));
@@ -43,6 +51,7 @@ void FirstScreenRow(benchmark::State& state) {
     (new QVBoxLayout(&window))->addWidget(view);
     window.show();
     QApplication::processEvents();
+    StartColdHeap();
     double windowSeconds = 0;
     double coreSeconds = 0;
     long windowFaults = 0;
@@ -76,6 +85,7 @@ void FirstScreenRow(benchmark::State& state) {
         QApplication::processEvents();
         // The core alone on the same file, at the same moment of the machine's load.
         {
+            StartColdHeap();
             const long coreBefore = MinorFaults();
             const auto start = std::chrono::steady_clock::now();
             TNodeTree coreTree;
@@ -87,6 +97,7 @@ void FirstScreenRow(benchmark::State& state) {
             core.reset();
             coreTree.Clear();
         }
+        StartColdHeap();
         state.ResumeTiming();
     }
     state.counters["records"] = static_cast<double>(base.Records);
