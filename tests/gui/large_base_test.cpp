@@ -158,6 +158,9 @@ void LargeBaseTest::EventLoopTurnsDuringTheOpen() {
 }
 
 void LargeBaseTest::OpenReusesTheMemoryTheWindowFreed() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's allocator keeps freed memory aside, whatever glibc's heap would do");
+#endif
     TTestEnvironment env;
     WriteCatalogue(env, {{"Large", "tarnb0.dat"}});
     // Made from a tree of the same records, built and freed on the window's thread: the heap holds
