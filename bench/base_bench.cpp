@@ -267,17 +267,25 @@ std::vector<std::string> BaseSummary(const TResults& results) {
     }
     // The window's open up to its first screen, against the core's open of the same moments.
     for (std::size_t records : kRecordCounts) {
-        auto window = results.find("window_open/first_screen/" + std::to_string(records));
+        auto window = results.find("window_open/first_screen/" + std::to_string(records) + "/repeats:5");
         if (window == results.end()) continue;
-        const auto core = window->second.Counters.find("core_open_ms");
-        if (core == window->second.Counters.end() || core->second <= 0) continue;
-        const double ratio = window->second.NanosecondsPerIteration / (core->second * 1e6);
-        std::snprintf(
-            line, sizeof line,
-            "window first screen %8zu records %9.1f ms (spread %4.1f %%)  vs the core's open %9.1f ms  "
-            "%.2fx time, target 1.1x %s",
-            records, window->second.NanosecondsPerIteration / 1e6, 100 * window->second.Spread(),
-            core->second, ratio, ratio <= 1.1 ? "(target met)" : "(above target)");
+        const TRowResult& row = window->second;
+        const auto core = row.Counters.find("core_open_ms");
+        const auto paired = row.Counters.find("ratio");
+        if (core == row.Counters.end() || core->second <= 0 || paired == row.Counters.end()) continue;
+        const auto faults = [&row](const char* name) {
+            const auto found = row.Counters.find(name);
+            return found == row.Counters.end() ? 0.0 : found->second;
+        };
+        const double ratio = paired->second;
+        std::snprintf(line, sizeof line,
+                      "window first screen %8zu records %9.1f ms (spread %4.1f %%)  vs the core's open %9.1f "
+                      "ms (spread %4.1f %%)  %.2fx time (ratio spread %4.1f %%; page faults %.0f / %.0f), "
+                      "target 1.1x %s",
+                      records, row.NanosecondsPerIteration / 1e6, 100 * row.Spread(), core->second,
+                      100 * row.CounterSpread("core_open_ms"), ratio, 100 * row.CounterSpread("ratio"),
+                      faults("window_faults"), faults("core_faults"),
+                      ratio <= 1.1 ? "(target met)" : "(above target)");
         lines.emplace_back(line);
     }
     auto plain = results.find("text_load/plain");

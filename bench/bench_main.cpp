@@ -8,6 +8,9 @@
 #include <string>
 
 #include "bench_registry.h"
+#ifdef TARNWICK_BENCH_GUI
+#include "gui/platform/malloc_arena.h"
+#endif
 
 namespace {
 
@@ -26,8 +29,11 @@ public:
             const std::size_t suffix = name.find("/real_time");
             if (suffix != std::string::npos) name.erase(suffix);
             const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (aggregate && run.aggregate_name == "stddev")
+            if (aggregate && run.aggregate_name == "stddev") {
                 results[name].StddevNs = run.GetAdjustedRealTime() * toNs;
+                for (const auto& [counter, value] : run.counters)
+                    results[name].CounterStddevs[counter] = double(value);
+            }
             if (aggregate && run.aggregate_name != "median") continue;
             tarnwick::bench::TRowResult& row = results[name];
             row.NanosecondsPerIteration = run.GetAdjustedRealTime() * toNs;
@@ -42,6 +48,9 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef TARNWICK_BENCH_GUI
+    tarnwick::UseOneMallocArena();  // as the window program does, before any thread starts
+#endif
     // Our own options come first and replace the benchmark run.
     if (argc == 2 && std::strncmp(argv[1], "--open-base-rss=", 16) == 0)
         return tarnwick::bench::OpenAndReportRss(argv[1] + 16);

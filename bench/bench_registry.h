@@ -15,8 +15,15 @@ struct TRowResult {
     double NanosecondsPerIteration = 0;
     double BytesPerSecond = 0;
     double StddevNs = 0;  // with repetitions: the standard deviation of the time per iteration
-    std::map<std::string, double> Counters;  // the row's own figures, by name
+    std::map<std::string, double> Counters;        // the row's own figures, by name
+    std::map<std::string, double> CounterStddevs;  // with repetitions: their standard deviations
     double Spread() const { return NanosecondsPerIteration > 0 ? StddevNs / NanosecondsPerIteration : 0; }
+    double CounterSpread(const std::string& name) const {
+        const auto value = Counters.find(name);
+        const auto stddev = CounterStddevs.find(name);
+        if (value == Counters.end() || stddev == CounterStddevs.end() || value->second <= 0) return 0;
+        return stddev->second / value->second;
+    }
 };
 using TResults = std::map<std::string, TRowResult>;
 

@@ -1,5 +1,8 @@
 // A base of 100,000 records opens through the window without an item per node: the model reads only the
 // cells that are painted. The time it takes is printed (no timing is asserted).
+#include <sys/resource.h>
+
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -9,6 +12,7 @@
 
 #include "core/format/password_list.h"
 #include "core/session/open_base.h"
+#include "gui/platform/malloc_arena.h"
 #include "gui/tree/tree_model.h"
 #include "gui/tree/tree_view.h"
 #include "test_support.h"
@@ -44,11 +48,19 @@ TStringList LargeBaseText() {
     return SavePasswords(tree, 2);
 }
 
+long MinorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 }  // namespace
 
 class LargeBaseTest : public QObject {
     Q_OBJECT
 private slots:
+    // First, while no thread but the window's has allocated: a thread's heap of its own is new then.
+    void OpenReusesTheMemoryTheWindowFreed();
     void HundredThousandRecordsOpenLazily();
     void EventLoopTurnsDuringTheOpen();
 };
@@ -145,5 +157,39 @@ void LargeBaseTest::EventLoopTurnsDuringTheOpen() {
     QCOMPARE(form->Tree().TotalCount(), 1 + kFolders + kFolders * kRecordsPerFolder);
 }
 
-QTEST_MAIN(LargeBaseTest)
+void LargeBaseTest::OpenReusesTheMemoryTheWindowFreed() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's allocator keeps freed memory aside, whatever glibc's heap would do");
+#endif
+    TTestEnvironment env;
+    WriteCatalogue(env, {{"Large", "tarnb0.dat"}});
+    // Made from a tree of the same records, built and freed on the window's thread: the heap holds
+    // about as much free memory as the open needs.
+    WriteBase(env, "tarnb0.dat", LargeBaseText(), "pw");
+    const auto filePages = static_cast<long>(std::filesystem::file_size(env.File("tarnb0.dat")) / 4096);
+    TScriptedPrompts prompts;
+    auto form = MakeForm(env, prompts);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+
+    // The records are built on the busy indicator's thread. With a heap of that thread's own they would
+    // touch fresh pages, about three times the file's; and when more than one such heap's worth is freed
+    // on closing, it goes back to the system, so every open of a large base pays for them again.
+    const long before = MinorFaults();
+    Click(*form, "SpeedButton11");
+    const long faults = MinorFaults() - before;
+    QCOMPARE(form->ProgramMode(), 1);
+    qInfo("page faults of the open: %ld (the file has %ld pages)", faults, filePages);
+    QVERIFY2(faults < filePages / 2, qPrintable(QString::number(faults)));
+}
+
+// As the window program starts: one heap for every thread, set before any thread runs.
+int main(int argc, char* argv[]) {
+    UseOneMallocArena();
+    QApplication app(argc, argv);
+    LargeBaseTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "large_base_test.moc"

@@ -13,6 +13,7 @@
 #include "gui/main/main_form.h"
 #include "gui/main/single_instance.h"
 #include "gui/platform/colour_scheme.h"
+#include "gui/platform/malloc_arena.h"
 #include "gui/platform/qt_prompts.h"
 #include "gui/platform/settings.h"
 #include "gui/platform/text.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
     // Before anything is read: the open base must not end up in a core file or a debugger.
     const std::string notHardened = tarnwick::HardenProcess();
     if (!notHardened.empty()) std::fputs(("tarnwick: " + notHardened).c_str(), stderr);
+    tarnwick::UseOneMallocArena();  // before QApplication starts its threads
     if (std::optional<int> answered = AnswerBeforeStart(argc, argv)) return *answered;
     // The window's instance name (the first word of WM_CLASS), which the desktop entry's StartupWMClass
     // names, whatever the program file is called; X11 reads it from RESOURCE_NAME.
