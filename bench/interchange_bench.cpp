@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "base_fixture.h"
@@ -19,16 +17,6 @@ namespace tarnwick::bench {
 namespace {
 
 constexpr std::size_t kImportRecords = 100'000;
-
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stol(line.substr(length + 1));
-    return -1;
-}
 
 bool IsXml(std::string_view format) {
     return format == "xml";
