@@ -341,7 +341,7 @@ int ImportRecords(const TOptions& options, const std::filesystem::path& dir, std
             << "; nothing was imported\n";
         return kExitRefused;
     }
-    bytes.Wipe();
+    bytes = TWipedString();  // wiped and freed: the batch holds what the tree needs
     TWipedString password;
     const TBaseFormat& format = FormatOfFile(base.File);
     AskPassword(options, in, password.Str(), format);
