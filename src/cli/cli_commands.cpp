@@ -232,15 +232,13 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
             << "; a base cannot hold one\n";
         return kExitRefused;
     }
-    TWipedLines lines;
-    lines.Lines = SplitLines(text.View());
-    if (!PassListCorrect(lines.Lines)) {
+    if (!TextLooksLikePassList(text.View())) {
         err << "tarnwick-cli: the text on standard input is not a password list\n";
         return kExitRefused;
     }
     try {
         TWipedTree tree;
-        LoadPasswords(lines.Lines, base.DisplayName, tree.Tree, nullptr);
+        LoadPasswords(text.View(), base.DisplayName, tree.Tree, nullptr);
     } catch (const EConvertError& error) {
         err << "tarnwick-cli: the text does not load: " << Visible(error.what()) << '\n';
         return kExitRefused;
@@ -269,7 +267,7 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         err << "tarnwick-cli: " << kBaseChangedOnDisk << " Nothing was imported; run the command again.\n";
         return kExitRefused;
     }
-    const TWipedString plain(JoinLines(lines.Lines));
+    const TWipedString plain(CrLfLines(text.View()));
     WriteFileAtomic(base.File, format->EncodeText(plain.View(), *state));
     return kExitOk;
 }
