@@ -1,5 +1,7 @@
 #include "cli/cli_commands.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -243,6 +245,7 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         err << "tarnwick-cli: the text does not load: " << Visible(error.what()) << '\n';
         return kExitRefused;
     }
+    ::malloc_trim(0);  // the checked tree's memory goes back before the file's bytes are made
     TWipedString password;
     AskPassword(options, in, password.Str(),
                 std::filesystem::exists(base.File) ? FormatOfFile(base.File) : ClassicFormat());
@@ -267,8 +270,11 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         err << "tarnwick-cli: " << kBaseChangedOnDisk << " Nothing was imported; run the command again.\n";
         return kExitRefused;
     }
-    const TWipedString plain(CrLfLines(text.View()));
-    WriteFileAtomic(base.File, format->EncodeText(plain.View(), *state));
+    // A text as export gives it is written as it stands; other line ends are made CR LF first.
+    TWipedString normalized;
+    if (!EndsEveryLineWithCrLf(text.View())) normalized = TWipedString(CrLfLines(text.View()));
+    WriteFileAtomic(base.File,
+                    format->EncodeText(normalized.empty() ? text.View() : normalized.View(), *state));
     return kExitOk;
 }
 

@@ -29,6 +29,13 @@ std::string CrLfLines(std::string_view text) {
     return joined;
 }
 
+bool EndsEveryLineWithCrLf(std::string_view text) {
+    // A break of two bytes is CR LF: only when every line has one, final line too, are the sizes equal.
+    std::size_t size = 0;
+    ForEachLine(text, [&size](std::string_view line) { size += line.size() + 2; });
+    return size == text.size();
+}
+
 TStringList SplitLines(std::string_view text) {
     // Room for every line up front: a growing list would free the moved lines' bytes unwiped.
     std::size_t count = 0;
