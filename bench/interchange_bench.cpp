@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "base_fixture.h"
@@ -19,16 +17,6 @@ namespace tarnwick::bench {
 namespace {
 
 constexpr std::size_t kImportRecords = 100'000;
-
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stol(line.substr(length + 1));
-    return -1;
-}
 
 bool IsXml(std::string_view format) {
     return format == "xml";
@@ -51,8 +39,11 @@ const std::filesystem::path& ExportFile(std::string_view format) {
     return file;
 }
 
-std::size_t Import(std::string_view format, std::string_view text) {
-    TImportBatch batch = IsXml(format) ? ReadKeePassXml(text) : ReadCsvRecords(text);
+TImportBatch ReadBatch(std::string_view format, std::string_view text) {
+    return IsXml(format) ? ReadKeePassXml(text) : ReadCsvRecords(text);
+}
+
+std::size_t AddBatch(TImportBatch& batch) {
     TNodeTree tree;
     TNode* root = tree.AddChild(nullptr);
     root->Record.Kind = nkBase;
@@ -61,7 +52,10 @@ std::size_t Import(std::string_view format, std::string_view text) {
 
 void ImportRow(benchmark::State& state, const char* format) {
     const std::string text = ReadWholeFile(ExportFile(format));
-    for (auto _ : state) benchmark::DoNotOptimize(Import(format, text));
+    for (auto _ : state) {
+        TImportBatch batch = ReadBatch(format, text);
+        benchmark::DoNotOptimize(AddBatch(batch));
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["records"] = static_cast<double>(kImportRecords);
 }
@@ -75,15 +69,18 @@ int ImportAndReportRss(const char* argument) {
     const std::string format(request.substr(0, request.find(':')));
     const std::string file(request.substr(request.find(':') + 1));
     const long rest = StatusKiB("VmRSS");
-    const std::string text = ReadWholeFile(file);
-    const std::size_t records = Import(format, text);
-    const long peak = StatusKiB("VmHWM");
+    std::string text = ReadWholeFile(file);
+    TImportBatch batch = ReadBatch(format, text);
     const double fileMiB = static_cast<double>(text.size()) / (1 << 20);
+    std::string().swap(text);  // as tarnwick-cli lets go of the file once it is read
+    const std::size_t records = AddBatch(batch);
+    const long peak = StatusKiB("VmHWM");
     std::printf(
         "import %s: %zu records from %.1f MiB; resident at rest %.1f MiB, peak %.1f MiB, %.2f x the file "
-        "above rest\n",
+        "above rest, %.2f KiB a record (aim: at most 0.8 KiB)\n",
         format.c_str(), records, fileMiB, static_cast<double>(rest) / 1024.0,
-        static_cast<double>(peak) / 1024.0, static_cast<double>(peak - rest) / 1024.0 / fileMiB);
+        static_cast<double>(peak) / 1024.0, static_cast<double>(peak - rest) / 1024.0 / fileMiB,
+        static_cast<double>(peak - rest) / static_cast<double>(records));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // Peak resident size of opening a base, in a fresh process so that building the base does not count:
 // tarnwick_bench --peak-rss[=RECORDS] builds the base, then runs itself with --open-base-rss=FILE.
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,11 +11,10 @@
 
 #include "base_fixture.h"
 #include "bench_registry.h"
-#include "core/format/password_list.h"
+#include "core/security/secure_string.h"
 #include "core/session/open_base.h"
 
 namespace tarnwick::bench {
-namespace {
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 long StatusKiB(const char* field) {
@@ -27,32 +27,50 @@ long StatusKiB(const char* field) {
     return -1;
 }
 
-}  // namespace
-
+// As tarnwick-cli show reads a base: the file read, decrypted and built into a tree, no lock taken.
 int OpenAndReportRss(const char* file) {
     const long rest = StatusKiB("VmRSS");
-    TLockedText decrypted;
-    TNodeTree tree;
-    const TDecodedBase result = TOpenBase::ReadText(file, kBenchPassword, decrypted);
-    if (!result.Decoded) {
-        std::fprintf(stderr, "open failed: %s\n", result.Decoded.Reason.c_str());
-        return 1;
+    long held = 0;
+    long peak = 0;
+    int count = 0;
+    {
+        TNodeTree tree;
+        const TDecodedBase result = TOpenBase::ReadTree(file, kBenchPassword, "Bench", tree);
+        if (!result.Decoded) {
+            std::fprintf(stderr, "open failed: %s\n", result.Decoded.Reason.c_str());
+            return 1;
+        }
+        held = StatusKiB("VmRSS");
+        peak = StatusKiB("VmHWM");
+        for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node))
+            count += node->Record.Kind == nkPassword ? 1 : 0;
+        WipeRecords(tree);
     }
-    const std::size_t text = decrypted.View().size();
-    const long read = StatusKiB("VmRSS");
-    LoadPasswords(decrypted.View(), "Bench", tree, [](int) {});
-    const long loaded = StatusKiB("VmRSS");
-    const long peak = StatusKiB("VmHWM");
-    const double textMiB = static_cast<double>(text) / (1 << 20);
-    std::printf("records %d, text %.1f MiB\n", tree.TotalCount(), textMiB);
+    // The peak of the decrypted text alone, for comparison: the tree's memory goes back to the system and
+    // the peak is reset first.
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    std::size_t text = 0;
+    long textPeak = 0;
+    {
+        TLockedText decrypted;
+        if (!TOpenBase::ReadText(file, kBenchPassword, decrypted).Decoded) return 1;
+        text = decrypted.View().size();
+        textPeak = StatusKiB("VmHWM");
+    }
+    const auto records = static_cast<double>(count);
+    auto perRecord = [records](long kib) { return static_cast<double>(kib) * 1024.0 / records; };
+    std::printf("records %d, text %.1f MiB (%.0f bytes a record)\n", count,
+                static_cast<double>(text) / (1 << 20), static_cast<double>(text) / records);
     std::printf(
-        "resident at rest %.1f MiB, with the decrypted text %.1f MiB, with the tree too %.1f MiB, peak %.1f "
-        "MiB\n",
-        static_cast<double>(rest) / 1024.0, static_cast<double>(read) / 1024.0,
-        static_cast<double>(loaded) / 1024.0, static_cast<double>(peak) / 1024.0);
-    const double ratio = static_cast<double>(peak - rest) / 1024.0 / textMiB;
-    std::printf("peak above rest: %.2f x the text (aim: at most 4) %s\n", ratio,
-                ratio <= 4 ? "(target met)" : "(above target)");
+        "resident at rest %.1f MiB; above it, in bytes a record: the tree held after the open %.0f, the "
+        "decrypted text alone %.0f, peak of the open %.0f\n",
+        static_cast<double>(rest) / 1024.0, perRecord(held - rest), perRecord(textPeak - rest),
+        perRecord(peak - rest));
+    const double kib = perRecord(peak - rest) / 1024.0;
+    std::printf("peak above rest: %.2f KiB a record, %.2f x the text (aim: at most 0.5 KiB) %s\n", kib,
+                static_cast<double>(peak - rest) * 1024.0 / static_cast<double>(text),
+                kib <= 0.5 ? "(target met)" : "(above target)");
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/cli_commands.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -232,19 +234,18 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
             << "; a base cannot hold one\n";
         return kExitRefused;
     }
-    TWipedLines lines;
-    lines.Lines = SplitLines(text.View());
-    if (!PassListCorrect(lines.Lines)) {
+    if (!TextLooksLikePassList(text.View())) {
         err << "tarnwick-cli: the text on standard input is not a password list\n";
         return kExitRefused;
     }
     try {
         TWipedTree tree;
-        LoadPasswords(lines.Lines, base.DisplayName, tree.Tree, nullptr);
+        LoadPasswords(text.View(), base.DisplayName, tree.Tree, nullptr);
     } catch (const EConvertError& error) {
         err << "tarnwick-cli: the text does not load: " << Visible(error.what()) << '\n';
         return kExitRefused;
     }
+    ::malloc_trim(0);  // the checked tree's memory goes back before the file's bytes are made
     TWipedString password;
     AskPassword(options, in, password.Str(),
                 std::filesystem::exists(base.File) ? FormatOfFile(base.File) : ClassicFormat());
@@ -269,8 +270,11 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         err << "tarnwick-cli: " << kBaseChangedOnDisk << " Nothing was imported; run the command again.\n";
         return kExitRefused;
     }
-    const TWipedString plain(JoinLines(lines.Lines));
-    WriteFileAtomic(base.File, format->EncodeText(plain.View(), *state));
+    // A text as export gives it is written as it stands; other line ends are made CR LF first.
+    TWipedString normalized;
+    if (!EndsEveryLineWithCrLf(text.View())) normalized = TWipedString(CrLfLines(text.View()));
+    WriteFileAtomic(base.File,
+                    format->EncodeText(normalized.empty() ? text.View() : normalized.View(), *state));
     return kExitOk;
 }
 
@@ -341,7 +345,7 @@ int ImportRecords(const TOptions& options, const std::filesystem::path& dir, std
             << "; nothing was imported\n";
         return kExitRefused;
     }
-    bytes.Wipe();
+    bytes = TWipedString();  // wiped and freed: the batch holds what the tree needs
     TWipedString password;
     const TBaseFormat& format = FormatOfFile(base.File);
     AskPassword(options, in, password.Str(), format);

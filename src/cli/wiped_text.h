@@ -12,14 +12,6 @@
 
 namespace tarnwick::cli {
 
-struct TWipedLines {
-    TStringList Lines;
-    TWipedLines() = default;
-    TWipedLines(const TWipedLines&) = delete;
-    TWipedLines& operator=(const TWipedLines&) = delete;
-    ~TWipedLines() { WipeStrings(Lines); }
-};
-
 struct TWipedTree {
     TNodeTree Tree;
     TWipedTree() = default;

@@ -194,6 +194,13 @@ TEST(BaseFile, LinesSplitAtEveryBreakAndStopAtZero) {
     EXPECT_EQ(SplitLines("\r\r\n\n"), (TStringList{"", "", ""}));
     EXPECT_EQ(SplitLines("a\n\rb\r\r\nc"), (TStringList{"a", "", "b", "", "c"}));
     EXPECT_EQ(JoinLines({"a", ""}), "a\r\n\r\n");
+    for (const std::string text :
+         {"a\r\nb\rc\nd", "a\n\r\nb", "\r\r\n\n", "a\rb\r", "", "x", "a\r\n\r\n", "a\r\nb", "\r\n\n\r"}) {
+        EXPECT_EQ(CrLfLines(text), JoinLines(SplitLines(text))) << ::testing::PrintToString(text);
+        EXPECT_EQ(EndsEveryLineWithCrLf(text), CrLfLines(text) == text) << ::testing::PrintToString(text);
+    }
+    EXPECT_EQ(CrLfLines(std::string("a\r\nb\0c\r\nd", 9)), "a\r\nb\r\n");
+    EXPECT_FALSE(EndsEveryLineWithCrLf(std::string("a\r\n\0", 4)));
 }
 
 // Splitting looks at each byte a bounded number of times whatever ends the lines: a lone CR must not

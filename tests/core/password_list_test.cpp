@@ -1,9 +1,11 @@
 #include "core/format/password_list.h"
 
 #include "core/format/base_text.h"
+#include "core/security/locked_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/base_text.h"
@@ -393,6 +395,42 @@ TEST(PasswordList, ReadingTheTextDirectlyBuildsTheTreeItsLinesBuild) {
         EXPECT_EQ(textModes, linesModes);
         ExpectSameTree(fromLines, fromText);
     }
+}
+
+TEST(PasswordList, ATextGivenBackBehindTheReaderBuildsTheSameTree) {
+    // Large enough to be given back in several steps; every kind of line end, blocks of several lines,
+    // history records that name a record read long before.
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    std::string text = "/optionviewmode 3\r\n";
+    for (int id = 1; text.size() < (std::size_t{3} << 20); ++id) {
+        const std::string n = std::to_string(id);
+        const std::string end = ends[id % 3];
+        if (id % 50 == 1) {
+            text += "/Folder " + n + " 0 1" + end + "Name folder " + n + end + "/End" + end + end;
+            continue;
+        }
+        text += "/Item " + n + " " + std::to_string(id - (id - 1) % 50) + end + "Name record " + n + end +
+                "UserName user" + n + end + "Password secret" + n + end + "ChangeDateTime 7 3 2004 9 5 " +
+                std::to_string(id % 60) + end + "/BeginDescription" + end + "line one of " + n + end + end +
+                "  line three" + end + "/End" + end + end;
+        if (id % 7 == 0)
+            text += "/HistoryItem " + std::to_string(id / 2) + end + "UserName old" + n + end +
+                    "/ChangeReason" + end + "why " + n + end + "/End" + end + end;
+    }
+    TNodeTree whole;
+    LoadPasswords(std::string_view(text), "b", whole, nullptr);
+    TLockedText given;
+    given.Take(text);
+    std::vector<std::size_t> steps;
+    TNodeTree released;
+    LoadPasswords(given.View(), "b", released, nullptr, nullptr, [&](std::size_t read) {
+        steps.push_back(read);
+        given.Release(read);  // wiped at once: a byte read again would change what is built
+    });
+    ASSERT_GE(steps.size(), 4U);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_LE(steps.back(), text.size());
+    ExpectSameTree(whole, released);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/security/process_hardening.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/security/locked_text.h"
 
 namespace tarnwick {
 namespace {
@@ -145,6 +148,47 @@ TEST(ProcessHardening, ARegionOverTheLimitIsRefusedAndToldOnce) {
                   return told.size() == 1 ? 0 : 19;
               }),
               0);
+}
+
+// The pages [data, data + size) spans, and how many of them are resident.
+struct TPageCount {
+    std::size_t spanned = 0;
+    std::size_t resident = 0;
+};
+TPageCount PagesOf(const char* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data) / page * page;
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + size + page - 1) / page * page;
+    TPageCount count{(last - first) / page, 0};
+    std::vector<unsigned char> resident(count.spanned);
+    if (::mincore(reinterpret_cast<void*>(first), last - first, resident.data()) != 0) return count;
+    for (const unsigned char r : resident) count.resident += r & 1;
+    return count;
+}
+
+TEST(ProcessHardening, ReleasedTextIsWipedAndItsWholePagesGoBack) {
+    const std::size_t page = MemoryPageSize();
+    const std::size_t size = 40 * page + 123;
+    TLockedText text;
+    text.Take(std::string(size, 'x'));
+    const char* data = text.View().data();
+    ASSERT_EQ(PagesOf(data, size).resident, PagesOf(data, size).spanned);
+    const long lockedBefore = LockedKilobytes();
+    // In steps that end mid-page, as a reader's lines do: a page goes once a step has passed its end.
+    for (const std::size_t offset : {page / 2, 7 * page + 5, 7 * page + 9, 30 * page + 1})
+        text.Release(offset);
+    const std::size_t released = 30 * page + 1;
+    // Looked at before the bytes are read back, which maps them again. Only the pages at either end, which
+    // hold bytes not released, may stay.
+    EXPECT_LE(PagesOf(data, released).resident, 2U);
+    const TPageCount rest = PagesOf(data + released, size - released);
+    EXPECT_EQ(rest.resident, rest.spanned);
+    if (kLockingIsReal && lockedBefore > 0) {
+        EXPECT_LT(LockedKilobytes(), lockedBefore) << "given back unlocked";
+    }
+    EXPECT_EQ(text.View().substr(0, released).find_first_not_of('\0'), std::string_view::npos)
+        << "what was released is wiped";
+    EXPECT_EQ(text.View().substr(released), std::string(size - released, 'x')) << "the rest is untouched";
 }
 
 }  // namespace

@@ -61,14 +61,16 @@ void RunSlow(const TSlowRunner& slow, const std::function<void()>& work) {
 TDecoded TBaseFormat::Decode(std::string bytes, const TFormatState& state, const std::string& baseName,
                              TNodeTree& tree, const std::function<void()>& beforeBuild) const {
     // Out of swap before it holds any plain text: the text is made where the cipher text lies.
-    TWipedString text(std::move(bytes));
-    const TLockedMemory locked(text.Str().data(), text.Str().capacity());
-    TDecoded decoded = DecodeText(std::move(text.Str()), state, text);
+    TLockedText text;
+    text.Take(std::move(bytes));
+    TDecoded decoded = DecodeText(std::move(text.Text().Str()), state, text.Text());
     if (!decoded) return decoded;
     if (beforeBuild) beforeBuild();
     try {
-        LoadPasswords(text.View(), baseName, tree,
-                      [&decoded](int mode) { decoded.ViewModes.push_back(mode); });
+        // The text read so far goes as the tree grows, so the two are never resident whole together.
+        LoadPasswords(
+            text.View(), baseName, tree, [&decoded](int mode) { decoded.ViewModes.push_back(mode); }, nullptr,
+            [&text](std::size_t read) { text.Release(read); });
     } catch (const ENestedTooDeep& error) {
         return {TBaseError::TooDeep, error.what(), {}};
     } catch (const std::exception& error) {

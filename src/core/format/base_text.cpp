@@ -17,6 +17,25 @@ std::string JoinLines(const TStringList& lines) {
     return text;
 }
 
+std::string CrLfLines(std::string_view text) {
+    std::size_t size = 0;
+    ForEachLine(text, [&size](std::string_view line) { size += line.size() + 2; });
+    std::string joined;
+    joined.reserve(size);  // never grows: no copy of the text is left in freed memory
+    ForEachLine(text, [&joined](std::string_view line) {
+        joined += line;
+        joined += "\r\n";
+    });
+    return joined;
+}
+
+bool EndsEveryLineWithCrLf(std::string_view text) {
+    // A break of two bytes is CR LF: only when every line has one, final line too, are the sizes equal.
+    std::size_t size = 0;
+    ForEachLine(text, [&size](std::string_view line) { size += line.size() + 2; });
+    return size == text.size();
+}
+
 TStringList SplitLines(std::string_view text) {
     // Room for every line up front: a growing list would free the moved lines' bytes unwiped.
     std::size_t count = 0;

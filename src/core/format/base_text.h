@@ -15,6 +15,10 @@ bool TextLooksLikePassList(std::string_view text);
 
 // The file's text: every line followed by CR LF.
 std::string JoinLines(const TStringList& lines);
+// JoinLines(SplitLines(text)), without the list of lines in between.
+std::string CrLfLines(std::string_view text);
+// Whether CrLfLines(text) is text itself.
+bool EndsEveryLineWithCrLf(std::string_view text);
 // Split at CR LF, lone CR and lone LF; stop at the first zero byte; a final break adds no line.
 TStringList SplitLines(std::string_view text);
 

@@ -542,9 +542,18 @@ void LoadPasswords(const TStringList& passList, const std::string& baseName, TNo
 }
 
 void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree& tree,
-                   const TViewModeHandler& onViewMode, std::size_t* work) {
+                   const TViewModeHandler& onViewMode, std::size_t* work, const TReadProgress& read) {
     TBaseReader reader(baseName, tree, onViewMode);
-    ForEachLine(text, [&reader](std::string_view line) { reader.Line(line); });
+    constexpr std::size_t kReadStep = std::size_t{256} << 10;  // a few calls per MiB of text
+    std::size_t told = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        reader.Line(line);
+        if (!read) return;
+        const auto done = static_cast<std::size_t>(line.data() + line.size() - text.data());
+        if (done - told < kReadStep) return;
+        read(done);
+        told = done;
+    });
     reader.Finish();
     if (work) *work += reader.Work();
 }

@@ -51,9 +51,12 @@ std::size_t WritePasswordText(const TNodeTree& tree, int viewMode, TTextWindow& 
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
                    const TViewModeHandler& onViewMode);
 // The same over a whole text, split into lines as SplitLines splits it, without building the list.
-// work, when given, is increased by the steps spent keeping the nodes in tree order.
+// work, when given, is increased by the steps spent keeping the nodes in tree order. read, when given,
+// hears now and then how far the text has been read: no byte before that is looked at again.
+using TReadProgress = std::function<void(std::size_t read)>;
 void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree& tree,
-                   const TViewModeHandler& onViewMode, std::size_t* work = nullptr);
+                   const TViewModeHandler& onViewMode, std::size_t* work = nullptr,
+                   const TReadProgress& read = {});
 
 // "d m yyyy h n s" from the date part of date and the time part of time.
 std::string FormatDateTimeWords(TDateTime date, TDateTime time);

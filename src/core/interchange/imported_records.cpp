@@ -1,6 +1,8 @@
 #include "core/interchange/imported_records.h"
 
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "core/edit/single_line_value.h"
 #include "core/security/secure_string.h"
@@ -8,10 +10,22 @@
 namespace tarnwick {
 namespace {
 
+// value as typed text is stored. Taken over when it needs no change, so the batch and the tree never
+// both hold an imported text; the place it leaves is wiped.
+std::string SafeValue(std::string& value) {
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos) {
+        std::string safe = std::move(value);
+        WipeString(value);  // a short value leaves its bytes in the string it was moved from
+        return safe;
+    }
+    std::string safe = SingleLineValue(value);
+    WipeString(value);
+    return safe;
+}
+
 // A description or reason line as typed text is stored; a reserved one keeps its words behind a mark.
 std::string SafeLine(std::string& line, int& changed) {
-    std::string safe = SingleLineValue(line);
-    WipeString(line);
+    std::string safe = SafeValue(line);
     if (IsReservedBlockLine(safe)) {
         safe.insert(safe.begin(), kReservedLineMark);
         ++changed;
@@ -24,12 +38,6 @@ TStringList SafeLines(TStringList& lines, int& changed) {
     safe.reserve(lines.size());
     for (std::string& line : lines) safe.push_back(SafeLine(line, changed));
     WipeStrings(lines);
-    return safe;
-}
-
-std::string SafeValue(std::string& value) {
-    std::string safe = SingleLineValue(value);
-    WipeString(value);
     return safe;
 }
 
@@ -147,6 +155,7 @@ TImportSummary AddImported(TNodeTree& tree, TNode* parent, TImportBatch& batch, 
     for (TImportedItem& item : batch.Items) {
         if (item.IsFolder) {
             folderFor(item.Path, item.Path.size());
+            WipeStrings(item.Path);
             continue;
         }
         TNode* node = add(folderFor(item.Path, item.Path.size()));
@@ -168,6 +177,9 @@ TImportSummary AddImported(TNodeTree& tree, TNode* parent, TImportBatch& batch, 
             r.History.push_back(std::move(entry));
             ++summary.HistoryEntries;
         }
+        // What the item still holds goes now (its texts are wiped already), not with the whole batch.
+        std::vector<THistoryPass>().swap(item.History);
+        WipeStrings(item.Path);
         r.Changed = 1;
         ++summary.Records;
     }

@@ -163,6 +163,26 @@ void UnlockSecretMemory(const void* data, std::size_t size) noexcept {
     UnlockUncovered(pages, held);
 }
 
+void ReleaseWipedPages(void* data, std::size_t size) noexcept {
+    const std::uintptr_t page = PageSize();
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size) / page * page;
+    if (!data || last <= first) return;
+    std::lock_guard<std::mutex> guard(lockMutex);
+    int holders = 0;
+    for (const TPages& r : HeldRegions())
+        if (r.first < last && r.last > first) ++holders;
+    if (holders > 1) return;
+    // Locked pages cannot be dropped; these hold nothing any more.
+    ::munlock(reinterpret_cast<const void*>(first), last - first);
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+std::size_t MemoryPageSize() noexcept {
+    return PageSize();
+}
+
 void SetLockRefusedHandler(TLockRefusedHandler handler) {
     std::lock_guard<std::mutex> guard(handlerMutex);
     RefusedHandler() = std::move(handler);

@@ -19,6 +19,11 @@ std::string HardenProcess() noexcept;
 bool LockSecretMemory(const void* data, std::size_t size) noexcept;
 // Gives up one lock taken by LockSecretMemory on the same region.
 void UnlockSecretMemory(const void* data, std::size_t size) noexcept;
+// Gives the whole pages inside [data, data + size), wiped by the caller, back to the system: they stop
+// counting as resident and read as zeros from then on. The region they belong to stays held; a page
+// another locked region spans too is kept as it is.
+void ReleaseWipedPages(void* data, std::size_t size) noexcept;
+std::size_t MemoryPageSize() noexcept;
 
 // Told, the first time in the process that a lock is refused, why the secrets may reach swap and what
 // to do about it; a front end shows it once (status bar, stderr). Set before any base is opened.

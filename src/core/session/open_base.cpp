@@ -12,19 +12,19 @@ namespace tarnwick {
 
 namespace {
 
-// The lock (unless the caller holds it already), then the bytes: the steps every reader shares. On
-// failure the error is set and the lock released.
-std::optional<std::string> LockAndRead(const std::filesystem::path& file, std::optional<TBaseLock>& lock,
-                                       TDecoded& error, TFileIdentity* identity = nullptr) {
-    if (!lock) {
+// The bytes of file, read under its lock when lock is given (taken unless the caller holds it already):
+// the steps every reader shares. On failure the error is set and the lock released.
+std::optional<std::string> ReadBytes(const std::filesystem::path& file, std::optional<TBaseLock>* lock,
+                                     TDecoded& error, TFileIdentity* identity) {
+    if (lock && !*lock) {
         try {
             // Another program writing the base now (tarnwick-cli import) would be undone by our next save.
-            lock = TBaseLock::TryAcquire(file);
+            *lock = TBaseLock::TryAcquire(file);
         } catch (const std::exception& failure) {
             error = {TBaseError::LockFailed, failure.what(), {}};
             return std::nullopt;
         }
-        if (!lock) {
+        if (!*lock) {
             error = {TBaseError::Busy, "the base is being changed by another program", {}};
             return std::nullopt;
         }
@@ -32,21 +32,21 @@ std::optional<std::string> LockAndRead(const std::filesystem::path& file, std::o
     try {
         return ReadBaseBytes(file, identity);
     } catch (const std::exception& failure) {
-        lock.reset();
+        if (lock) lock->reset();
         error = {TBaseError::FileError, failure.what(), {}};
         return std::nullopt;
     }
 }
 
-TDecodedBase LockAndDecode(const std::filesystem::path& file, std::string_view password,
-                           const std::string& name, TNodeTree& tree, std::optional<TBaseLock>& lock,
-                           const std::function<void()>& beforeBuild, const TSlowRunner& slow,
-                           TFileIdentity* identity = nullptr) {
+// ReadBytes, then the records built into tree; a lock taken is released when they do not open.
+TDecodedBase ReadAndDecode(const std::filesystem::path& file, std::string_view password,
+                           const std::string& name, TNodeTree& tree, std::optional<TBaseLock>* lock,
+                           const TSlowRunner& slow, TFileIdentity* identity = nullptr) {
     TDecodedBase result;
-    std::optional<std::string> bytes = LockAndRead(file, lock, result.Decoded, identity);
+    std::optional<std::string> bytes = ReadBytes(file, lock, result.Decoded, identity);
     if (!bytes) return result;
-    result = DecodeBase(std::move(*bytes), password, name, tree, beforeBuild, slow);
-    if (!result.Decoded) lock.reset();
+    result = DecodeBase(std::move(*bytes), password, name, tree, {}, slow);
+    if (!result.Decoded && lock) lock->reset();
     return result;
 }
 
@@ -63,7 +63,7 @@ TDecoded TOpenBase::Open(const std::filesystem::path& file, const std::string& n
     const std::uintmax_t size = std::filesystem::file_size(file, sizeError);  // a hint: read under the lock
     const bool large = open_ && !sizeError && size >= kLargeBaseBytes;
     RunSlow(large ? open_ : TSlowRunner(), [&] {
-        opened = LockAndDecode(file, password.View(), name, built, lock, {}, large ? TSlowRunner() : slow_,
+        opened = ReadAndDecode(file, password.View(), name, built, &lock, large ? TSlowRunner() : slow_,
                                &identity);
     });
     const bool builtAny = opened.Decoded || opened.Decoded.Error == TBaseError::Damaged ||
@@ -210,41 +210,23 @@ void TOpenBase::SetModified(bool modified) {
     if (onModified_) onModified_(modified);
 }
 
-namespace {
-
-// The bytes of file for a reader without the lock; on failure the result says why.
-std::optional<std::string> ReadUnlocked(const std::filesystem::path& file, TDecodedBase& result,
-                                        TFileIdentity* identity = nullptr) {
-    try {
-        return ReadBaseBytes(file, identity);
-    } catch (const std::exception& failure) {
-        result.Decoded = {TBaseError::FileError, failure.what(), {}};
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 TDecodedBase TOpenBase::ReadText(const std::filesystem::path& file, std::string_view password,
                                  TLockedText& text, const TSlowRunner& slow, TFileIdentity* identity) {
     TDecodedBase result;
-    std::optional<std::string> bytes = ReadUnlocked(file, result, identity);
+    std::optional<std::string> bytes = ReadBytes(file, nullptr, result.Decoded, identity);
     if (!bytes) return result;
     return DecodeBaseText(std::move(*bytes), password, text, slow);
 }
 
 TDecodedBase TOpenBase::ReadTree(const std::filesystem::path& file, std::string_view password,
                                  const std::string& name, TNodeTree& tree, const TSlowRunner& slow) {
-    TDecodedBase result;
-    std::optional<std::string> bytes = ReadUnlocked(file, result);
-    if (!bytes) return result;
-    return DecodeBase(std::move(*bytes), password, name, tree, {}, slow);
+    return ReadAndDecode(file, password, name, tree, nullptr, slow);
 }
 
 TDecoded TOpenBase::CheckPassword(const std::filesystem::path& file, std::string_view password,
                                   std::optional<TBaseLock>& lock, const TSlowRunner& slow) {
     TNodeTree proof;
-    TDecodedBase decoded = LockAndDecode(file, password, "", proof, lock, {}, slow);
+    TDecodedBase decoded = ReadAndDecode(file, password, "", proof, &lock, slow);
     WipeRecords(proof);
     return decoded.Decoded;
 }
