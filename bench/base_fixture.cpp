@@ -43,7 +43,7 @@ const std::filesystem::path& BenchFolder() {
     return folder.path_;
 }
 
-void BuildBenchTree(TNodeTree& tree, std::size_t records) {
+void BuildBenchTree(TNodeTree& tree, std::size_t records, int historyEntries) {
     std::mt19937 random(static_cast<unsigned>(records));
     tree.Clear();
     TNode* root = tree.AddChild(nullptr);
@@ -73,7 +73,7 @@ void BuildBenchTree(TNodeTree& tree, std::size_t records) {
             EncodeTime(static_cast<int>(i % 24), static_cast<int>(i % 60), static_cast<int>(i % 59), 0);
         r.ModifyDate = r.ChangeDate + 30;
         r.ModifyTime = r.ChangeTime;
-        for (int h = 0; h < 2; ++h) {
+        for (int h = 0; h < historyEntries; ++h) {
             THistoryPass entry;
             entry.UserName = "old" + std::to_string(h) + "." + r.UserName;
             entry.Password = RandomPassword(random);
@@ -99,6 +99,17 @@ TBenchBase& BenchBase(std::size_t records) {
     FinalSavePasswords(base->File, lines, kBenchPassword);
     base->Cipher = EncryptText(base->Text, kBenchPassword);
     return *base;
+}
+
+const std::filesystem::path& BenchBaseFileWithoutHistory(std::size_t records) {
+    static std::map<std::size_t, std::filesystem::path> files;
+    auto [at, made] = files.try_emplace(records);
+    if (!made) return at->second;
+    at->second = BenchFolder() / ("tarnb" + std::to_string(records) + "-no-history.dat");
+    TNodeTree tree;
+    BuildBenchTree(tree, records, 0);
+    FinalSavePasswords(at->second, SavePasswords(tree, 2), kBenchPassword);
+    return at->second;
 }
 
 const std::filesystem::path& BenchBaseFile(std::size_t records, TLineEnds ends) {

@@ -29,8 +29,13 @@ enum class TLineEnds { CrLf, Cr, Lf, Mixed };
 // an empty line always by CR LF, so no CR and LF of two lines pair up); written once per size and kind.
 const std::filesystem::path& BenchBaseFile(std::size_t records, TLineEnds ends);
 
-// Fills tree with the base of that many records (the open base's root first).
-void BuildBenchTree(TNodeTree& tree, std::size_t records);
+// Fills tree with the base of that many records (the open base's root first), each record with
+// historyEntries earlier pairs.
+void BuildBenchTree(TNodeTree& tree, std::size_t records, int historyEntries = 2);
+
+// The file of a base like BenchBase(records) whose records have no history: about 0.24 KiB of text a
+// record, the size of a typical base; written once per size.
+const std::filesystem::path& BenchBaseFileWithoutHistory(std::size_t records);
 
 // A folder removed with everything in it when the program ends.
 const std::filesystem::path& BenchFolder();

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         return tarnwick::bench::OpenAndReportRss(argv[1] + 16);
     if (argc == 2 && std::strncmp(argv[1], "--import-rss=", 13) == 0)
         return tarnwick::bench::ImportAndReportRss(argv[1] + 13);
+    if (argc == 2 && std::strcmp(argv[1], "--cli-peak-rss") == 0) return tarnwick::bench::RunCliPeakRss();
     if (argc == 2 && std::strcmp(argv[1], "--import-peak-rss") == 0)
         return tarnwick::bench::RunImportRss("/proc/self/exe");
     if (argc == 2 && std::strncmp(argv[1], "--peak-rss", 10) == 0) {

@@ -42,6 +42,8 @@ int OpenAndReportRss(const char* file);
 // The peak resident size of importing the exports of a base of 100,000 records, CSV then XML, each in
 // a fresh run of this program (self); and that run's side (FORMAT:FILE).
 int RunImportRss(const char* self);
+// tarnwick-cli's own peak for show and import (--cli-peak-rss).
+int RunCliPeakRss();
 int ImportAndReportRss(const char* argument);
 
 }  // namespace tarnwick::bench

@@ -75,19 +75,26 @@ int OpenAndReportRss(const char* file) {
 }
 
 int RunPeakRss(std::size_t records, const char* self) {
-    TBenchBase& base = BenchBase(records);
-    const std::string file = base.File.string();
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child < 0) return 1;
-    if (child == 0) {
-        const std::string argument = "--open-base-rss=" + file;
-        ::execl(self, self, argument.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    // The bench base (two history entries a record) and one without history, each in a fresh process.
+    const std::string files[] = {BenchBase(records).File.string(),
+                                 BenchBaseFileWithoutHistory(records).string()};
+    const char* const names[] = {"records with two history entries", "records without history"};
+    int result = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::printf("%s:\n", names[i]);
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child < 0) return 1;
+        if (child == 0) {
+            const std::string argument = "--open-base-rss=" + files[i];
+            ::execl(self, self, argument.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result = 1;
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return result;
 }
 
 }  // namespace tarnwick::bench
