@@ -222,7 +222,7 @@ int Import(const TOptions& options, const std::filesystem::path& dir, std::istre
         return kExitRefused;
     }
     if (!lock->Writable()) {
-        err << "tarnwick-cli: cannot import into the base \"" << base.DisplayName
+        err << "tarnwick-cli: cannot import into the base \"" << Visible(base.DisplayName)
             << "\": its folder cannot be written (" << lock->WriteRefusal() << ")\n";
         return kExitRefused;
     }

@@ -175,7 +175,7 @@ TEST(ProgramProcess, ReadOnlyFolderShowsAndExportsButRefusesImport) {
     TNodeTree catalogue;
     TNode* entry = catalogue.AddChild(nullptr);
     entry->Record.Kind = nkBase;
-    entry->Record.Name = "Home";
+    entry->Record.Name = "Home\x1b[2J";  // named by its file below; the refusal shows it escaped
     entry->Record.Password = "tarnb0.dat";
     SaveBase(dir.Path(), catalogue);
     WriteBytes(scratch / "pw", "master\n");
@@ -184,7 +184,7 @@ TEST(ProgramProcess, ReadOnlyFolderShowsAndExportsButRefusesImport) {
     for (const char* name : {"tarnb0.dat", "users.dat"}) fs::permissions(dir / name, fs::perms::owner_read);
     fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
 
-    const std::string tail = " Home " + Quoted(dir.Path()) + " --password-file " + Quoted(scratch / "pw");
+    const std::string tail = " tarnb0.dat " + Quoted(dir.Path()) + " --password-file " + Quoted(scratch / "pw");
     const TRun exported = RunCli("export" + tail, scratch.Path());
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out, JoinLines(text));
@@ -197,6 +197,8 @@ TEST(ProgramProcess, ReadOnlyFolderShowsAndExportsButRefusesImport) {
     EXPECT_EQ(imported.out, "");
     EXPECT_NE(imported.err.find("its folder cannot be written"), std::string::npos) << imported.err;
     EXPECT_NE(imported.err.find("Permission denied"), std::string::npos) << imported.err;
+    EXPECT_NE(imported.err.find("\"Home\\x1b[2J\""), std::string::npos) << imported.err;
+    EXPECT_EQ(imported.err.find('\x1b'), std::string::npos) << imported.err;
     EXPECT_EQ(imported.err.find("Wrong Password"), std::string::npos) << imported.err;
     EXPECT_EQ(ReadBytes(dir / "tarnb0.dat"), before);
     fs::permissions(dir.Path(), fs::perms::owner_all);
