@@ -184,7 +184,8 @@ TEST(ProgramProcess, ReadOnlyFolderShowsAndExportsButRefusesImport) {
     for (const char* name : {"tarnb0.dat", "users.dat"}) fs::permissions(dir / name, fs::perms::owner_read);
     fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
 
-    const std::string tail = " tarnb0.dat " + Quoted(dir.Path()) + " --password-file " + Quoted(scratch / "pw");
+    const std::string tail =
+        " tarnb0.dat " + Quoted(dir.Path()) + " --password-file " + Quoted(scratch / "pw");
     const TRun exported = RunCli("export" + tail, scratch.Path());
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out, JoinLines(text));
