@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -90,34 +91,47 @@ protected:
         EXPECT_EQ(CountTemporaries(dir_.Path()), 0u);
     }
 
+    // Kills the loop saving the base file in tarnb0.dat once per round; after each kill the file holds the
+    // last version seen or one of the round's, exactly as expected(k) writes it. Gives the rounds in
+    // which the version moved on.
+    int KillRounds(const std::string& loop, int rounds, int maxMicroseconds,
+                   const std::function<TStringList(int)>& expected) {
+        const std::filesystem::path file = dir_ / "tarnb0.dat";
+        int last = 0;
+        int changed = 0;
+        for (int round = 1; round <= rounds; ++round) {
+            const int first = round * kVersionsPerRound;
+            RunAndKill(loop, dir_.Path(), first, random_, logDir_ / "save_loop.stderr", maxMicroseconds);
+            if (HasFatalFailure()) return changed;
+
+            TStringList lines;
+            const TDecodedBase read = testing::ReadBase(file, testing::kVersionPassword, lines);
+            EXPECT_TRUE(static_cast<bool>(read.Decoded)) << "round " << round << ": " << read.Decoded.Reason;
+            if (!read.Decoded) return changed;
+            TNodeTree tree;
+            LoadPasswords(lines, "Kill", tree, nullptr);
+            int k = -1;
+            for (const TNode* n = tree.GetFirst(); n && k < 0; n = tree.GetNext(n))
+                k = VersionIn(n->Record.Name);
+            EXPECT_TRUE(k == last || (k >= first && k < first + kVersionsPerRound))
+                << "round " << round << " found version " << k << ", last was " << last;
+            EXPECT_EQ(lines, expected(k)) << "round " << round << ": not exactly version " << k;
+            if (HasFailure()) return changed;
+            changed += k != last;
+            last = k;
+        }
+        return changed;
+    }
+
     TTempDir dir_;
     TTempDir logDir_;  // apart from dir_, whose every file is checked
     std::mt19937 random_;
 };
 
 TEST_F(KillDuringSave, BaseFileAlwaysHoldsOneSavedVersion) {
-    const std::filesystem::path file = dir_ / "tarnb0.dat";
-    testing::WriteBase(file, testing::BaseVersion(0), testing::kVersionPassword);
-    int last = 0;
-    int changed = 0;
-    for (int round = 1; round <= kRounds; ++round) {
-        const int first = round * kVersionsPerRound;
-        RunAndKill("base", dir_.Path(), first, random_, logDir_ / "save_loop.stderr");
-        if (HasFatalFailure()) return;
-
-        TStringList lines;
-        const TDecodedBase read = testing::ReadBase(file, testing::kVersionPassword, lines);
-        ASSERT_TRUE(static_cast<bool>(read.Decoded)) << "round " << round << ": " << read.Decoded.Reason;
-        TNodeTree tree;
-        LoadPasswords(lines, "Kill", tree, nullptr);
-        int k = -1;
-        for (const TNode* n = tree.GetFirst(); n && k < 0; n = tree.GetNext(n)) k = VersionIn(n->Record.Name);
-        ASSERT_TRUE(k == last || (k >= first && k < first + kVersionsPerRound))
-            << "round " << round << " found version " << k << ", last was " << last;
-        ASSERT_EQ(lines, testing::BaseVersion(k)) << "round " << round << ": not exactly version " << k;
-        changed += k != last;
-        last = k;
-    }
+    testing::WriteBase(dir_ / "tarnb0.dat", testing::BaseVersion(0), testing::kVersionPassword);
+    const int changed = KillRounds("base", kRounds, 30000, testing::BaseVersion);
+    if (HasFailure()) return;
     // What the kills left behind confuses neither the catalogue nor the choice of a new file name.
     TNodeTree catalogue;
     LoadBases(dir_.Path(), catalogue);
@@ -140,27 +154,9 @@ TEST_F(KillDuringSave, LargeBaseFileWrittenAsItIsEncryptedAlwaysHoldsOneSavedVer
         testing::LargeBaseVersion(0, tree);
         WriteBaseFile(file, ClassicFormat(), tree, 1, *key);
     }
-    int last = 0;
-    int changed = 0;
     // Fewer, longer rounds: one save of this base takes tens of milliseconds.
-    for (int round = 1; round <= kRounds / 2; ++round) {
-        const int first = round * kVersionsPerRound;
-        RunAndKill("large", dir_.Path(), first, random_, logDir_ / "save_loop.stderr", 150000);
-        if (HasFatalFailure()) return;
-
-        TStringList lines;
-        const TDecodedBase read = testing::ReadBase(file, testing::kVersionPassword, lines);
-        ASSERT_TRUE(static_cast<bool>(read.Decoded)) << "round " << round << ": " << read.Decoded.Reason;
-        TNodeTree tree;
-        LoadPasswords(lines, "Kill", tree, nullptr);
-        int k = -1;
-        for (const TNode* n = tree.GetFirst(); n && k < 0; n = tree.GetNext(n)) k = VersionIn(n->Record.Name);
-        ASSERT_TRUE(k == last || (k >= first && k < first + kVersionsPerRound))
-            << "round " << round << " found version " << k << ", last was " << last;
-        ASSERT_EQ(lines, expected(k)) << "round " << round << ": not exactly version " << k;
-        changed += k != last;
-        last = k;
-    }
+    const int changed = KillRounds("large", kRounds / 2, 150000, expected);
+    if (HasFailure()) return;
     Report("large base file", changed, kRounds / 2);
 }
 
