@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "common/base_text.h"
@@ -551,6 +552,63 @@ TEST(PasswordList, ReadingStaysLinearForRepeatedIDsUnderDeepFolders) {
             perNode[scale == 1 ? 0 : 1] = static_cast<double>(work) / static_cast<double>(records.size());
         }
         EXPECT_LE(perNode[1], 2 * perNode[0]) << perNode[0] << " then " << perNode[1];
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// Entries reach their owner in the order read, however many follow one record and however the owners
+// alternate; a text that fails part way leaves the entries read so far in the tree, where the caller's
+// wipe finds them.
+TEST(PasswordList, HistoryEntriesKeepTheirOwnerAndOrder) {
+    const struct {
+        const char* name;
+        std::vector<std::int32_t> owners;  // of each /HistoryItem, in text order
+    } cases[] = {
+        {"one", {1}},
+        {"two", {1, 1}},
+        {"a run longer than a batch", std::vector<std::int32_t>(40, 2)},
+        {"owners alternating", {1, 2, 1, 1, 2, 3, 1}},
+        {"an unknown owner between", {1, 9, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList text = {"/Item 1 0", "/End", "/Item 2 0", "/End", "/Item 3 0", "/End"};
+        std::map<std::int32_t, std::vector<std::string>> expected;
+        for (std::size_t i = 0; i < c.owners.size(); ++i) {
+            const std::string user = "old" + std::to_string(i);
+            text.insert(text.end(),
+                        {"/HistoryItem " + std::to_string(c.owners[i]), "UserName " + user,
+                         "Password p" + std::to_string(i), "/ChangeReason", "why " + user, "/End"});
+            if (c.owners[i] <= 3) expected[c.owners[i]].push_back(user);
+        }
+        for (const bool failing : {false, true}) {
+            SCOPED_TRACE(failing ? "failing after the entries" : "whole");
+            TStringList lines = text;
+            if (failing) lines.emplace_back("/Item x 0");
+            TNodeTree tree;
+            try {
+                LoadPasswords(lines, "b", tree, nullptr);
+                EXPECT_FALSE(failing);
+            } catch (const EConvertError&) {
+                EXPECT_TRUE(failing);
+            }
+            for (std::int32_t id = 1; id <= 3; ++id) {
+                const TNode* owner = tree.TopLevel(0)->Child(id - 1);
+                ASSERT_EQ(owner->Record.ID, id);
+                std::vector<std::string> users;
+                for (const THistoryPass& h : owner->Record.History) {
+                    users.push_back(h.UserName);
+                    EXPECT_EQ(h.Password, "p" + h.UserName.substr(3));
+                    EXPECT_EQ(h.Reason, TStringList{"why " + h.UserName});
+                }
+                EXPECT_EQ(users, expected[id]) << "owner " << id;
+            }
+        }
     }
 }
 

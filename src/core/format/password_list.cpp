@@ -15,6 +15,7 @@
 #include "core/format/text_lines.h"
 #include "core/format/word_tokenizer.h"
 #include "core/model/tree_order.h"
+#include "core/security/secure_string.h"
 #include "core/security/wiped_string.h"
 
 namespace tarnwick {
@@ -324,6 +325,29 @@ int WordToInt(std::string_view word) {
 
 enum class TReaderState { Outside, InRecord, InDescription, InHistory, InReason };
 
+// The texts of entries whose strings were moved out: a short string's bytes stay behind in its object.
+void WipeHistory(std::vector<THistoryPass>& entries) {
+    for (THistoryPass& h : entries) {
+        WipeString(h.UserName);
+        WipeString(h.Password);
+        WipeStrings(h.Reason);
+    }
+}
+
+// from appended to to, to grown once to the exact size. Neither buffer is left holding a secret.
+void AppendHistory(std::vector<THistoryPass>& to, std::vector<THistoryPass>& from) {
+    if (to.capacity() < to.size() + from.size()) {
+        std::vector<THistoryPass> grown;
+        grown.reserve(to.size() + from.size());
+        for (THistoryPass& h : to) grown.push_back(std::move(h));
+        WipeHistory(to);
+        to.swap(grown);
+    }
+    for (THistoryPass& h : from) to.push_back(std::move(h));
+    WipeHistory(from);
+    from.clear();
+}
+
 std::string ValueFrom(std::string_view line, std::size_t skip) {
     return line.size() > skip ? std::string(line.substr(skip)) : std::string();
 }
@@ -355,20 +379,30 @@ public:
         index_.Add(root_, TLoaderIndex::kTopLevel);
         path_.push_back(root_);
         current_ = root_;
+        pending_.reserve(kPendingHistory);
     }
+    TBaseReader(const TBaseReader&) = delete;
+    TBaseReader& operator=(const TBaseReader&) = delete;
+    ~TBaseReader() { WipeHistory(pending_); }  // left only when handing them over failed
 
     void Line(std::string_view line) {
         ++lineNumber_;
         try {
             Handle(line);
         } catch (const ENestedTooDeep&) {
+            FlushHistory();
             throw;  // names its line already
         } catch (const EConvertError& error) {
+            FlushHistory();  // a tree half built holds every entry read, to be wiped with it
             throw EConvertError("Line " + std::to_string(lineNumber_) + ": " + error.what());
+        } catch (...) {
+            FlushHistory();
+            throw;
         }
     }
 
     void Finish() {
+        FlushHistory();
         root_->Expanded = true;
         tree_.SetExpanding();
         // The text names parents by ID, so a text with an ID twice saves into one whose nodes hang
@@ -452,8 +486,9 @@ private:
             state_ = TReaderState::InRecord;
         } else if (w1 == "/historyitem") {
             if (TNode* owner = index_.Find(WordToInt(TLineWords<2>(line)[1])).node) {
-                owner->Record.History.emplace_back();
-                entry_ = &owner->Record.History.back();
+                if (owner != pendingOwner_ || pending_.size() == pending_.capacity()) FlushHistory();
+                pendingOwner_ = owner;
+                entry_ = &pending_.emplace_back();
                 current_ = owner;
                 state_ = TReaderState::InHistory;
             }
@@ -492,13 +527,24 @@ private:
         }
     }
 
+    // A record's entries follow it; gathered here, they reach its list in one allocation of the exact size
+    // instead of one per doubling.
+    void FlushHistory() {
+        if (pending_.empty()) return;
+        AppendHistory(pendingOwner_->Record.History, pending_);
+    }
+
+    static constexpr std::size_t kPendingHistory = 16;  // never outgrown: it is handed over when full
+
     TNodeTree& tree_;
     TLoaderIndex index_;
     std::vector<const TNode*> path_;  // the last node added and the nodes above it, the top level first
     const TViewModeHandler& onViewMode_;
     TNode* root_ = nullptr;
     TNode* current_ = nullptr;
-    THistoryPass* entry_ = nullptr;
+    THistoryPass* entry_ = nullptr;      // in pending_
+    std::vector<THistoryPass> pending_;  // entries of pendingOwner_ not yet in its list
+    TNode* pendingOwner_ = nullptr;
     TReaderState state_ = TReaderState::Outside;
     std::size_t lineNumber_ = 0;
 };
