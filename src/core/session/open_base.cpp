@@ -101,6 +101,11 @@ TSaveResult TOpenBase::Save(bool overwrite) {
     } catch (const std::exception& error) {
         return {TSaveError::WriteFailed, error.what()};
     }
+    MarkSaved();
+    return {};
+}
+
+void TOpenBase::MarkSaved() {
     try {
         identity_ = CurrentIdentity(file_);
     } catch (const EFileError&) {
@@ -108,7 +113,6 @@ TSaveResult TOpenBase::Save(bool overwrite) {
     }
     tree_.UnChangeAll();
     SetModified(false);
-    return {};
 }
 
 void TOpenBase::SetViewMode(int mode) {
@@ -146,13 +150,7 @@ TNode* TOpenBase::SaveAs(TNodeTree& catalogue, const std::filesystem::path& prog
     lock_ = std::move(lock);
     file_ = file;
     name_ = name;
-    try {
-        identity_ = CurrentIdentity(file_);
-    } catch (const EFileError&) {
-        identity_ = {};  // the next save asks before it writes
-    }
-    tree_.UnChangeAll();
-    SetModified(false);
+    MarkSaved();
     return entry;
 }
 

@@ -138,6 +138,8 @@ public:
 
 private:
     void SetModified(bool modified);
+    // After a write: the file as it now is, every record unchanged, nothing left to save.
+    void MarkSaved();
     TSlowRunner SlowFor(const TBaseFormat& format) const;
 
     TNodeTree& tree_;
