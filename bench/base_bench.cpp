@@ -182,6 +182,27 @@ std::vector<std::unique_ptr<TCbcPeer>>& Peers() {
     return peers;
 }
 
+// "OURS t ms (spread)  vs THEIRS t ms (spread)  ratio, target" for two rows of the same run.
+std::string RatioLine(const std::string& ours, const TRowResult& ourRow, const std::string& theirs,
+                      const TRowResult& theirRow, double target) {
+    const double ratio = ourRow.NanosecondsPerIteration / theirRow.NanosecondsPerIteration;
+    char line[260];
+    std::snprintf(
+        line, sizeof line,
+        "%s %9.1f ms (spread %4.1f %%)  vs %s %9.1f ms (spread %4.1f %%)  %.2fx time, target %.1fx %s",
+        ours.c_str(), ourRow.NanosecondsPerIteration / 1e6, 100 * ourRow.Spread(), theirs.c_str(),
+        theirRow.NanosecondsPerIteration / 1e6, 100 * theirRow.Spread(), ratio, target,
+        ratio <= target ? "(target met)" : "(above target)");
+    return line;
+}
+
+// A label with a record count, as the summary lines align them.
+std::string RecordsLabel(const char* kind, std::size_t records, const std::string& rest) {
+    char label[80];
+    std::snprintf(label, sizeof label, "%s %8zu records  %s", kind, records, rest.c_str());
+    return label;
+}
+
 }  // namespace
 
 void RegisterBaseBenchmarks() {
@@ -226,16 +247,10 @@ std::vector<std::string> BaseSummary(const TResults& results) {
             auto ours = results.find(std::string(kind) + "/tarnwick" + suffix);
             auto bare = results.find(std::string(kind) + "/openssl_bf_cbc" + suffix);
             if (ours == results.end() || bare == results.end()) continue;
-            const double ratio = ours->second.NanosecondsPerIteration / bare->second.NanosecondsPerIteration;
-            std::snprintf(line, sizeof line,
-                          "%s %8zu records  tarnwick %9.1f ms (spread %4.1f %%)  vs bare openssl %s %9.1f ms "
-                          "(spread %4.1f %%)  %.2fx time, target %.1fx %s",
-                          kind, records, ours->second.NanosecondsPerIteration / 1e6,
-                          100 * ours->second.Spread(),
-                          std::strcmp(kind, "base_open") == 0 ? "decrypt" : "encrypt (in memory)",
-                          bare->second.NanosecondsPerIteration / 1e6, 100 * bare->second.Spread(), ratio,
-                          target, ratio <= target ? "(target met)" : "(above target)");
-            lines.emplace_back(line);
+            const bool open = std::strcmp(kind, "base_open") == 0;
+            lines.push_back(RatioLine(RecordsLabel(kind, records, "tarnwick"), ours->second,
+                                      open ? "bare openssl decrypt" : "bare openssl encrypt (in memory)",
+                                      bare->second, target));
         }
     }
     // The save beside the floor it cannot go below: our own serial cipher over the same text in memory.
@@ -255,16 +270,9 @@ std::vector<std::string> BaseSummary(const TResults& results) {
     }
     auto broad = results.find("SearchRow/broad");
     auto scan = results.find("SearchRow/bare_scan");
-    if (broad != results.end() && scan != results.end()) {
-        const double ratio = broad->second.NanosecondsPerIteration / scan->second.NanosecondsPerIteration;
-        std::snprintf(line, sizeof line,
-                      "search broad %9.1f ms (spread %4.1f %%)  vs bare scan of the same fields %9.1f ms "
-                      "(spread %4.1f %%)  %.2fx time, target 1.5x %s",
-                      broad->second.NanosecondsPerIteration / 1e6, 100 * broad->second.Spread(),
-                      scan->second.NanosecondsPerIteration / 1e6, 100 * scan->second.Spread(), ratio,
-                      ratio <= 1.5 ? "(target met)" : "(above target)");
-        lines.emplace_back(line);
-    }
+    if (broad != results.end() && scan != results.end())
+        lines.push_back(
+            RatioLine("search broad", broad->second, "bare scan of the same fields", scan->second, 1.5));
     // The window's open up to its first screen, against the core's open of the same moments.
     for (std::size_t records : kRecordCounts) {
         auto window = results.find("window_open/first_screen/" + std::to_string(records) + "/repeats:5");
@@ -290,17 +298,9 @@ std::vector<std::string> BaseSummary(const TResults& results) {
     }
     auto plain = results.find("text_load/plain");
     auto deep = results.find("text_load/deep_repeated_ids");
-    if (plain != results.end() && deep != results.end()) {
-        const double ratio = deep->second.NanosecondsPerIteration / plain->second.NanosecondsPerIteration;
-        std::snprintf(
-            line, sizeof line,
-            "text_load deep folders, repeated IDs %9.1f ms (spread %4.1f %%)  vs plain text %9.1f ms "
-            "(spread %4.1f %%)  %.2fx time, target 4.0x %s",
-            deep->second.NanosecondsPerIteration / 1e6, 100 * deep->second.Spread(),
-            plain->second.NanosecondsPerIteration / 1e6, 100 * plain->second.Spread(), ratio,
-            ratio <= 4.0 ? "(target met)" : "(above target)");
-        lines.emplace_back(line);
-    }
+    if (plain != results.end() && deep != results.end())
+        lines.push_back(RatioLine("text_load deep folders, repeated IDs", deep->second, "plain text",
+                                  plain->second, 4.0));
     for (std::size_t records : kRecordCounts) {
         const std::string suffix = "/tarnwick/" + std::to_string(records);
         auto crlf = results.find("base_open" + suffix);
@@ -308,15 +308,10 @@ std::vector<std::string> BaseSummary(const TResults& results) {
         for (const auto& [name, ends] : kOtherLineEnds) {
             auto other = results.find(std::string("base_open_") + name + suffix);
             if (other == results.end()) continue;
-            const double ratio = other->second.NanosecondsPerIteration / crlf->second.NanosecondsPerIteration;
-            std::snprintf(line, sizeof line,
-                          "base_open %8zu records  %-5s ends %9.1f ms (spread %4.1f %%)  vs CR LF %9.1f ms "
-                          "(spread %4.1f %%)  %.2fx time, target 1.2x %s",
-                          records, name, other->second.NanosecondsPerIteration / 1e6,
-                          100 * other->second.Spread(), crlf->second.NanosecondsPerIteration / 1e6,
-                          100 * crlf->second.Spread(), ratio,
-                          ratio <= 1.2 ? "(target met)" : "(above target)");
-            lines.emplace_back(line);
+            char label[16];
+            std::snprintf(label, sizeof label, "%-5s ends", name);
+            lines.push_back(RatioLine(RecordsLabel("base_open", records, label), other->second, "CR LF",
+                                      crlf->second, 1.2));
         }
     }
     return lines;

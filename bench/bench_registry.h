@@ -32,8 +32,10 @@ std::vector<std::string> CipherSummary(const TResults& results);
 std::vector<std::string> BaseSummary(const TResults& results);
 std::vector<std::string> FormatSummary(const TResults& results);
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it is missing.
-long StatusKiB(const char* field);
+// The text of a field of a process's status file ("Name", "VmHWM"), empty when it is missing; and a
+// size field in KiB ("VmRSS", "VmHWM"), -1 when it is missing.
+std::string StatusField(const char* field, const std::string& statusFile = "/proc/self/status");
+long StatusKiB(const char* field, const std::string& statusFile = "/proc/self/status");
 // Builds a base of that many records, opens it in a fresh run of this program (self) and prints the
 // peak resident size against the size of its text; returns the exit status.
 int RunPeakRss(std::size_t records, const char* self);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,14 +32,9 @@ std::filesystem::path CliPath() {
 // The peak resident size of process pid in KiB once it runs the tool, or -1 while it does not yet (a
 // forked child reports the bench's own size until it has run exec).
 long ToolPeakKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    bool tool = false;
-    while (std::getline(status, line)) {
-        if (line.rfind("Name:", 0) == 0) tool = line.find("tarnwick-cli") != std::string::npos;
-        if (tool && line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    if (StatusField("Name", status).find("tarnwick-cli") == std::string::npos) return -1;
+    return StatusKiB("VmHWM", status);
 }
 
 // Runs the tool with its standard input from input, or, when input is empty, from a pipe that gives an

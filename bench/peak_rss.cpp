@@ -16,15 +16,19 @@
 
 namespace tarnwick::bench {
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
+std::string StatusField(const char* field, const std::string& statusFile) {
+    std::ifstream status(statusFile);
     std::string line;
     const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
         if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stol(line.substr(length + 1));
-    return -1;
+            return line.substr(length + 1);
+    return {};
+}
+
+long StatusKiB(const char* field, const std::string& statusFile) {
+    const std::string value = StatusField(field, statusFile);
+    return value.empty() ? -1 : std::stol(value);
 }
 
 // As tarnwick-cli show reads a base: the file read, decrypted and built into a tree, no lock taken.
