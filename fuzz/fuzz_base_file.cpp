@@ -11,6 +11,7 @@
 #include "core/format/base_text.h"
 #include "core/format/classic/classic_file.h"
 #include "core/format/password_list.h"
+#include "core/format/strong_format.h"
 #include "core/session/open_base.h"
 #include "core/storage/file_io.h"
 #include "tree_compare.h"
@@ -60,7 +61,8 @@ void CheckLoadSaveRead(const TStringList& lines, const std::filesystem::path& fo
     Check(read == saved, "a saved base reads back as its text");
     TNodeTree reloaded;
     LoadPasswords(read, "Fuzz", reloaded, nullptr);
-    if (fuzz::IDsAreUnique(tree)) fuzz::CheckSameTree(tree, reloaded);
+    Check(fuzz::IDsAreUnique(tree), "a base read has unique IDs");
+    fuzz::CheckSameTree(tree, reloaded);
 }
 
 // Decoding the bytes and opening the file give what reading the lines and loading them gives.
@@ -79,7 +81,11 @@ void CheckBoundary(const std::string& fileBytes, const std::filesystem::path& fi
     TNodeTree decoded;
     const TDecoded result = DecodeBase(fileBytes, kPassword, "Fuzz", decoded).Decoded;
     Check(bool(result) == loads, "the format decodes exactly what reads and loads");
-    Check(read.Accepted || result.Error == TBaseError::WrongPassword, "a refused file is a wrong password");
+    // The classic reader refuses a strong base's header; one of a newer format version is said to be so.
+    const bool newerStrongBase =
+        fileBytes.rfind(kStrongMagic, 0) == 0 && result.Error == TBaseError::UnsupportedVersion;
+    Check(read.Accepted || result.Error == TBaseError::WrongPassword || newerStrongBase,
+          "a refused file is a wrong password");
     if (!result) {
         TNodeTree opened;
         TOpenBase base(opened);
@@ -89,12 +95,13 @@ void CheckBoundary(const std::string& fileBytes, const std::filesystem::path& fi
         return;
     }
     Check(result.ViewMode() == linesMode, "the view mode is the last one the text names");
-    if (fuzz::IDsAreUnique(fromLines)) fuzz::CheckSameTree(fromLines, decoded, /*savedBetween=*/false);
+    Check(fuzz::IDsAreUnique(fromLines), "a base read has unique IDs");
+    fuzz::CheckSameTree(fromLines, decoded, /*savedBetween=*/false);
     TNodeTree again;
     const auto key = ClassicFormat().NewState(kPassword);
     const std::string encoded = ClassicFormat().Encode(decoded, result.ViewMode().value_or(2), *key);
     Check(bool(ClassicFormat().Decode(encoded, *key, "Fuzz", again)), "an encoded base decodes");
-    if (fuzz::IDsAreUnique(decoded)) fuzz::CheckSameTree(decoded, again);
+    fuzz::CheckSameTree(decoded, again);
 }
 
 }  // namespace

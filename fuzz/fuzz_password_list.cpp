@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(false, "a saved text loads");
     }
     Check(reloaded.TotalCount() == loaded.TotalCount(), "every folder and record comes back");
-    if (!fuzz::IDsAreUnique(loaded)) return 0;
+    Check(fuzz::IDsAreUnique(loaded), "a base read has unique IDs");
     fuzz::CheckSameTree(loaded, reloaded);
     Check(SavePasswords(reloaded, viewMode) == saved, "the second save is the first");
     if (!fuzz::BlockLineSetsViewMode(loaded)) Check(reloadedMode == viewMode, "the view mode survives");
