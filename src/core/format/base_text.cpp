@@ -65,9 +65,16 @@ bool PassListCorrect(const TStringList& passList) {
 }
 
 bool TextLooksLikePassList(std::string_view text) {
-    bool found = false;
-    ForEachLine(text, [&found](std::string_view line) { return !(found = LineLooksLikeBase(line)); });
-    return found;
+    // A list shows itself in its first lines: a growing start of the text is looked at, so a long text
+    // is not searched to its end for a zero byte first. Each start ends at a line start, so its lines
+    // are the text's first lines.
+    for (std::size_t size = 4096;; size *= 2) {
+        const std::string_view start = text.substr(0, LineStartFrom(text, size));
+        bool found = false;
+        ForEachLine(start, [&found](std::string_view line) { return !(found = LineLooksLikeBase(line)); });
+        if (found) return true;
+        if (start.size() == text.size() || start.find('\0') != start.npos) return false;
+    }
 }
 
 }  // namespace tarnwick

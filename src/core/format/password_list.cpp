@@ -11,8 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/format/base_line.h"
+#include "core/format/base_lines.h"
 #include "core/format/base_text.h"
-#include "core/format/text_lines.h"
 #include "core/format/word_tokenizer.h"
 #include "core/model/tree_order.h"
 #include "core/security/secure_string.h"
@@ -259,70 +260,6 @@ private:
     std::size_t added_ = 0;
 };
 
-// LowerAscii(GetWord(line, 1)) for matching tags and keys, without building two strings per line. A
-// word too long for the buffer is no tag or key; it reads as empty, which matches none of them.
-class TFirstWord {
-public:
-    explicit TFirstWord(std::string_view line) {
-        std::size_t pos = 0;
-        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-        std::size_t end = pos;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-        if (end - pos > sizeof buffer_) return;
-        for (std::size_t i = pos; i < end; ++i) {
-            const char c = line[i];
-            buffer_[size_++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-    }
-    std::string_view View() const { return {buffer_, size_}; }
-
-private:
-    char buffer_[24];
-    std::size_t size_ = 0;
-};
-
-// GetWord(line, 1) to GetWord(line, N) from one scan of the line, as views into it.
-template <std::size_t N>
-class TLineWords {
-public:
-    explicit TLineWords(std::string_view line) {
-        std::size_t pos = 0;
-        for (std::string_view& word : words_) {
-            while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-            if (pos >= line.size()) {
-                word = kNoWord;
-                continue;
-            }
-            std::size_t end = pos;
-            while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-            word = line.substr(pos, end - pos);
-            pos = end;
-        }
-    }
-    std::string_view operator[](std::size_t index) const { return words_[index]; }
-
-private:
-    std::array<std::string_view, N> words_;
-};
-
-// StrToInt of a word. A plain run of up to nine digits (no sign, no overflow) is read here; anything
-// else goes through StrToInt, which keeps its checks and its message.
-int WordToInt(std::string_view word) {
-    if (!word.empty() && word.size() <= 9) {
-        int value = 0;
-        bool digits = true;
-        for (const char c : word) {
-            if (c < '0' || c > '9') {
-                digits = false;
-                break;
-            }
-            value = value * 10 + (c - '0');
-        }
-        if (digits) return value;
-    }
-    return StrToInt(std::string(word));
-}
-
 enum class TReaderState { Outside, InRecord, InDescription, InHistory, InReason };
 
 // The texts of entries whose strings were moved out: a short string's bytes stay behind in its object.
@@ -352,19 +289,6 @@ std::string ValueFrom(std::string_view line, std::size_t skip) {
     return line.size() > skip ? std::string(line.substr(skip)) : std::string();
 }
 
-void ReadDateTime(std::string_view line, TDateTime& date, TDateTime& time) {
-    const TLineWords<7> words(line);
-    const int day = WordToInt(words[1]);
-    const int month = WordToInt(words[2]);
-    const int year = WordToInt(words[3]);
-    const int hour = WordToInt(words[4]);
-    const int minute = WordToInt(words[5]);
-    const int second = WordToInt(words[6]);
-    const TDateTime newDate = EncodeDate(year, month, day);
-    time = EncodeTime(hour, minute, second, 0);
-    date = newDate;
-}
-
 // The reader's states over the lines of a base text, one line at a time.
 class TBaseReader {
 public:
@@ -385,7 +309,7 @@ public:
     TBaseReader& operator=(const TBaseReader&) = delete;
     ~TBaseReader() { WipeHistory(pending_); }  // left only when handing them over failed
 
-    void Line(std::string_view line) {
+    void Line(const TBaseLine& line) {
         ++lineNumber_;
         try {
             Handle(line);
@@ -412,10 +336,11 @@ public:
     std::size_t Work() const { return index_.Work(); }
 
 private:
-    void AddNode(std::string_view line, std::int32_t kind) {
-        const TLineWords<4> words(line);
-        const std::int32_t id = WordToInt(words[1]);
-        const TLoaderIndex::TEntry parent = index_.Find(WordToInt(words[2]));
+    void AddNode(const TBaseLine& line, std::int32_t kind) {
+        TBaseLine header = line;
+        if (!header.Read) ReadNodeHeader(line.Text, header);  // throws what is wrong with it
+        const std::int32_t id = header.ID;
+        const TLoaderIndex::TEntry parent = index_.Find(header.Parent);
         // A node at the top level beside the root is saved below it, one level deeper.
         const std::size_t level = PathTo(parent.node) + (!path_.empty() && path_.front() != root_ ? 1 : 0);
         if (level > static_cast<std::size_t>(kMaxNodeLevel))
@@ -426,7 +351,7 @@ private:
         node->Record.ID = id;
         node->Record.Kind = kind;
         if (kind == nkPassword) node->Record.Description.emplace();
-        node->ExpandMark = (kind == nkFolder && words[3] == "1") ? 1 : 0;
+        node->ExpandMark = (kind == nkFolder && line.Expanded) ? 1 : 0;
         index_.Add(node, parent.node ? parent.place : TLoaderIndex::kTopLevel);
         current_ = node;
     }
@@ -444,48 +369,54 @@ private:
         return path_.size();
     }
 
-    void Handle(std::string_view line) {
-        const TFirstWord first(line);
-        const std::string_view w1 = first.View();
-        if (w1 == "/optionviewmode") {
-            const int viewMode = StrToInt(GetWord(line, 2));
+    void Handle(const TBaseLine& line) {
+        const TLineTag tag = line.Tag;
+        if (tag == TLineTag::ViewMode) {
+            const int viewMode = StrToInt(GetWord(line.Text, 2));
             if (onViewMode_) onViewMode_(viewMode);
         }
         switch (state_) {
             case TReaderState::Outside:
-                Outside(line, w1);
+                Outside(line);
                 break;
             case TReaderState::InRecord:
-                InRecord(line, w1);
+                InRecord(line);
                 break;
             case TReaderState::InDescription:
-                if (w1 == "/end")
+                if (tag == TLineTag::End)
                     state_ = TReaderState::Outside;
                 else if (current_->Record.Description)  // a folder has no list: its lines are dropped
-                    current_->Record.Description->emplace_back(line);
+                    current_->Record.Description->emplace_back(line.Text);
                 break;
             case TReaderState::InHistory:
-                InHistory(line, w1);
+                InHistory(line);
                 break;
             case TReaderState::InReason:
-                if (w1 == "/end")
+                if (tag == TLineTag::End)
                     state_ = TReaderState::Outside;
                 else
-                    entry_->Reason.emplace_back(line);
+                    entry_->Reason.emplace_back(line.Text);
                 break;
         }
     }
 
+    static void DateTimeOf(const TBaseLine& line, TDateTime& date, TDateTime& time) {
+        if (!line.Read) ReadDateTime(line.Text, date, time);  // throws what is wrong with it
+        date = line.Date;
+        time = line.Time;
+    }
+
     // Between blocks: a block's header starts a folder, a record or an earlier pair of a record.
-    void Outside(std::string_view line, std::string_view w1) {
-        if (w1 == "/folder") {
+    void Outside(const TBaseLine& line) {
+        if (line.Tag == TLineTag::Folder) {
             AddNode(line, nkFolder);
             state_ = TReaderState::InRecord;
-        } else if (w1 == "/item") {
+        } else if (line.Tag == TLineTag::Item) {
             AddNode(line, nkPassword);
             state_ = TReaderState::InRecord;
-        } else if (w1 == "/historyitem") {
-            if (TNode* owner = index_.Find(WordToInt(TLineWords<2>(line)[1])).node) {
+        } else if (line.Tag == TLineTag::HistoryItem) {
+            const std::int32_t ownerID = line.Read ? line.ID : ReadHistoryOwner(line.Text);
+            if (TNode* owner = index_.Find(ownerID).node) {
                 if (owner != pendingOwner_ || pending_.size() == pending_.capacity()) FlushHistory();
                 pendingOwner_ = owner;
                 entry_ = &pending_.emplace_back();
@@ -495,35 +426,54 @@ private:
         }
     }
 
-    void InRecord(std::string_view line, std::string_view w1) {
-        if (w1 == "name") {
-            current_->Record.Name = ValueFrom(line, 5);
-        } else if (w1 == "username") {
-            current_->Record.UserName = ValueFrom(line, 9);
-        } else if (w1 == "password") {
-            current_->Record.Password = ValueFrom(line, 9);
-        } else if (w1 == "changedatetime") {
-            ReadDateTime(line, current_->Record.ChangeDate, current_->Record.ChangeTime);
-        } else if (w1 == "modifydatetime") {
-            ReadDateTime(line, current_->Record.ModifyDate, current_->Record.ModifyTime);
-        } else if (w1 == "/begindescription") {
-            state_ = TReaderState::InDescription;
-        } else if (w1 == "/end") {
-            state_ = TReaderState::Outside;
+    void InRecord(const TBaseLine& line) {
+        TPassNode& record = current_->Record;
+        switch (line.Tag) {
+            case TLineTag::Name:
+                record.Name = ValueFrom(line.Text, 5);
+                break;
+            case TLineTag::UserName:
+                record.UserName = ValueFrom(line.Text, 9);
+                break;
+            case TLineTag::Password:
+                record.Password = ValueFrom(line.Text, 9);
+                break;
+            case TLineTag::ChangeDateTime:
+                DateTimeOf(line, record.ChangeDate, record.ChangeTime);
+                break;
+            case TLineTag::ModifyDateTime:
+                DateTimeOf(line, record.ModifyDate, record.ModifyTime);
+                break;
+            case TLineTag::BeginDescription:
+                state_ = TReaderState::InDescription;
+                break;
+            case TLineTag::End:
+                state_ = TReaderState::Outside;
+                break;
+            default:
+                break;
         }
     }
 
-    void InHistory(std::string_view line, std::string_view w1) {
-        if (w1 == "username") {
-            entry_->UserName = ValueFrom(line, 9);
-        } else if (w1 == "password") {
-            entry_->Password = ValueFrom(line, 9);
-        } else if (w1 == "changedatetime") {
-            ReadDateTime(line, entry_->ChangeDate, entry_->ChangeTime);
-        } else if (w1 == "/changereason") {
-            state_ = TReaderState::InReason;
-        } else if (w1 == "/end") {
-            state_ = TReaderState::Outside;
+    void InHistory(const TBaseLine& line) {
+        switch (line.Tag) {
+            case TLineTag::UserName:
+                entry_->UserName = ValueFrom(line.Text, 9);
+                break;
+            case TLineTag::Password:
+                entry_->Password = ValueFrom(line.Text, 9);
+                break;
+            case TLineTag::ChangeDateTime:
+                DateTimeOf(line, entry_->ChangeDate, entry_->ChangeTime);
+                break;
+            case TLineTag::ChangeReason:
+                state_ = TReaderState::InReason;
+                break;
+            case TLineTag::End:
+                state_ = TReaderState::Outside;
+                break;
+            default:
+                break;
         }
     }
 
@@ -583,7 +533,7 @@ TStringList SavePasswords(const TNodeTree& tree, int viewMode) {
 void LoadPasswords(const TStringList& passList, const std::string& baseName, TNodeTree& tree,
                    const TViewModeHandler& onViewMode) {
     TBaseReader reader(baseName, tree, onViewMode);
-    for (const std::string& line : passList) reader.Line(line);
+    for (const std::string& line : passList) reader.Line(ReadBaseLine(line));
     reader.Finish();
 }
 
@@ -592,10 +542,11 @@ void LoadPasswords(std::string_view text, const std::string& baseName, TNodeTree
     TBaseReader reader(baseName, tree, onViewMode);
     constexpr std::size_t kReadStep = std::size_t{256} << 10;  // a few calls per MiB of text
     std::size_t told = 0;
-    ForEachLine(text, [&](std::string_view line) {
-        reader.Line(line);
-        if (!read) return;
-        const auto done = static_cast<std::size_t>(line.data() + line.size() - text.data());
+    ForEachBaseLine(text, [&](std::span<const TBaseLine> lines) {
+        for (const TBaseLine& line : lines) reader.Line(line);
+        if (!read || lines.empty()) return;
+        const std::string_view last = lines.back().Text;
+        const auto done = static_cast<std::size_t>(last.data() + last.size() - text.data());
         if (done - told < kReadStep) return;
         read(done);
         told = done;

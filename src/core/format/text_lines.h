@@ -40,4 +40,18 @@ void ForEachLine(std::string_view text, LineVisitor&& visit, std::size_t* examin
     }
 }
 
+// The first line start at or after offset in text, as ForEachLine splits it: where a text may be cut
+// without cutting a line or a CR LF pair. 0 and text.size() are line starts.
+inline std::size_t LineStartFrom(std::string_view text, std::size_t offset) {
+    if (offset == 0) return 0;
+    if (offset >= text.size()) return text.size();
+    const char before = text[offset - 1];
+    if (before == '\n' || (before == '\r' && text[offset] != '\n')) return offset;
+    for (std::size_t at = offset; at < text.size(); ++at) {
+        if (text[at] == '\n') return at + 1;
+        if (text[at] == '\r') return (at + 1 < text.size() && text[at + 1] == '\n') ? at + 2 : at + 1;
+    }
+    return text.size();
+}
+
 }  // namespace tarnwick
