@@ -181,6 +181,12 @@ TEST(BaseFile, PlausibilityTest) {
         EXPECT_EQ(PassListCorrect(c.lines), c.correct) << ::testing::PrintToString(c.lines);
         EXPECT_EQ(TextLooksLikePassList(JoinLines(c.lines)), c.correct) << ::testing::PrintToString(c.lines);
     }
+    // Far into a long text, and only before its first zero byte.
+    const std::string junk = JoinLines(TStringList(20000, "some words of no list"));
+    EXPECT_TRUE(TextLooksLikePassList(junk + "/Item 1 0\r\n"));
+    EXPECT_TRUE(TextLooksLikePassList(junk + "/Item 1 0\r\n" + std::string(1, '\0')));
+    EXPECT_FALSE(TextLooksLikePassList(junk + std::string(1, '\0') + "/Item 1 0\r\n"));
+    EXPECT_FALSE(TextLooksLikePassList(junk));
 }
 
 TEST(BaseFile, LinesSplitAtEveryBreakAndStopAtZero) {

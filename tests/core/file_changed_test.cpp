@@ -7,10 +7,12 @@
 
 #include "common/base_files.h"
 #include "common/files.h"
+#include "common/seeded_random.h"
 #include "core/format/base_text.h"
 #include "core/format/strong_format.h"
 #include "core/session/open_base.h"
 #include "core/storage/catalogue.h"
+#include "core/storage/file_identity.h"
 #include "core/storage/file_io.h"
 #include "core/storage/program_lock.h"
 
@@ -23,6 +25,21 @@ using testing::WriteBytes;
 
 const TStringList kBase = {"/optionviewmode 3", "/Item 1 0", "Name Mail", "Password secret-1", "/End"};
 const TStringList kOther = {"/optionviewmode 3", "/Item 1 0", "Name Bank", "Password secret-2", "/End"};
+
+// A rewrite of the same size within the clock's resolution shows only in the bytes: a large file's
+// hash, taken in parts, still changes with any byte of it.
+TEST(FileIdentity, AByteChangedAnywhereInALargeFileChangesItsHash) {
+    testing::TSeededRandom random(11);
+    std::string bytes(9 << 20, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random.Next32());
+    const std::size_t hash = IdentityOf(1, 2, 3, bytes).Hash;
+    EXPECT_EQ(IdentityOf(1, 2, 3, std::string(bytes)).Hash, hash);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1} << 20, bytes.size() / 2, bytes.size() - 1}) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 1);
+        EXPECT_NE(IdentityOf(1, 2, 3, changed).Hash, hash) << at;
+    }
+}
 
 // What a second process does to the file while the base is open.
 using TChange = void (*)(const std::filesystem::path&);

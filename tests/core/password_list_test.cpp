@@ -1,5 +1,6 @@
 #include "core/format/password_list.h"
 
+#include "core/format/base_lines.h"
 #include "core/format/base_text.h"
 #include "core/security/locked_text.h"
 
@@ -398,12 +399,12 @@ TEST(PasswordList, ReadingTheTextDirectlyBuildsTheTreeItsLinesBuild) {
     }
 }
 
-TEST(PasswordList, ATextGivenBackBehindTheReaderBuildsTheSameTree) {
-    // Large enough to be given back in several steps; every kind of line end, blocks of several lines,
-    // history records that name a record read long before.
+// Folders of records with every kind of line end, blocks of several lines and history records that
+// name a record read long before, until the text has size bytes.
+std::string LongBaseText(std::size_t size) {
     const char* const ends[] = {"\r\n", "\n", "\r"};
     std::string text = "/optionviewmode 3\r\n";
-    for (int id = 1; text.size() < (std::size_t{3} << 20); ++id) {
+    for (int id = 1; text.size() < size; ++id) {
         const std::string n = std::to_string(id);
         const std::string end = ends[id % 3];
         if (id % 50 == 1) {
@@ -418,6 +419,12 @@ TEST(PasswordList, ATextGivenBackBehindTheReaderBuildsTheSameTree) {
             text += "/HistoryItem " + std::to_string(id / 2) + end + "UserName old" + n + end +
                     "/ChangeReason" + end + "why " + n + end + "/End" + end + end;
     }
+    return text;
+}
+
+TEST(PasswordList, ATextGivenBackBehindTheReaderBuildsTheSameTree) {
+    // Large enough to be given back in several steps.
+    const std::string text = LongBaseText(std::size_t{3} << 20);
     TNodeTree whole;
     LoadPasswords(std::string_view(text), "b", whole, nullptr);
     TLockedText given;
@@ -432,6 +439,52 @@ TEST(PasswordList, ATextGivenBackBehindTheReaderBuildsTheSameTree) {
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
     EXPECT_LE(steps.back(), text.size());
     ExpectSameTree(whole, released);
+}
+
+// A text long enough that its lines are read ahead on helper threads builds what its lines build one by
+// one, and fails at the same line with the same nodes made: also where a history record names no node,
+// so the lines of its block are read as lines between blocks, one of them a record's header.
+TEST(PasswordList, ALongTextReadAheadBuildsWhatItsLinesBuild) {
+    const std::string body = LongBaseText(kReadAheadBytes + (std::size_t{1} << 20));
+    std::size_t cut = body.find("/Item ", body.size() / 2);  // a record's header: every block before it ended
+    while (body[cut - 1] != '\n' && body[cut - 1] != '\r') cut = body.find("/Item ", cut + 1);
+    const std::string middle = body.substr(0, cut);
+    const std::string orphan =
+        "/HistoryItem 99999999\r\nUserName u\r\n/ChangeReason\r\n/Item 88888888 0\r\nName read\r\n/End\r\n";
+    const struct {
+        std::string text;
+        bool fails;
+        bool readsOrphanRecord = false;  // the header inside the history block made a record
+    } cases[] = {
+        {body, false},
+        {middle + orphan + body.substr(middle.size()), false, true},
+        {body + "/Item 77777777 0\r\nName last\r\nChangeDateTime 31 2 2004 0 0 0\r\n/End\r\n", true},
+        {middle + "/optionviewmode 2\r\n/Item 77777777 0\r\nChangeDateTime x\r\n" + body.substr(middle.size()), true},
+    };
+    for (const auto& [text, fails, readsOrphanRecord] : cases) {
+        TNodeTree fromLines, fromText;
+        std::vector<int> linesModes, textModes;
+        std::string linesError, textError;
+        try {
+            LoadPasswords(SplitLines(text), "b", fromLines, [&](int m) { linesModes.push_back(m); });
+        } catch (const EConvertError& e) {
+            linesError = e.what();
+        }
+        try {
+            LoadPasswords(std::string_view(text), "b", fromText, [&](int m) { textModes.push_back(m); });
+        } catch (const EConvertError& e) {
+            textError = e.what();
+        }
+        SCOPED_TRACE(linesError);
+        EXPECT_EQ(!linesError.empty(), fails);
+        EXPECT_EQ(textError, linesError);
+        EXPECT_EQ(textModes, linesModes);
+        ExpectSameTree(fromLines, fromText);
+        bool orphanRecord = false;
+        for (const TNode* node = fromText.GetFirst(); node; node = fromText.GetNext(node))
+            orphanRecord = orphanRecord || node->Record.Name == "read";
+        EXPECT_EQ(orphanRecord, readsOrphanRecord);
+    }
 }
 
 }  // namespace
