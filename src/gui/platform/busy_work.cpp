@@ -46,6 +46,13 @@ void RunWithBusyIndicator(QWidget* parent, const QString& text, const std::funct
             failure = std::current_exception();
         }
     }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    ++busyWorkRunning;
+    const std::unique_ptr<int, void (*)(int*)> running(&busyWorkRunning, [](int* count) { --*count; });
+    // The work does not wait for the indicator to be made; whatever happens here, it is waited for.
+    thread->start();
+    const std::unique_ptr<QThread, void (*)(QThread*)> joined(thread.get(), [](QThread* t) { t->wait(); });
     QProgressDialog busy(text, QString(), 0, 0, parent);  // no range: a busy bar; no button: it cannot stop
     busy.setObjectName("BusyIndicator");
     busy.setWindowTitle("Tarnwick");
@@ -55,11 +62,6 @@ void RunWithBusyIndicator(QWidget* parent, const QString& text, const std::funct
     busy.setAutoReset(false);
     // The window's close button would end the window under the command that waits here.
     TRefuseClose refuseClose(busy);
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    ++busyWorkRunning;
-    const std::unique_ptr<int, void (*)(int*)> running(&busyWorkRunning, [](int* count) { --*count; });
-    thread->start();
     // Shown only when the work takes a moment, so a quick one does not flash a window.
     QTimer::singleShot(150, &busy, [&busy, &thread] {
         if (thread->isRunning()) busy.show();
