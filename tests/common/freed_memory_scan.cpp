@@ -105,7 +105,11 @@ TStringList SecretBaseLines() {
         lines.insert(lines.end(), {"/Item " + id + " 1", "Name r" + id, "UserName u",
                                    std::string("Password ") + (i % 2 ? kShortSecret : kLongSecret),
                                    "ChangeDateTime 7 3 2004 9 5 0", "/BeginDescription",
-                                   std::string("note ") + kLongSecret, "/End", "", "/HistoryItem " + id,
+                                   std::string("note ") + kLongSecret,
+                                   // lines of a description that read like a block's numbers
+                                   std::string("/Item ") + kLongSecret + " 0",
+                                   std::string("ChangeDateTime ") + kLongSecret,
+                                   std::string("/HistoryItem ") + kLongSecret, "/End", "", "/HistoryItem " + id,
                                    "UserName u", std::string("Password ") + kShortSecret,
                                    "ChangeDateTime 1 2 2004 18 30 0", "/End", ""});
     }

@@ -54,22 +54,23 @@ private:
     std::array<std::string_view, N> words_;
 };
 
+// A plain run of up to nine digits (no sign, no overflow), the number every base written holds.
+bool PlainNumber(std::string_view word, std::int32_t& value) {
+    if (word.empty() || word.size() > 9) return false;
+    std::int32_t number = 0;
+    for (const char c : word) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    value = number;
+    return true;
+}
+
 // StrToInt of a word. A plain run of up to nine digits (no sign, no overflow) is read here; anything
 // else goes through StrToInt, which keeps its checks and its message.
 int WordToInt(std::string_view word) {
-    if (!word.empty() && word.size() <= 9) {
-        int value = 0;
-        bool digits = true;
-        for (const char c : word) {
-            if (c < '0' || c > '9') {
-                digits = false;
-                break;
-            }
-            value = value * 10 + (c - '0');
-        }
-        if (digits) return value;
-    }
-    return StrToInt(std::string(word));
+    std::int32_t value = 0;
+    return PlainNumber(word, value) ? value : StrToInt(std::string(word));
 }
 
 TLineTag TagOf(std::string_view word) {
@@ -128,29 +129,36 @@ TBaseLine ReadBaseLine(std::string_view line) {
     TBaseLine read;
     read.Text = line;
     read.Tag = TagOf(TFirstWord(line).View());
-    // A bad number is not thrown here: the reader meets it only in the state that reads it.
-    try {
-        switch (read.Tag) {
-            case TLineTag::Folder:
-            case TLineTag::Item:
-                read.Expanded = TLineWords<4>(line)[3] == "1";
-                ReadNodeHeader(line, read);
-                read.Read = true;
-                break;
-            case TLineTag::HistoryItem:
-                read.ID = ReadHistoryOwner(line);
-                read.Read = true;
-                break;
-            case TLineTag::ChangeDateTime:
-            case TLineTag::ModifyDateTime:
-                ReadDateTime(line, read.Date, read.Time);
-                read.Read = true;
-                break;
-            default:
-                break;
+    // Only plain numbers are read here, without throwing or allocating: any line may read like a
+    // header (a description's, say), and a word that is no number could be a secret, which must not be
+    // copied into a message or a buffer freed unwiped. The reader reads the rest again, in the state
+    // that reads them, with the checks and messages of StrToInt and EncodeDate.
+    switch (read.Tag) {
+        case TLineTag::Folder:
+        case TLineTag::Item: {
+            const TLineWords<4> words(line);
+            read.Expanded = words[3] == "1";
+            read.Read = PlainNumber(words[1], read.ID) && PlainNumber(words[2], read.Parent);
+            break;
         }
-    } catch (const EConvertError&) {
-        read.Read = false;
+        case TLineTag::HistoryItem:
+            read.Read = PlainNumber(TLineWords<2>(line)[1], read.ID);
+            break;
+        case TLineTag::ChangeDateTime:
+        case TLineTag::ModifyDateTime: {
+            const TLineWords<7> words(line);
+            std::int32_t n[6];
+            for (std::size_t i = 0; i < 6; ++i)
+                if (!PlainNumber(words[i + 1], n[i])) return read;
+            // day month year hour minute second
+            if (!IsValidDate(n[2], n[1], n[0]) || !IsValidTime(n[3], n[4], n[5], 0)) return read;
+            read.Date = EncodeDate(n[2], n[1], n[0]);
+            read.Time = EncodeTime(n[3], n[4], n[5], 0);
+            read.Read = true;
+            break;
+        }
+        default:
+            break;
     }
     return read;
 }
