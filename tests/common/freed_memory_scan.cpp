@@ -3,14 +3,16 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace {
 
-bool scanning = false;
-int leaks = 0;
+// Blocks may be freed on other threads (a closed base's records are).
+std::atomic<bool> scanning = false;
+std::atomic<int> leaks = 0;
 
 // Its first 16 bytes are enough: a string that grows frees blocks holding only the start of a secret.
 bool Holds(const void* block, std::size_t size, const char* secret) {

@@ -155,6 +155,20 @@ void LargeBaseTest::EventLoopTurnsDuringTheOpen() {
     QVERIFY(!halfShown);
     QCOMPARE(form->ProgramMode(), 1);
     QCOMPARE(form->Tree().TotalCount(), 1 + kFolders + kFolders * kRecordsPerFolder);
+
+    // Closed, the catalogue is back at once while the records are wiped and freed aside; opened again
+    // at once, the base is whole.
+    QElapsedTimer closing;
+    closing.start();
+    Click(*form, "SpeedButton2");
+    qInfo("closing took the window %lld ms", static_cast<long long>(closing.elapsed()));
+    QCOMPARE(form->ProgramMode(), 0);
+    QCOMPARE(form->Tree().TotalCount(), 1);
+    FocusRow(*form, 0);
+    prompts.AnswerDialog(TypePassword("pw"));
+    Click(*form, "SpeedButton11");
+    QCOMPARE(form->ProgramMode(), 1);
+    QCOMPARE(form->Tree().TotalCount(), 1 + kFolders + kFolders * kRecordsPerFolder);
 }
 
 void LargeBaseTest::OpenReusesTheMemoryTheWindowFreed() {

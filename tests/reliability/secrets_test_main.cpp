@@ -7,6 +7,7 @@
 #include "common/freed_memory_scan.h"
 #include "core/format/password_list.h"
 #include "core/security/secure_string.h"
+#include "core/session/tree_disposal.h"
 
 namespace tarnwick {
 namespace {
@@ -37,6 +38,28 @@ TEST(Secrets, OpenSaveAndCloseLeaveNoSecretInFreedMemory) {
         WipeRecords(tree);
         tree.Clear();
     }
+    testing::StopFreedMemoryScan();
+    EXPECT_EQ(testing::FreedSecretBlocks(), 0) << "heap blocks freed with a secret in them";
+}
+
+// A base large enough to be wiped and freed on a thread of its own leaves nothing there either.
+TEST(Secrets, ALargeTreeDisposedAsideLeavesNoSecretInFreedMemory) {
+    TNodeTree tree;
+    TNode* root = tree.AddChild(nullptr);
+    root->Record.Kind = nkBase;
+    for (int i = 0; i < kDisposeAsideNodes; ++i) {
+        TNode* node = tree.AddChild(root);
+        node->Record.Kind = nkPassword;
+        node->Record.Password = testing::kLongSecret;
+        node->Record.Description = TStringList{std::string("note ") + testing::kLongSecret};
+        node->Record.History.push_back({testing::kLongSecret, "u", {testing::kLongSecret}, 0, 0});
+    }
+    testing::StartFreedMemoryScan();
+    {
+        TTreeDisposal disposal;
+        disposal.Dispose(tree);
+        EXPECT_EQ(tree.TotalCount(), 0);  // at once: the records go meanwhile
+    }  // waits for them
     testing::StopFreedMemoryScan();
     EXPECT_EQ(testing::FreedSecretBlocks(), 0) << "heap blocks freed with a secret in them";
 }

@@ -351,7 +351,10 @@ void TBaseCommands::CloseBase() {
 
 void TBaseCommands::LeaveBase() {
     ClearCopiedSecrets();  // a password copied from the base does not outlive it on the clipboard
-    base_.Close();         // the tree is cleared when the catalogue is listed again
+    // The view hears the tree cleared now; a large base's records are wiped and freed meanwhile, so
+    // closing one does not hold the window.
+    if (base_.IsOpen()) disposal_.Dispose(tree_);
+    base_.Close();
 }
 
 void TBaseCommands::CreateNewBase() {

@@ -10,6 +10,7 @@
 
 #include "core/model/node_tree.h"
 #include "core/session/open_base.h"
+#include "core/session/tree_disposal.h"
 
 class TPrompts;
 
@@ -103,6 +104,7 @@ private:
     TNodeTree& tree_;
     std::filesystem::path programDir_;
     TOpenBase base_;
+    TTreeDisposal disposal_;  // a closed base's records, wiped and freed off the window's thread
     std::optional<QString> catalogueUnread_;  // why users.dat could not be read when it was last listed
     TFileIdentity catalogueIdentity_;         // users.dat as it was when it was last listed
     TSlowRunner slowRunner_;
