@@ -370,6 +370,28 @@ TEST(PasswordList, NestingIsBoundedAtTheLineThatGoesTooDeep) {
 namespace tarnwick {
 namespace {
 
+// Reads text through the list of its lines and straight from the text: both build the same tree, hear
+// the same view modes and fail with the same message, which is returned ("" when it loads).
+std::string ExpectReadAsItsLines(const std::string& text, TNodeTree& fromText) {
+    TNodeTree fromLines;
+    std::vector<int> linesModes, textModes;
+    std::string linesError, textError;
+    try {
+        LoadPasswords(SplitLines(text), "b", fromLines, [&](int m) { linesModes.push_back(m); });
+    } catch (const EConvertError& e) {
+        linesError = e.what();
+    }
+    try {
+        LoadPasswords(std::string_view(text), "b", fromText, [&](int m) { textModes.push_back(m); });
+    } catch (const EConvertError& e) {
+        textError = e.what();
+    }
+    EXPECT_EQ(textError, linesError);
+    EXPECT_EQ(textModes, linesModes);
+    ExpectSameTree(fromLines, fromText);
+    return linesError;
+}
+
 TEST(PasswordList, ReadingTheTextDirectlyBuildsTheTreeItsLinesBuild) {
     const std::string texts[] = {
         "/optionviewmode 3\r\n/Folder 1 0 1\r\nName Mail\r\n/End\r\n\r\n/Item 2 1\r\nName Web\r\n"
@@ -380,22 +402,8 @@ TEST(PasswordList, ReadingTheTextDirectlyBuildsTheTreeItsLinesBuild) {
         "/Item 1 0\r\nChangeDateTime 31 4 2004 0 0 0\r\n",  // fails at line 2
     };
     for (const std::string& text : texts) {
-        TNodeTree fromLines, fromText;
-        std::vector<int> linesModes, textModes;
-        std::string linesError, textError;
-        try {
-            LoadPasswords(SplitLines(text), "b", fromLines, [&](int m) { linesModes.push_back(m); });
-        } catch (const EConvertError& e) {
-            linesError = e.what();
-        }
-        try {
-            LoadPasswords(std::string_view(text), "b", fromText, [&](int m) { textModes.push_back(m); });
-        } catch (const EConvertError& e) {
-            textError = e.what();
-        }
-        EXPECT_EQ(textError, linesError);
-        EXPECT_EQ(textModes, linesModes);
-        ExpectSameTree(fromLines, fromText);
+        TNodeTree fromText;
+        ExpectReadAsItsLines(text, fromText);
     }
 }
 
@@ -462,24 +470,10 @@ TEST(PasswordList, ALongTextReadAheadBuildsWhatItsLinesBuild) {
         {middle + "/optionviewmode 2\r\n/Item 77777777 0\r\nChangeDateTime x\r\n" + body.substr(middle.size()), true},
     };
     for (const auto& [text, fails, readsOrphanRecord] : cases) {
-        TNodeTree fromLines, fromText;
-        std::vector<int> linesModes, textModes;
-        std::string linesError, textError;
-        try {
-            LoadPasswords(SplitLines(text), "b", fromLines, [&](int m) { linesModes.push_back(m); });
-        } catch (const EConvertError& e) {
-            linesError = e.what();
-        }
-        try {
-            LoadPasswords(std::string_view(text), "b", fromText, [&](int m) { textModes.push_back(m); });
-        } catch (const EConvertError& e) {
-            textError = e.what();
-        }
-        SCOPED_TRACE(linesError);
-        EXPECT_EQ(!linesError.empty(), fails);
-        EXPECT_EQ(textError, linesError);
-        EXPECT_EQ(textModes, linesModes);
-        ExpectSameTree(fromLines, fromText);
+        TNodeTree fromText;
+        const std::string error = ExpectReadAsItsLines(text, fromText);
+        SCOPED_TRACE(error);
+        EXPECT_EQ(!error.empty(), fails);
         bool orphanRecord = false;
         for (const TNode* node = fromText.GetFirst(); node; node = fromText.GetNext(node))
             orphanRecord = orphanRecord || node->Record.Name == "read";
