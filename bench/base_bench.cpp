@@ -275,8 +275,10 @@ std::vector<std::string> BaseSummary(const TResults& results) {
             RatioLine("search broad", broad->second, "bare scan of the same fields", scan->second, 1.5));
     // The window's open up to its first screen, against the core's open of the same moments.
     for (std::size_t records : kRecordCounts) {
-        auto window = results.find("window_open/first_screen/" + std::to_string(records) + "/repeats:5");
-        if (window == results.end()) continue;
+        // Named with its repetitions: "window_open/first_screen/N/repeats:R".
+        const std::string rowName = "window_open/first_screen/" + std::to_string(records) + "/repeats:";
+        auto window = results.lower_bound(rowName);
+        if (window == results.end() || window->first.compare(0, rowName.size(), rowName) != 0) continue;
         const TRowResult& row = window->second;
         const auto core = row.Counters.find("core_open_ms");
         const auto paired = row.Counters.find("ratio");

@@ -116,7 +116,7 @@ BENCHMARK(FirstScreenRow)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)  // a median and a spread on every run
+    ->Repetitions(9)  // its paired ratio swings by a fifth from one repetition to the next: a median of nine
     ->UseRealTime();
 
 }  // namespace
