@@ -1,7 +1,6 @@
 #include "core/format/password_list.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
