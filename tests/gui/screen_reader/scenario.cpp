@@ -135,7 +135,9 @@ int main(int argc, char* argv[]) {
         QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
         auto* retype = dialog.findChild<QLineEdit*>("Edit3");
         retype->setFocus();
-        retype->selectAll();
+        // Emptied rather than selected: a focus change the refusal's box leaves behind would drop a
+        // selection, and the keys would add to the wrong text.
+        retype->clear();
         s.Type(retype, master);
         s.Step("new base dialog shown");
         QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
