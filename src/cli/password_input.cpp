@@ -1,6 +1,7 @@
 #include "cli/password_input.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -51,6 +52,15 @@ void ReadLine(int fd, std::string& line, const std::string& what) {
     }
     SecureWipe(&c, 1);
     DropLineEnd(line);
+}
+
+// Until a pipe opened for reading without waiting has something to read, or its writer has come and
+// closed it: what a blocking open and read would wait for.
+void WaitForWriter(int fd, const std::string& file) {
+    pollfd wanted{fd, POLLIN, 0};
+    while (::poll(&wanted, 1, -1) < 0)
+        if (errno != EINTR)
+            throw std::runtime_error("cannot read the password file " + file + ": " + std::strerror(errno));
 }
 
 // The terminal's settings and the prompt while it waits, for the signal handlers.
@@ -164,11 +174,13 @@ void ReadPasswordFile(const std::string& file, std::istream& in, std::string& pa
         throw std::runtime_error("cannot read the password file " + file + ": " + std::strerror(errno));
     if (S_ISFIFO(info.st_mode)) {
         // A named pipe or a process substitution (<(...)): its writer was named on purpose, so it is
-        // waited for as standard input would be.
-        const TDescriptor pipe(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-        if (pipe.Get() < 0)
-            throw std::runtime_error("cannot open the password file " + file + ": " + std::strerror(errno));
-        ReadLine(pipe.Get(), password, "the password file " + file);
+        // waited for as standard input would be, on this descriptor. Opening the pipe again would wait
+        // for a writer to come, and a quick one may have written its line and gone already.
+        WaitForWriter(fd.Get(), file);
+        const int flags = ::fcntl(fd.Get(), F_GETFL);
+        if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+            throw std::runtime_error("cannot read the password file " + file + ": " + std::strerror(errno));
+        ReadLine(fd.Get(), password, "the password file " + file);
         return;
     }
     if (!S_ISREG(info.st_mode))

@@ -1,5 +1,6 @@
 // Runs the real tarnwick-cli binary against a temporary program directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -11,8 +12,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <sstream>
 
+#include "cli/password_input.h"
 #include "cli/visible_text.h"
 #include "common/base_files.h"
 #include "common/files.h"
@@ -489,6 +494,34 @@ TEST_F(Cli, MissingFoldersBasesAndPasswordFilesAreNamed) {
         EXPECT_NE(err_.find(message), std::string::npos) << args << ": " << err_;
         EXPECT_EQ(err_.find("Wrong Password"), std::string::npos) << args;
     }
+}
+
+// A pipe whose writer wrote its line and closed before the tool came to read it (a quick process
+// substitution) is read, not waited on for a writer that has come and gone.
+TEST(PasswordFile, APipeWhoseWriterHasGoneIsRead) {
+    TTempDir dir;
+    const std::filesystem::path fifo = dir / "password";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading, as the shell holds a substitution's pipe, so the line stays in it.
+    const int holder = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "secret\n", 7), 7);
+    ::close(writer);
+    std::string password;
+    auto reading = std::async(std::launch::async, [&] {
+        std::istringstream in;
+        cli::ReadPasswordFile(fifo.string(), in, password);
+    });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ::close(::open(fifo.c_str(), O_WRONLY));  // lets the waiting open go, so the test can end
+        reading.wait();
+        ADD_FAILURE() << "it waited for a second writer";
+    }
+    reading.get();
+    EXPECT_EQ(password, "secret");
+    ::close(holder);
 }
 
 TEST(Visible, ControlsAndInvalidBytesAreWrittenAsEscapes) {
