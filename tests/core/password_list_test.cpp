@@ -207,6 +207,38 @@ TEST(PasswordList, ReaderRulesForTagsValuesAndParents) {
     EXPECT_NE(std::find(again.begin(), again.end(), "/Item 3 0"), again.end());
 }
 
+// Numbers StrToInt takes that are no plain run of digits (a sign, more than nine digits) are read in
+// headers, history owners and dates as in any other.
+TEST(PasswordList, SignedAndLongNumbersReadAsNumbers) {
+    const TStringList text = {
+        "/Item +7 -0",
+        "ChangeDateTime +7 3 2004 9 5 1",
+        "ModifyDateTime 0000000001 1 2010 23 59 +59",
+        "/End",
+        "/HistoryItem +7",
+        "ChangeDateTime 1 2 +2004 18 30 0",
+        "/End",
+    };
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct);
+        TNodeTree tree;
+        if (direct)
+            LoadPasswords(std::string_view(JoinLines(text)), "b", tree, nullptr);
+        else
+            LoadPasswords(text, "b", tree, nullptr);
+        ASSERT_EQ(tree.TopLevel(0)->ChildCount(), 1);
+        const TPassNode& r = tree.TopLevel(0)->Child(0)->Record;
+        EXPECT_EQ(r.ID, 7);
+        EXPECT_EQ(r.ChangeDate, EncodeDate(2004, 3, 7));
+        EXPECT_EQ(r.ChangeTime, EncodeTime(9, 5, 1, 0));
+        EXPECT_EQ(r.ModifyDate, EncodeDate(2010, 1, 1));
+        EXPECT_EQ(r.ModifyTime, EncodeTime(23, 59, 59, 0));
+        ASSERT_EQ(r.History.size(), 1u);
+        EXPECT_EQ(r.History[0].ChangeDate, EncodeDate(2004, 2, 1));
+        EXPECT_EQ(r.History[0].ChangeTime, EncodeTime(18, 30, 0, 0));
+    }
+}
+
 const TNode* NodeNamed(const TNodeTree& tree, const std::string& name) {
     for (const TNode* node = tree.GetFirst(); node; node = tree.GetNext(node))
         if (node->Record.Name == name) return node;

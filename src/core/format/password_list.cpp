@@ -400,7 +400,7 @@ private:
     }
 
     static void DateTimeOf(const TBaseLine& line, TDateTime& date, TDateTime& time) {
-        if (!line.Read) ReadDateTime(line.Text, date, time);  // throws what is wrong with it
+        if (!line.Read) return ReadDateTime(line.Text, date, time);  // StrToInt's numbers, or its error
         date = line.Date;
         time = line.Time;
     }
