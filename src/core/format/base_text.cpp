@@ -17,11 +17,20 @@ std::string JoinLines(const TStringList& lines) {
     return text;
 }
 
-std::string CrLfLines(std::string_view text) {
+namespace {
+
+// The length of CrLfLines(text).
+std::size_t CrLfLength(std::string_view text) {
     std::size_t size = 0;
     ForEachLine(text, [&size](std::string_view line) { size += line.size() + 2; });
+    return size;
+}
+
+}  // namespace
+
+std::string CrLfLines(std::string_view text) {
     std::string joined;
-    joined.reserve(size);  // never grows: no copy of the text is left in freed memory
+    joined.reserve(CrLfLength(text));  // never grows: no copy of the text is left in freed memory
     ForEachLine(text, [&joined](std::string_view line) {
         joined += line;
         joined += "\r\n";
@@ -31,9 +40,7 @@ std::string CrLfLines(std::string_view text) {
 
 bool EndsEveryLineWithCrLf(std::string_view text) {
     // A break of two bytes is CR LF: only when every line has one, final line too, are the sizes equal.
-    std::size_t size = 0;
-    ForEachLine(text, [&size](std::string_view line) { size += line.size() + 2; });
-    return size == text.size();
+    return CrLfLength(text) == text.size();
 }
 
 TStringList SplitLines(std::string_view text) {
